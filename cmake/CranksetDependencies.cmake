@@ -1,0 +1,34 @@
+# Every outside library, found once here. All come from Debian packages (scripts/setup).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_package(glm CONFIG REQUIRED)
+find_package(fmt CONFIG REQUIRED)
+find_package(nlohmann_json 3 CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+find_package(libjpeg-turbo CONFIG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
+find_package(TBB CONFIG REQUIRED)
+# Debian's Bullet config file is broken (relative include path); pkg-config is reliable.
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+
+# Recast/Detour ship no config file.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+find_library(RECAST_LIBRARY Recast REQUIRED)
+find_library(DETOUR_LIBRARY Detour REQUIRED)
+add_library(crankset_recast INTERFACE)
+target_include_directories(crankset_recast INTERFACE ${RECAST_INCLUDE_DIR})
+target_link_libraries(crankset_recast INTERFACE ${RECAST_LIBRARY} ${DETOUR_LIBRARY})
+
+if(CRANKSET_BUILD_TESTS)
+  find_package(GTest CONFIG REQUIRED)
+  include(GoogleTest)
+endif()
+if(CRANKSET_BUILD_BENCH)
+  find_package(benchmark CONFIG REQUIRED)
+endif()

@@ -1,0 +1,100 @@
+#pragma once
+// Components: the behaviour attached to game objects.
+//
+// The frame calls, for every component that is enabled on an active object:
+//   physics steps: onPhysicsStep() once per fixed step (Time::deltaTime() reads the fixed step);
+//   onStart() once, before the component's first onUpdate();
+//   onUpdate() every frame; then delayed calls, routines and tweens; then onLateUpdate().
+// onWake() runs once, when the component first becomes part of an active object (inside the
+// add call, or when its scene finishes building, or at its object's first activation).
+// onEnable()/onDisable() run whenever the component starts or stops receiving steps.
+// onDestroy() runs once for a component that was woken, when it or its object is destroyed.
+//
+// Destroying during a frame is deferred to the frame's end, so everything stays valid until
+// then; adding a component during a frame runs its wake and enable at once and its first step
+// on the next frame. Keep references to other objects as Ref<T>: they read as empty once the
+// object is destroyed, and instantiate remaps them to the copies.
+#include <functional>
+#include <string_view>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+namespace detail {
+struct ComponentType;
+}
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject* gameObject() const { return owner_; }
+  Transform* transform() const;
+
+  /// The component's own flag; a disabled component gets no steps.
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool value);
+  /// Enabled and on an object that is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // Lookups on the owner (see GameObject).
+  template <class T>
+  T* component() const;
+  template <class T>
+  T* componentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* componentInParent(bool includeInactive = false) const;
+
+  // Delayed calls by method name: run on scaled time, keep running while the object is
+  // inactive, die silently with this component.
+  /// Calls `fn` once after `delay` seconds.
+  void invoke(std::string_view method, float delay, std::function<void()> fn);
+  /// Calls `fn` after `delay` seconds, then every `rate` seconds (rate <= 0: only once).
+  void invokeRepeating(std::string_view method, float delay, float rate, std::function<void()> fn);
+  void cancelInvoke(std::string_view method);
+  void cancelInvoke();
+  bool isInvoking(std::string_view method) const;
+  bool isInvoking() const;
+
+  // Routines: stop when the object is deactivated or destroyed (not when only the component
+  // is disabled), and never outlive this component.
+  RoutineHandle startRoutine(Routine routine);
+  RoutineHandle startRoutine(std::string_view name, Routine routine);
+  void stopRoutine(RoutineHandle handle);
+  void stopRoutine(std::string_view name);
+  void stopAllRoutines();
+
+ protected:
+  Component();
+  Component(const Component& other);
+
+  virtual void onWake() {}
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+  virtual void onStart() {}
+  virtual void onUpdate() {}
+  virtual void onLateUpdate() {}
+  virtual void onPhysicsStep() {}
+  virtual void onDestroy() {}
+  virtual void onApplicationPause(bool paused) { (void)paused; }
+
+ private:
+  friend class GameObject;
+  friend class Runtime;
+  friend GameObject* instantiate(const GameObject*, Transform*);
+
+  GameObject* owner_ = nullptr;
+  const detail::ComponentType* type_ = nullptr;
+  int32_t stepIndex_ = -1;  // slot in the runtime's step list while receiving steps
+  bool enabled_ = true;
+  bool woken_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+};
+
+}  // namespace engine

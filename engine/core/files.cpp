@@ -1,0 +1,123 @@
+#include "engine/core/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "engine/core/random.h"
+
+namespace engine::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path& dataDirStorage() {
+  static fs::path dir;
+  return dir;
+}
+fs::path defaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "crankset";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/crankset";
+  return fs::temp_directory_path() / "crankset";
+}
+}  // namespace
+
+const fs::path& dataDir() {
+  fs::path& dir = dataDirStorage();
+  if (dir.empty()) dir = defaultDataDir();
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
+void setDataDir(fs::path dir) { dataDirStorage() = std::move(dir); }
+
+bool isSafeFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  return true;
+}
+
+std::optional<fs::path> safePath(const fs::path& folder, std::string_view name) {
+  if (!isSafeFileName(name)) return std::nullopt;
+  fs::path base = fs::weakly_canonical(folder);
+  fs::path full = fs::weakly_canonical(base / fs::path(std::string(name)));
+  // The name has no separator, so the only way out is a link; check the resolved parent.
+  if (full.parent_path() != base) return std::nullopt;
+  return full;
+}
+
+std::optional<fs::path> dataSubdir(std::string_view name) {
+  auto dir = safePath(dataDir(), name);
+  if (!dir) return std::nullopt;
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  if (ec || !fs::is_directory(*dir)) return std::nullopt;
+  return dir;
+}
+
+bool writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+    return false;
+  };
+  fs::path tmp = path;
+  tmp += ".tmp-" + newGuid().substr(0, 8);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("cannot create " + tmp.string());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      errno = saved;
+      return fail("cannot write " + tmp.string());
+    }
+    done += size_t(n);
+  }
+  if (::fsync(fd) != 0) {
+    int saved = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    errno = saved;
+    return fail("cannot flush " + tmp.string());
+  }
+  ::close(fd);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    return fail("cannot replace " + path.string());
+  }
+  // Make the rename itself durable.
+  int dfd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> readAll(const fs::path& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot open " + path.string();
+    return std::nullopt;
+  }
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    if (error) *error = "cannot read " + path.string();
+    return std::nullopt;
+  }
+  return data;
+}
+
+}  // namespace engine::files

@@ -1,0 +1,98 @@
+#pragma once
+// Engine objects and checked references to them.
+//
+// Every game object, transform and component is an `Object` with a process-wide handle. A
+// `Ref<T>` holds that handle, not a pointer: once the object is destroyed the reference reads
+// as empty, so code never follows a dangling pointer. Handles are never reused (a 32-bit
+// generation that only grows), so a stale reference cannot come back to life as another object.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace engine {
+
+class Object;
+
+namespace detail {
+struct Handle {
+  uint32_t index = 0;       // slot in the handle table
+  uint32_t generation = 0;  // 0 means "no object"
+  friend constexpr bool operator==(const Handle&, const Handle&) = default;
+};
+
+Object* resolve(Handle h);
+
+/// While an instantiate copies a hierarchy, references copied between its components are
+/// remapped from template objects to their copies. Set by the instantiate code only.
+struct RemapTable;
+extern thread_local const RemapTable* t_remap;
+Handle remapHandle(const RemapTable& table, Handle h);
+}  // namespace detail
+
+/// Base of everything the engine owns and can destroy. Not copyable by users; copies are made
+/// only by instantiate, which gives the copy a new identity.
+class Object {
+ public:
+  virtual ~Object();
+
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+
+  /// Unique id of this object in the process (positive, never reused).
+  uint32_t instanceId() const { return handle_.generation; }
+  detail::Handle handle() const { return handle_; }
+
+  /// True once destroy has been requested (deferred destroys still run until the frame ends).
+  bool isDestroyRequested() const { return destroyRequested_; }
+
+ protected:
+  explicit Object(std::string name = {});
+  /// Copy: same name and settings, new identity (handles are claimed from instantiate's table).
+  Object(const Object& other);
+  Object& operator=(const Object&) = delete;
+
+ private:
+  friend class Runtime;
+  friend class GameObject;
+  std::string name_;
+  detail::Handle handle_;
+  bool destroyRequested_ = false;
+  bool dying_ = false;  // being torn down right now
+};
+
+/// A checked reference: empty when null or when the object it referred to is destroyed.
+/// T must derive from Object. Copying a Ref inside an instantiate remaps it to the copy.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* object) : handle_(object ? static_cast<const Object*>(object)->handle() : detail::Handle{}) {}
+  Ref(const Ref& other) : handle_(detail::t_remap ? detail::remapHandle(*detail::t_remap, other.handle_) : other.handle_) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& other) : Ref(other.get()) {}
+  Ref& operator=(const Ref& other) {
+    handle_ = other.handle_;
+    return *this;
+  }
+  Ref& operator=(T* object) { return *this = Ref(object); }
+
+  /// The object, or nullptr when empty.
+  T* get() const { return static_cast<T*>(detail::resolve(handle_)); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  operator T*() const { return get(); }
+  bool empty() const { return get() == nullptr; }
+  void reset() { handle_ = {}; }
+
+  friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+  friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
+
+ private:
+  detail::Handle handle_;
+};
+
+}  // namespace engine

@@ -1,0 +1,418 @@
+#include "engine/core/runtime.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/log.h"
+#include "engine/core/object_table.h"
+#include "engine/core/scheduler.h"
+
+namespace engine {
+
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime() : scheduler_(std::make_unique<Scheduler>()) {
+  if (g_current) {
+    std::fprintf(stderr, "engine: a second Runtime was made while one exists\n");
+    std::abort();
+  }
+  g_current = this;
+}
+
+Runtime::~Runtime() {
+  // Objects go first (their components may still talk to services), then routines, then services.
+  for (GameObject* root : roots())
+    if (root) destroyObjectTree(root);
+  scheduler_.reset();
+  while (!services_.empty()) services_.pop_back();
+  g_current = nullptr;
+}
+
+Runtime& Runtime::current() {
+  if (!g_current) {
+    std::fprintf(stderr, "engine: no Runtime exists (make one before creating objects)\n");
+    std::abort();
+  }
+  return *g_current;
+}
+
+bool Runtime::exists() { return g_current != nullptr; }
+
+// ---- roots -------------------------------------------------------------------------------
+
+void Runtime::registerRoot(GameObject* o) {
+  o->rootIndex_ = int32_t(roots_.size());
+  roots_.push_back(o);
+}
+
+void Runtime::unregisterRoot(GameObject* o) {
+  if (o->rootIndex_ < 0) return;
+  roots_[size_t(o->rootIndex_)] = nullptr;
+  o->rootIndex_ = -1;
+  ++rootHoles_;
+}
+
+std::vector<GameObject*> Runtime::roots() const {
+  std::vector<GameObject*> out;
+  out.reserve(roots_.size() - rootHoles_);
+  for (GameObject* o : roots_)
+    if (o) out.push_back(o);
+  return out;
+}
+
+// ---- component life ----------------------------------------------------------------------
+
+Runtime::ActivationBatch::ActivationBatch() { ++Runtime::current().batchDepth_; }
+
+Runtime::ActivationBatch::~ActivationBatch() {
+  Runtime& rt = Runtime::current();
+  if (--rt.batchDepth_ > 0) return;
+  std::vector<Ref<Component>> queue;
+  queue.swap(rt.batchQueue_);
+  for (auto& ref : queue)
+    if (Component* c = ref.get())
+      if (c->owner_->activeInHierarchy() && !c->isDestroyRequested()) rt.wake(c);
+}
+
+void Runtime::componentAttached(Component* c) {
+  if (batchDepth_ > 0) {
+    batchQueue_.emplace_back(c);
+    return;
+  }
+  if (c->owner_->activeInHierarchy()) wake(c);
+}
+
+void Runtime::wake(Component* c) {
+  if (c->woken_) return;
+  c->woken_ = true;
+  c->onWake();
+  if (c->isDestroyRequested() || !c->owner_->activeInHierarchy()) return;
+  if (c->enabled_) startReceivingSteps(c);
+}
+
+void Runtime::startReceivingSteps(Component* c) {
+  if (c->stepIndex_ >= 0) return;
+  c->stepIndex_ = int32_t(steps_.size());
+  steps_.push_back(c);
+  if (!c->started_ && !c->startQueued_) {
+    c->startQueued_ = true;
+    startQueue_.emplace_back(c);
+  }
+  c->onEnable();
+}
+
+void Runtime::stopReceivingSteps(Component* c) {
+  if (c->stepIndex_ < 0) return;
+  steps_[size_t(c->stepIndex_)] = nullptr;
+  c->stepIndex_ = -1;
+  stepsDirty_ = true;
+  c->onDisable();
+}
+
+void Runtime::componentEnabledChanged(Component* c) {
+  if (!c->owner_->activeInHierarchy() || c->isDestroyRequested()) return;
+  if (c->enabled_) {
+    if (!c->woken_) {
+      if (batchDepth_ == 0) wake(c);
+      return;
+    }
+    startReceivingSteps(c);
+  } else {
+    stopReceivingSteps(c);
+  }
+}
+
+void Runtime::objectActivated(GameObject* o) {
+  // Copy: a wake may add components to this object.
+  std::vector<Component*> comps = o->allComponents();
+  for (Component* c : comps) {
+    if (c->isDestroyRequested()) continue;
+    if (!c->woken_) {
+      if (batchDepth_ > 0)
+        batchQueue_.emplace_back(c);
+      else
+        wake(c);
+    } else if (c->enabled_) {
+      startReceivingSteps(c);
+    }
+  }
+}
+
+void Runtime::objectDeactivated(GameObject* o) {
+  scheduler_->stopForObject(o);
+  for (auto& c : o->components_) stopReceivingSteps(c.get());
+}
+
+template <class F>
+void Runtime::forEachStepping(F&& f) {
+  // Components that start receiving steps during the pass wait for the next frame.
+  const size_t n = steps_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Component* c = steps_[i]) f(c);
+}
+
+void Runtime::compactSteps() {
+  if (!stepsDirty_) return;
+  size_t w = 0;
+  for (size_t r = 0; r < steps_.size(); ++r)
+    if (Component* c = steps_[r]) {
+      c->stepIndex_ = int32_t(w);
+      steps_[w++] = c;
+    }
+  steps_.resize(w);
+  stepsDirty_ = false;
+}
+
+void Runtime::runStarts() {
+  static thread_local std::vector<Ref<Component>> starting;
+  while (!startQueue_.empty()) {
+    starting.swap(startQueue_);
+    for (auto& ref : starting) {
+      Component* c = ref.get();
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->stepIndex_ >= 0 && !c->started_) {
+        c->started_ = true;
+        c->onStart();
+      }
+    }
+    starting.clear();
+  }
+}
+
+// ---- destroy -----------------------------------------------------------------------------
+
+void Runtime::requestDestroy(Object* o, float delay) {
+  if (!o) return;
+  if (auto* t = dynamic_cast<Transform*>(o)) o = t->gameObject();
+  if (delay <= 0) {
+    if (o->destroyRequested_) return;
+    o->destroyRequested_ = true;
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+      // Mark the whole tree, so lookups stop finding what is about to go.
+      std::vector<GameObject*> stack{go};
+      while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        g->destroyRequested_ = true;
+        for (auto& c : g->components_) c->destroyRequested_ = true;
+        for (Transform* ch : g->transform_.children()) stack.push_back(ch->gameObject());
+      }
+    }
+  }
+  pendingDestroys_.push_back({o->handle(), delay <= 0 ? -1.0 : clock_.time + delay});
+  if (!inFrame_ && delay <= 0) flushDestroys();
+}
+
+void Runtime::flushDestroys() {
+  // A destroy callback may request more destroys: keep going until none is due.
+  for (;;) {
+    std::vector<PendingDestroy> due;
+    auto keep = std::partition(pendingDestroys_.begin(), pendingDestroys_.end(),
+                               [&](const PendingDestroy& p) { return p.at > clock_.time; });
+    due.assign(keep, pendingDestroys_.end());
+    pendingDestroys_.erase(keep, pendingDestroys_.end());
+    if (due.empty()) return;
+    for (auto& p : due)
+      if (Object* o = detail::resolve(p.handle)) destroyNow(o);
+  }
+}
+
+void Runtime::destroyNow(Object* o) {
+  if (!o) return;
+  if (auto* t = dynamic_cast<Transform*>(o)) o = t->gameObject();
+  if (auto* go = dynamic_cast<GameObject*>(o))
+    destroyObjectTree(go);
+  else if (auto* c = dynamic_cast<Component*>(o))
+    destroyComponent(c);
+}
+
+void Runtime::destroyComponent(Component* c) {
+  if (c->dying_) return;
+  c->dying_ = true;
+  c->destroyRequested_ = true;
+  stopReceivingSteps(c);
+  if (c->woken_) c->onDestroy();
+  GameObject* owner = c->owner_;
+  auto& list = owner->components_;
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
+  if (it != list.end()) list.erase(it);  // deletes the component
+}
+
+void Runtime::destroyObjectTree(GameObject* root) {
+  if (root->dying_) return;
+  std::vector<GameObject*> tree;  // pre-order
+  std::vector<GameObject*> stack{root};
+  while (!stack.empty()) {
+    GameObject* g = stack.back();
+    stack.pop_back();
+    if (g->dying_) continue;
+    g->dying_ = true;
+    g->destroyRequested_ = true;
+    tree.push_back(g);
+    auto& ch = g->transform_.children();
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
+  }
+  for (GameObject* g : tree) {
+    scheduler_->stopForObject(g);
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component* c = g->components_[i].get();
+      c->destroyRequested_ = true;
+      stopReceivingSteps(c);
+    }
+  }
+  for (GameObject* g : tree)
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component* c = g->components_[i].get();
+      if (c->woken_ && !c->dying_) {
+        c->dying_ = true;
+        c->onDestroy();
+      }
+    }
+  // Components added by destroy callbacks to a dying object never woke; they go with it.
+  if (root->transform_.parent())
+    root->transform_.detachFromParent();
+  else
+    unregisterRoot(root);
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    GameObject* g = *it;
+    g->transform_.children_.clear();
+    g->transform_.parent_ = nullptr;
+    delete g;
+  }
+}
+
+// ---- frame -------------------------------------------------------------------------------
+
+void Runtime::runPhysicsSteps() {
+  Clock& c = clock_;
+  c.physicsAccumulator += c.deltaTime;
+  const double step = c.fixedDeltaTime;
+  // The tolerance keeps rounding in the accumulator from dropping a step.
+  while (c.physicsAccumulator + 1e-9 >= step) {
+    c.physicsAccumulator -= step;
+    if (c.physicsAccumulator < 0) c.physicsAccumulator = 0;
+    c.fixedTime += step;
+    ++c.physicsStepCount;
+    c.inPhysicsStep = true;
+    forEachStepping([](Component* comp) { comp->onPhysicsStep(); });
+    for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onPhysicsStep(c.fixedDeltaTime);
+    c.inPhysicsStep = false;
+  }
+}
+
+void Runtime::frame(double realDeltaSeconds) {
+  inFrame_ = true;
+  Clock& c = clock_;
+  c.unscaledDeltaTime = float(realDeltaSeconds);
+  c.deltaTime = float(std::min(realDeltaSeconds, double(c.maximumDeltaTime)) * c.timeScale);
+  c.time += c.deltaTime;
+  c.unscaledTime += realDeltaSeconds;
+  ++c.frameCount;
+
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onFrameBegin();
+  runPhysicsSteps();
+  runStarts();
+  forEachStepping([](Component* comp) { comp->onUpdate(); });
+  scheduler_->runDelayed(c.time);
+  scheduler_->runRoutines(false);
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onAfterUpdate();
+  forEachStepping([](Component* comp) { comp->onLateUpdate(); });
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onRender();
+  scheduler_->runRoutines(true);
+  flushDestroys();
+  if (pendingScene_ >= 0) {
+    int index = std::exchange(pendingScene_, -1);
+    doLoadScene(index);
+  }
+  compactSteps();
+  if (rootHoles_ > 64 && rootHoles_ * 2 > roots_.size()) {
+    size_t w = 0;
+    for (GameObject* o : roots_)
+      if (o) {
+        o->rootIndex_ = int32_t(w);
+        roots_[w++] = o;
+      }
+    roots_.resize(w);
+    rootHoles_ = 0;
+  }
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onFrameEnd();
+  inFrame_ = false;
+}
+
+// ---- scenes ------------------------------------------------------------------------------
+
+void Runtime::registerScene(int buildIndex, SceneDefinition definition) {
+  for (auto& [index, def] : scenes_)
+    if (index == buildIndex) {
+      def = std::move(definition);
+      return;
+    }
+  scenes_.emplace_back(buildIndex, std::move(definition));
+}
+
+bool Runtime::hasScene(int buildIndex) const {
+  return std::any_of(scenes_.begin(), scenes_.end(), [&](auto& e) { return e.first == buildIndex; });
+}
+
+const std::string& Runtime::activeSceneName() const {
+  static const std::string none;
+  for (auto& [index, def] : scenes_)
+    if (index == activeScene_) return def.name;
+  return none;
+}
+
+void Runtime::loadScene(int buildIndex) {
+  if (!hasScene(buildIndex)) {
+    log::error("Scene with build index {0} is not registered", buildIndex);
+    return;
+  }
+  pendingScene_ = buildIndex;
+  if (!inFrame_) {
+    pendingScene_ = -1;
+    doLoadScene(buildIndex);
+  }
+}
+
+void Runtime::loadSceneImmediate(int buildIndex) {
+  if (!hasScene(buildIndex)) {
+    log::error("Scene with build index {0} is not registered", buildIndex);
+    return;
+  }
+  doLoadScene(buildIndex);
+}
+
+void Runtime::doLoadScene(int buildIndex) {
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onSceneUnloading();
+  for (GameObject* root : roots())
+    if (!root->survivesLoads_) destroyObjectTree(root);
+  flushDestroys();
+  activeScene_ = buildIndex;
+  sceneHistory_.push_back(buildIndex);
+  const SceneDefinition* def = nullptr;
+  for (auto& [index, d] : scenes_)
+    if (index == buildIndex) def = &d;
+  {
+    ActivationBatch batch;
+    if (def && def->build) def->build();
+  }
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onSceneLoaded(buildIndex);
+}
+
+void Runtime::setApplicationPaused(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  std::vector<Component*> all;
+  for (GameObject* root : roots()) {
+    auto part = root->componentsInChildren<Component>(false);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  for (Component* c : all)
+    if (c->woken_ && c->enabled_) c->onApplicationPause(paused);
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onApplicationPause(paused);
+}
+
+}  // namespace engine

@@ -1,0 +1,188 @@
+#pragma once
+// The runtime: owns every object, runs the frame loop and loads scenes.
+//
+// One frame, in order:
+//   1. frame begin: services read input (Service::onFrameBegin)
+//   2. physics steps: as many fixed steps as the scaled elapsed time needs; each runs the
+//      components' onPhysicsStep, then Service::onPhysicsStep (simulation and contact calls)
+//   3. onStart for components that have not started, then onUpdate
+//   4. delayed calls, then routines, then Service::onAfterUpdate (tweens)
+//   5. onLateUpdate
+//   6. Service::onRender
+//   7. routines waiting for the end of the frame
+//   8. deferred destroys, then a pending scene load
+//   9. Service::onFrameEnd (the preference store commits here)
+//
+// There is one current runtime per process at a time (tests make a fresh one per case).
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/game_object.h"
+
+namespace engine {
+
+/// An engine facility that takes part in the frame (physics, tweens, input, rendering, ...).
+/// Made on first use by Runtime::service<T>() and destroyed with the runtime, after its objects.
+class Service {
+ public:
+  virtual ~Service() = default;
+  virtual void onFrameBegin() {}
+  virtual void onPhysicsStep(float fixedDeltaTime) { (void)fixedDeltaTime; }
+  virtual void onAfterUpdate() {}
+  virtual void onRender() {}
+  virtual void onFrameEnd() {}
+  /// Before the objects of the old scene are destroyed by a scene load.
+  virtual void onSceneUnloading() {}
+  /// After a scene has been built and its objects woken.
+  virtual void onSceneLoaded(int buildIndex) { (void)buildIndex; }
+  /// Runs when the application pauses or resumes.
+  virtual void onApplicationPause(bool paused) { (void)paused; }
+};
+
+/// A scene as code: a builder that makes the scene's objects.
+struct SceneDefinition {
+  std::string name;
+  std::function<void()> build;
+};
+
+/// Clock state; read it through Time (time.h).
+struct Clock {
+  double time = 0;              // scaled seconds since start
+  double unscaledTime = 0;      // real seconds since start (simulated headless)
+  double fixedTime = 0;         // scaled time of the last physics step
+  float deltaTime = 0;          // scaled duration of this frame
+  float unscaledDeltaTime = 0;  // real duration of this frame
+  float timeScale = 1;
+  float fixedDeltaTime = 0.02f;
+  float maximumDeltaTime = 1.0f / 3.0f;  // longest scaled frame the physics catches up on
+  int targetFrameRate = -1;              // -1: as fast as the platform allows
+  uint64_t frameCount = 0;
+  bool inPhysicsStep = false;
+  double physicsAccumulator = 0;
+  uint64_t physicsStepCount = 0;
+};
+
+class Runtime {
+ public:
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  /// The current runtime; aborts with a clear message when there is none.
+  static Runtime& current();
+  static bool exists();
+
+  /// Runs one whole frame that took `realDeltaSeconds` of real time.
+  void frame(double realDeltaSeconds);
+
+  Clock& clock() { return clock_; }
+
+  /// The service of type S, made on first use.
+  template <class S>
+  S& service() {
+    if (auto* s = findService<S>()) return *s;
+    auto owned = std::make_unique<S>();
+    S* raw = owned.get();
+    services_.push_back({std::type_index(typeid(S)), std::move(owned)});
+    return *raw;
+  }
+  template <class S>
+  S* findService() const {
+    for (auto& e : services_)
+      if (e.type == std::type_index(typeid(S))) return static_cast<S*>(e.service.get());
+    return nullptr;
+  }
+
+  // Scenes.
+  void registerScene(int buildIndex, SceneDefinition definition);
+  bool hasScene(int buildIndex) const;
+  /// Loads a scene at the end of this frame, replacing every object that does not survive loads.
+  void loadScene(int buildIndex);
+  /// Loads at once (boot and tests); not from inside a component step.
+  void loadSceneImmediate(int buildIndex);
+  int activeSceneIndex() const { return activeScene_; }
+  const std::string& activeSceneName() const;
+  /// Build indices loaded so far, in order.
+  const std::vector<int>& loadedScenes() const { return sceneHistory_; }
+
+  void setApplicationPaused(bool paused);
+  bool applicationPaused() const { return paused_; }
+
+  /// Asks the main loop to stop after this frame.
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  /// Roots of the loaded scenes in creation order.
+  std::vector<GameObject*> roots() const;
+  size_t objectCount() const { return objectCount_; }
+
+  /// Collects components added while a scene is being built, and wakes them together when the
+  /// outermost batch ends, so a builder can set their fields first (as a scene file would).
+  class ActivationBatch {
+   public:
+    ActivationBatch();
+    ~ActivationBatch();
+    ActivationBatch(const ActivationBatch&) = delete;
+  };
+
+  // Internal entry points for objects, components and schedulers.
+  void registerRoot(GameObject* o);
+  void unregisterRoot(GameObject* o);
+  void componentAttached(Component* c);
+  void objectActivated(GameObject* o);    // became active in hierarchy
+  void objectDeactivated(GameObject* o);  // stopped being active in hierarchy
+  void componentEnabledChanged(Component* c);
+  void requestDestroy(Object* o, float delay);
+  void destroyNow(Object* o);
+  struct Scheduler;
+  Scheduler& scheduler() { return *scheduler_; }
+
+ private:
+  friend class GameObject;
+  struct ServiceEntry {
+    std::type_index type;
+    std::unique_ptr<Service> service;
+  };
+  void wake(Component* c);
+  void startReceivingSteps(Component* c);
+  void stopReceivingSteps(Component* c);
+  void runPhysicsSteps();
+  void runStarts();
+  void compactSteps();
+  void flushDestroys();
+  void destroyObjectTree(GameObject* o);
+  void destroyComponent(Component* c);
+  void doLoadScene(int buildIndex);
+  template <class F>
+  void forEachStepping(F&& f);
+
+  Clock clock_;
+  std::vector<ServiceEntry> services_;
+  std::vector<GameObject*> roots_;  // nullptr where a root left; compacted lazily
+  size_t rootHoles_ = 0;
+  size_t objectCount_ = 0;
+  std::vector<Component*> steps_;  // components receiving steps; nullptr where one left
+  bool stepsDirty_ = false;
+  std::vector<Ref<Component>> startQueue_;
+  std::vector<Ref<Component>> batchQueue_;
+  int batchDepth_ = 0;
+  struct PendingDestroy {
+    detail::Handle handle;
+    double at;  // scaled time; <= 0 = end of this frame
+  };
+  std::vector<PendingDestroy> pendingDestroys_;
+  std::vector<std::pair<int, SceneDefinition>> scenes_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+  std::vector<int> sceneHistory_;
+  std::unique_ptr<Scheduler> scheduler_;
+  bool paused_ = false;
+  bool quitRequested_ = false;
+  bool inFrame_ = false;
+};
+
+}  // namespace engine
