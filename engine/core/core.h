@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/core/runtime.h"
+#include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_name.h"
