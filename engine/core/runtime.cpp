@@ -314,6 +314,7 @@ void Runtime::frame(double realDeltaSeconds) {
   ++c.frameCount;
 
   for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onFrameBegin();
+  runStarts();  // first-frame steps come before a component's first physics step too
   runPhysicsSteps();
   runStarts();
   forEachStepping([](Component* comp) { comp->onUpdate(); });
@@ -371,10 +372,6 @@ void Runtime::loadScene(int buildIndex) {
     return;
   }
   pendingScene_ = buildIndex;
-  if (!inFrame_) {
-    pendingScene_ = -1;
-    doLoadScene(buildIndex);
-  }
 }
 
 void Runtime::loadSceneImmediate(int buildIndex) {

@@ -5,7 +5,7 @@
 //   1. frame begin: services read input (Service::onFrameBegin)
 //   2. physics steps: as many fixed steps as the scaled elapsed time needs; each runs the
 //      components' onPhysicsStep, then Service::onPhysicsStep (simulation and contact calls)
-//   3. onStart for components that have not started, then onUpdate
+//   3. onStart for components that have not started (also before step 2), then onUpdate
 //   4. delayed calls, then routines, then Service::onAfterUpdate (tweens)
 //   5. onLateUpdate
 //   6. Service::onRender
@@ -100,7 +100,8 @@ class Runtime {
   // Scenes.
   void registerScene(int buildIndex, SceneDefinition definition);
   bool hasScene(int buildIndex) const;
-  /// Loads a scene at the end of this frame, replacing every object that does not survive loads.
+  /// Loads a scene at the end of this (or, between frames, the next) frame, replacing every
+  /// object that does not survive loads.
   void loadScene(int buildIndex);
   /// Loads at once (boot and tests); not from inside a component step.
   void loadSceneImmediate(int buildIndex);

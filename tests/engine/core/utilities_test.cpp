@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "engine/core/core.h"
+
+using namespace engine;
+
+namespace {
+
+TEST(Random, SameSeedSameSequenceAndRangeEdges) {
+  auto draw = [] {
+    std::vector<float> v;
+    for (int i = 0; i < 50; ++i) v.push_back(Random::range(0.0f, 10.0f) + float(Random::range(0, 100)));
+    return v;
+  };
+  Random::setSeed(7);
+  auto a = draw();
+  Random::setSeed(7);
+  EXPECT_EQ(a, draw());
+  Random::setSeed(8);
+  EXPECT_NE(a, draw());
+
+  EXPECT_EQ(Random::range(5, 5), 5);
+  EXPECT_EQ(Random::range(5, 3), 5);
+  for (int i = 0; i < 1000; ++i) {
+    int n = Random::range(0, 3);
+    EXPECT_TRUE(n >= 0 && n < 3);
+    float f = Random::value();
+    EXPECT_TRUE(f >= 0.0f && f <= 1.0f);
+    EXPECT_LE(glm::length(Random::insideUnitSphere()), 1.0f);
+  }
+}
+
+TEST(Random, GuidIsLowerCaseHexWithHyphens) {
+  std::string g = newGuid();
+  EXPECT_TRUE(std::regex_match(g, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"))) << g;
+  EXPECT_NE(g, newGuid());
+}
+
+TEST(Files, FileNameCheckRefusesAnythingThatLeavesItsFolder) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("crankset-files-" + newGuid());
+  fs::create_directories(dir);
+  struct Case {
+    std::string name;
+    bool safe;
+  };
+  const Case cases[] = {{"userBike3.png", true}, {"../x", false}, {"/abs", false}, {"a/b", false},
+                        {"a\\b", false},         {"", false},     {".", false},    {"..", false},
+                        {std::string("a\0b", 3), false}, {"..png", true}};
+  for (auto& c : cases) {
+    EXPECT_EQ(files::isSafeFileName(c.name), c.safe) << c.name;
+    auto p = files::safePath(dir, c.name);
+    EXPECT_EQ(p.has_value(), c.safe) << c.name;
+    if (p) {
+      EXPECT_EQ(p->parent_path(), fs::weakly_canonical(dir));
+    }
+  }
+  // A link inside the folder that points outside it is refused too.
+  fs::create_directory_symlink("/tmp", dir / "link");
+  EXPECT_FALSE(files::safePath(dir, "link").has_value());
+  fs::remove_all(dir);
+}
+
+TEST(Files, AtomicWriteReplacesWholeOrKeepsTheOld) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("crankset-atomic-" + newGuid());
+  fs::create_directories(dir);
+  std::vector<uint8_t> a{1, 2, 3}, b{4, 5};
+  ASSERT_TRUE(files::writeAtomic(dir / "f", a));
+  ASSERT_TRUE(files::writeAtomic(dir / "f", b));
+  EXPECT_EQ(*files::readAll(dir / "f"), b);
+  std::string error;
+  EXPECT_FALSE(files::writeAtomic(dir / "missing" / "f", a, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temp left
+  fs::remove_all(dir);
+}
+
+TEST(Log, CaptureCountsAndKeepsTextAsWritten) {
+  log::setStderrEnabled(false);
+  log::Capture capture;
+  log::info("<color=#FF00FF>{0}</color> {1}", "完成", 3);
+  log::warning("w");
+  log::error("e");
+  log::setStderrEnabled(true);
+  ASSERT_EQ(capture.lines().size(), 3u);
+  EXPECT_EQ(capture.lines()[0].text, "<color=#FF00FF>完成</color> 3");
+  EXPECT_EQ(capture.count(log::Level::Warning), 1);
+  EXPECT_EQ(capture.count(log::Level::Error), 1);
+}
+
+TEST(Math, ColourParsingAndHex) {
+  Color c;
+  ASSERT_TRUE(Color::parseHtml("#ffae00", c));
+  EXPECT_EQ(c.toHexRGB(), "FFAE00");
+  EXPECT_FALSE(Color::parseHtml("#ggg000", c));
+  EXPECT_EQ(toColor32(Color(2, -1, 0.5f, 1)), (Color32{255, 0, 128, 255}));
+}
+
+}  // namespace
