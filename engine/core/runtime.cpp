@@ -289,7 +289,7 @@ void Runtime::destroyObjectTree(GameObject* root) {
 
 void Runtime::runPhysicsSteps() {
   Clock& c = clock_;
-  c.physicsAccumulator += c.deltaTime;
+  c.physicsAccumulator += c.scaledDelta;
   const double step = c.fixedDeltaTime;
   // The tolerance keeps rounding in the accumulator from dropping a step.
   while (c.physicsAccumulator + 1e-9 >= step) {
@@ -308,8 +308,10 @@ void Runtime::frame(double realDeltaSeconds) {
   inFrame_ = true;
   Clock& c = clock_;
   c.unscaledDeltaTime = float(realDeltaSeconds);
-  c.deltaTime = float(std::min(realDeltaSeconds, double(c.maximumDeltaTime)) * c.timeScale);
-  c.time += c.deltaTime;
+  const double scaled = std::min(realDeltaSeconds, double(c.maximumDeltaTime)) * double(c.timeScale);
+  c.scaledDelta = scaled;
+  c.deltaTime = float(scaled);
+  c.time += scaled;
   c.unscaledTime += realDeltaSeconds;
   ++c.frameCount;
 

@@ -54,6 +54,7 @@ struct Clock {
   double unscaledTime = 0;      // real seconds since start (simulated headless)
   double fixedTime = 0;         // scaled time of the last physics step
   float deltaTime = 0;          // scaled duration of this frame
+  double scaledDelta = 0;       // the same in double, for the clocks and the physics accumulator
   float unscaledDeltaTime = 0;  // real duration of this frame
   float timeScale = 1;
   float fixedDeltaTime = 0.02f;

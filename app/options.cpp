@@ -1,0 +1,101 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool parseInt(const std::string& s, int64_t& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseUnsigned(const std::string& s, uint64_t& out) {
+  if (s.empty() || s[0] == '-') return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseDouble(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  try {
+    size_t used = 0;
+    out = std::stod(s, &used);
+    return used == s.size() && std::isfinite(out);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "usage: crankset [options]\n"
+         "  --help               show this text\n"
+         "  --headless           run without a window (null renderer, fixed frame time)\n"
+         "  --seed N             seed of the game's random generator (default 1)\n"
+         "  --fixed-dt S         frame time of a headless run in seconds (default 1/60)\n"
+         "  --frames N           stop after N frames\n"
+         "  --seconds S          stop after S seconds (game time headless, real time in a window)\n"
+         "  --data-dir DIR       folder for the save, paintings, logs and event sinks\n"
+         "  --report json        print a JSON summary of the run on stdout at exit\n"
+         "  --input FILE         play an input script (see README) instead of live input\n"
+         "  --record FILE        write this session's input as an input script\n"
+         "  --autoplay           the game plays itself: room, race, garage and back\n"
+         "  --screenshot FILE    save the last frame as a PNG when the run ends\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+  ParseResult r;
+  Options& o = r.options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        r.error = "option " + a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--seed") {
+      if (!value(v)) return r;
+      if (!parseUnsigned(v, o.seed)) return r.error = "--seed takes a whole number >= 0, not '" + v + "'", r;
+      o.seedGiven = true;
+    } else if (a == "--fixed-dt") {
+      if (!value(v)) return r;
+      if (!parseDouble(v, o.fixedDt) || o.fixedDt <= 0 || o.fixedDt > 1)
+        return r.error = "--fixed-dt takes seconds in (0, 1], not '" + v + "'", r;
+    } else if (a == "--frames") {
+      if (!value(v)) return r;
+      if (!parseInt(v, o.frames) || o.frames < 0) return r.error = "--frames takes a whole number >= 0, not '" + v + "'", r;
+    } else if (a == "--seconds") {
+      if (!value(v)) return r;
+      if (!parseDouble(v, o.seconds) || o.seconds < 0) return r.error = "--seconds takes seconds >= 0, not '" + v + "'", r;
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return r;
+      if (o.dataDir.empty()) return r.error = "--data-dir needs a folder", r;
+    } else if (a == "--report") {
+      if (!value(o.report)) return r;
+      if (o.report != "json") return r.error = "--report supports only 'json', not '" + o.report + "'", r;
+    } else if (a == "--input") {
+      if (!value(o.inputScript)) return r;
+    } else if (a == "--record") {
+      if (!value(o.recordFile)) return r;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return r;
+    } else {
+      r.error = "unknown option '" + a + "' (see --help)";
+      return r;
+    }
+  }
+  if (!o.inputScript.empty() && o.autoplay) r.error = "--input and --autoplay cannot be combined";
+  return r;
+}

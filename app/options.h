@@ -1,0 +1,32 @@
+#pragma once
+// Command-line options of the crankset executable.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  bool autoplay = false;
+  uint64_t seed = 1;
+  bool seedGiven = false;
+  double fixedDt = 1.0 / 60;
+  int64_t frames = -1;    // -1: no frame limit
+  double seconds = -1;    // -1: no time limit (simulated seconds headless, real in a window)
+  std::string dataDir;    // empty: the default data folder
+  std::string report;     // "" or "json"
+  std::string inputScript;
+  std::string recordFile;
+  std::string screenshot;
+
+  bool limited() const { return frames >= 0 || seconds >= 0; }
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // non-empty: the message to print before exiting with code 2
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usageText();

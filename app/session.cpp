@@ -1,0 +1,79 @@
+#include "app/session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/core.h"
+#include "engine/core/report.h"
+
+#if __has_include("game/content/scenes.h")
+#include "game/content/scenes.h"
+#define CRANKSET_HAS_GAME 1
+#endif
+
+namespace {
+
+constexpr int64_t kDefaultHeadlessFrames = 600;
+
+nlohmann::json coreReport(const Options& o, int64_t frames, double wallSeconds) {
+  nlohmann::json j = engine::report::build();
+  auto counts = engine::log::counts();
+  j["frames"] = frames;
+  j["simulated_seconds"] = engine::Time::time();
+  j["wall_seconds"] = wallSeconds;
+  j["seed"] = o.seed;
+  j["scenes"] = engine::Runtime::current().loadedScenes();
+  j["log"] = {{"errors", counts.errors}, {"warnings", counts.warnings}};
+  return j;
+}
+
+bool finished(const Options& o, int64_t frames, double seconds) {
+  if (engine::Runtime::current().quitRequested()) return true;
+  if (o.frames >= 0 && frames >= o.frames) return true;
+  if (o.seconds >= 0 && seconds + 1e-9 >= o.seconds) return true;
+  return false;
+}
+
+}  // namespace
+
+int runSession(const Options& options) {
+  namespace fs = std::filesystem;
+  if (!options.dataDir.empty()) engine::files::setDataDir(options.dataDir);
+  const fs::path& data = engine::files::dataDir();
+  if (!fs::is_directory(data)) {
+    std::fprintf(stderr, "crankset: cannot use the data folder %s\n", data.c_str());
+    return 1;
+  }
+  engine::log::openFile((data / "crankset.log").string());
+  engine::Random::setSeed(options.seed);
+
+  engine::Runtime runtime;
+#ifdef CRANKSET_HAS_GAME
+  registerGameScenes();
+#endif
+  if (!runtime.hasScene(0)) runtime.registerScene(0, {"empty", [] {}});
+
+  Options o = options;
+  if (!o.headless) {
+    std::fprintf(stderr, "crankset: no window support in this build; running headless\n");
+    o.headless = true;
+  }
+  if (o.headless && !o.limited() && !o.autoplay) o.frames = kDefaultHeadlessFrames;
+
+  auto wallStart = std::chrono::steady_clock::now();
+  runtime.loadSceneImmediate(0);
+  int64_t frames = 0;
+  while (!finished(o, frames, engine::Time::time())) {
+    runtime.frame(o.fixedDt);
+    ++frames;
+  }
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+  if (o.report == "json") {
+    std::string text = coreReport(o, frames, wall).dump();
+    std::printf("%s\n", text.c_str());
+  }
+  engine::log::closeFile();
+  return 0;
+}
