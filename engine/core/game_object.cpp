@@ -66,6 +66,11 @@ void GameObject::updateActiveInHierarchy(bool parentActive) {
   for (Transform* c : children) c->owner_->updateActiveInHierarchy(activeInHierarchy_);
 }
 
+void GameObject::markDestroyRequested() {
+  destroyRequested_ = true;
+  for (auto& c : components_) c->destroyRequested_ = true;
+}
+
 void GameObject::setLayerRecursively(int layer) {
   setLayer(layer);
   for (Transform* c : transform_.children()) c->owner_->setLayerRecursively(layer);

@@ -124,6 +124,9 @@ class GameObject final : public Object {
   std::vector<Component*> allComponents() const;
   size_t componentCount() const { return components_.size(); }
 
+  /// Marks this object and its components as about to be destroyed (lookups skip them).
+  void markDestroyRequested();
+
   GameObject* parentObject() const { return transform_.parent() ? transform_.parent()->gameObject() : nullptr; }
 
   /// First active object with this name in the loaded scenes, or a path "a/b" from a root.

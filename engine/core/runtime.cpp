@@ -185,23 +185,19 @@ void Runtime::runStarts() {
 
 // ---- destroy -----------------------------------------------------------------------------
 
+// Marks the whole tree, so lookups stop finding what is about to go.
+static void markTreeDestroyRequested(GameObject* g) {
+  g->markDestroyRequested();
+  for (Transform* ch : g->transform()->children()) markTreeDestroyRequested(ch->gameObject());
+}
+
 void Runtime::requestDestroy(Object* o, float delay) {
   if (!o) return;
   if (auto* t = dynamic_cast<Transform*>(o)) o = t->gameObject();
   if (delay <= 0) {
     if (o->destroyRequested_) return;
     o->destroyRequested_ = true;
-    if (auto* go = dynamic_cast<GameObject*>(o)) {
-      // Mark the whole tree, so lookups stop finding what is about to go.
-      std::vector<GameObject*> stack{go};
-      while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        g->destroyRequested_ = true;
-        for (auto& c : g->components_) c->destroyRequested_ = true;
-        for (Transform* ch : g->transform_.children()) stack.push_back(ch->gameObject());
-      }
-    }
+    if (auto* go = dynamic_cast<GameObject*>(o)) markTreeDestroyRequested(go);
   }
   pendingDestroys_.push_back({o->handle(), delay <= 0 ? -1.0 : clock_.time + delay});
   if (!inFrame_ && delay <= 0) flushDestroys();
@@ -242,22 +238,20 @@ void Runtime::destroyComponent(Component* c) {
   if (it != list.end()) list.erase(it);  // deletes the component
 }
 
+void Runtime::collectTree(GameObject* g, std::vector<GameObject*>& out) {
+  if (g->dying_) return;
+  g->dying_ = true;
+  g->destroyRequested_ = true;
+  out.push_back(g);
+  for (Transform* ch : g->transform_.children()) collectTree(ch->gameObject(), out);
+}
+
 void Runtime::destroyObjectTree(GameObject* root) {
   if (root->dying_) return;
   std::vector<GameObject*> tree;  // pre-order
-  std::vector<GameObject*> stack{root};
-  while (!stack.empty()) {
-    GameObject* g = stack.back();
-    stack.pop_back();
-    if (g->dying_) continue;
-    g->dying_ = true;
-    g->destroyRequested_ = true;
-    tree.push_back(g);
-    auto& ch = g->transform_.children();
-    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
-  }
+  collectTree(root, tree);
   for (GameObject* g : tree) {
-    scheduler_->stopForObject(g);
+    if (!scheduler_->routines.empty()) scheduler_->stopForObject(g);
     for (size_t i = 0; i < g->components_.size(); ++i) {
       Component* c = g->components_[i].get();
       c->destroyRequested_ = true;

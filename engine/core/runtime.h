@@ -157,6 +157,7 @@ class Runtime {
   void compactSteps();
   void flushDestroys();
   void destroyObjectTree(GameObject* o);
+  void collectTree(GameObject* g, std::vector<GameObject*>& out);
   void destroyComponent(Component* c);
   void doLoadScene(int buildIndex);
   template <class F>
