@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+
+namespace {
+
+TEST(Options, ValuesAndErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{"--headless", "--frames", "600", "--report", "json"}, true},
+      {{"--seed", "42", "--fixed-dt", "0.02", "--seconds", "3.5"}, true},
+      {{"--no-such-flag"}, false},
+      {{"--frames"}, false},
+      {{"--frames", "-1"}, false},
+      {{"--frames", "12x"}, false},
+      {{"--seed", "-3"}, false},
+      {{"--fixed-dt", "0"}, false},
+      {{"--fixed-dt", "nan"}, false},
+      {{"--report", "xml"}, false},
+      {{"--input", "a.txt", "--autoplay"}, false},
+  };
+  for (const Case& c : cases) {
+    ParseResult r = parseOptions(c.args);
+    EXPECT_EQ(r.error.empty(), c.ok) << (c.args.empty() ? "" : c.args[0]) << ": " << r.error;
+  }
+  ParseResult r = parseOptions({"--headless", "--seed", "9", "--frames", "600", "--data-dir", "/tmp/x"});
+  EXPECT_TRUE(r.options.headless);
+  EXPECT_EQ(r.options.seed, 9u);
+  EXPECT_EQ(r.options.frames, 600);
+  EXPECT_EQ(r.options.dataDir, "/tmp/x");
+}
+
+TEST(Options, HelpListsEveryFlag) {
+  std::string help = usageText();
+  for (const char* flag : {"--headless", "--seed", "--fixed-dt", "--frames", "--seconds", "--data-dir", "--report",
+                           "--input", "--record", "--autoplay", "--screenshot"})
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
+}
+
+}  // namespace
