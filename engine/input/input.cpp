@@ -1,0 +1,276 @@
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+
+namespace engine::input {
+
+std::string formatEvent(uint64_t frame, const Event& e);  // script.cpp
+std::string formatDt(uint64_t frame, double seconds);
+
+namespace {
+
+using Kind = Event::Kind;
+
+class InputService : public Service {
+ public:
+  ~InputService() override { closeRecording(); }
+
+  void onFrameBegin() override {
+    const uint64_t frame = Time::frameCount();
+    std::vector<Event> incoming;
+    if (script_) {
+      const auto& frames = script_->frames();
+      while (scriptNext_ < frames.size() && frames[scriptNext_].frame < frame) ++scriptNext_;
+      if (scriptNext_ < frames.size() && frames[scriptNext_].frame == frame) {
+        const auto& events = frames[scriptNext_].events;
+        incoming.insert(incoming.end(), events.begin(), events.end());
+        ++scriptNext_;
+      }
+    }
+    incoming.insert(incoming.end(), queue_.begin(), queue_.end());
+    queue_.clear();
+    record(frame, incoming);
+
+    // Events held back last frame go first, so the order of a source's events is kept.
+    std::vector<Event> events = std::move(carried_);
+    carried_.clear();
+    for (const Event& e : incoming) {
+      if (e.kind == Kind::Tap) {
+        events.push_back(Event{Kind::PointerDown, 0, e.position, 0});
+        events.push_back(Event{Kind::PointerUp, 0, e.position, 0});
+      } else {
+        events.push_back(e);
+      }
+    }
+    apply(events);
+  }
+
+  // State read by Input::.
+  struct Entry {
+    Touch touch;
+    bool mouse = false;
+  };
+  std::vector<Entry> touches_;
+  Vec2 lastPointer_{0};
+  float wheel_ = 0;
+  bool mousePresent_ = false;
+
+  std::vector<Event> queue_;
+  std::optional<Script> script_;
+  size_t scriptNext_ = 0;
+
+  bool openRecording(const std::filesystem::path& path, std::string* error) {
+    closeRecording();
+    recordFile_ = std::fopen(path.c_str(), "wb");
+    if (!recordFile_) {
+      if (error) *error = fmt::format("cannot write input recording '{}'", path.string());
+      return false;
+    }
+    std::fputs("# recorded input: frame verb arguments (positions in pixels, origin bottom left)\n", recordFile_);
+    std::fflush(recordFile_);
+    return true;
+  }
+  void closeRecording() {
+    if (recordFile_) std::fclose(recordFile_);
+    recordFile_ = nullptr;
+  }
+  bool isRecording() const { return recordFile_ != nullptr; }
+
+ private:
+  void record(uint64_t frame, const std::vector<Event>& events) {
+    if (!recordFile_) return;
+    std::string text = formatDt(frame, double(Time::unscaledDeltaTime()));
+    for (const Event& e : events) text += formatEvent(frame, e);
+    std::fputs(text.c_str(), recordFile_);
+    std::fflush(recordFile_);
+  }
+
+  Entry* find(bool mouse, int id) {
+    for (Entry& en : touches_)
+      if (en.mouse == mouse && (mouse || en.touch.fingerId == id)) return &en;
+    return nullptr;
+  }
+
+  static bool isEnded(const Entry& en) {
+    return en.touch.phase == TouchPhase::Ended || en.touch.phase == TouchPhase::Cancelled;
+  }
+
+  static void moveTo(Entry& en, Vec2 position) {
+    en.touch.deltaPosition += position - en.touch.position;
+    en.touch.position = position;
+    if (en.touch.phase == TouchPhase::Stationary) en.touch.phase = TouchPhase::Moved;
+  }
+
+  void apply(const std::vector<Event>& events) {
+    std::erase_if(touches_, isEnded);
+    for (Entry& en : touches_) {
+      en.touch.phase = TouchPhase::Stationary;
+      en.touch.deltaPosition = Vec2(0);
+    }
+    wheel_ = 0;
+
+    for (size_t i = 0; i < events.size(); ++i) {
+      const Event& e = events[i];
+      const bool mouse = e.kind == Kind::PointerDown || e.kind == Kind::PointerUp || e.kind == Kind::PointerMove;
+      Entry* en = (mouse || e.kind == Kind::TouchDown || e.kind == Kind::TouchMove || e.kind == Kind::TouchUp ||
+                   e.kind == Kind::TouchCancel)
+                      ? find(mouse, e.id)
+                      : nullptr;
+      const bool isDown = e.kind == Kind::PointerDown || e.kind == Kind::TouchDown;
+      const bool isEnd = e.kind == Kind::PointerUp || e.kind == Kind::TouchUp || e.kind == Kind::TouchCancel;
+      // A press that began this frame ends next frame, and a finger that lifted this frame
+      // presses again next frame: a phone never reports both in one frame.
+      if (en && ((isEnd && en->touch.phase == TouchPhase::Began) || (isDown && isEnded(*en)))) {
+        carried_.assign(events.begin() + long(i), events.end());
+        break;
+      }
+      if (mouse) lastPointer_ = e.position;
+      switch (e.kind) {
+        case Kind::PointerDown:
+        case Kind::TouchDown:
+          if (en) {
+            moveTo(*en, e.position);
+          } else {
+            Entry added{Touch{mouse ? 0 : e.id, e.position, Vec2(0), TouchPhase::Began}, mouse};
+            // The mouse acts as the first touch.
+            if (mouse)
+              touches_.insert(touches_.begin(), added);
+            else
+              touches_.push_back(added);
+          }
+          break;
+        case Kind::PointerMove:
+        case Kind::TouchMove:
+          if (en) moveTo(*en, e.position);
+          break;
+        case Kind::PointerUp:
+        case Kind::TouchUp:
+        case Kind::TouchCancel:
+          if (en && !isEnded(*en)) {
+            moveTo(*en, e.position);
+            en->touch.phase = e.kind == Kind::TouchCancel ? TouchPhase::Cancelled : TouchPhase::Ended;
+          }
+          break;
+        case Kind::Wheel:
+          wheel_ += e.wheel;
+          break;
+        case Kind::Tap:
+          break;  // expanded before apply
+      }
+    }
+    if (!touches_.empty()) lastPointer_ = touches_.front().touch.position;
+  }
+
+  std::vector<Event> carried_;
+  std::FILE* recordFile_ = nullptr;
+};
+
+InputService* existing() { return Runtime::exists() ? Runtime::current().findService<InputService>() : nullptr; }
+InputService& service() { return Runtime::current().service<InputService>(); }
+
+}  // namespace
+
+void queue(const Event& e) {
+  if (Runtime::exists()) service().queue_.push_back(e);
+}
+
+void setMousePresent(bool present) { service().mousePresent_ = present; }
+
+void play(Script script) {
+  auto& s = service();
+  s.script_ = std::move(script);
+  s.scriptNext_ = 0;
+}
+
+void stopPlaying() {
+  if (auto* s = existing()) s->script_.reset();
+}
+
+bool playing() {
+  auto* s = existing();
+  return s && s->script_.has_value();
+}
+
+std::optional<double> dtForFrame(uint64_t n) {
+  auto* s = existing();
+  if (!s || !s->script_) return std::nullopt;
+  return s->script_->dtForFrame(n);
+}
+
+uint64_t scriptLastFrame() {
+  auto* s = existing();
+  return s && s->script_ ? s->script_->lastFrame() : 0;
+}
+
+bool startRecording(const std::filesystem::path& path, std::string* error) {
+  return service().openRecording(path, error);
+}
+
+void stopRecording() {
+  if (auto* s = existing()) s->closeRecording();
+}
+
+bool recording() {
+  auto* s = existing();
+  return s && s->isRecording();
+}
+
+}  // namespace engine::input
+
+namespace engine::Input {
+namespace {
+using engine::input::existing;
+
+const Touch* primary() {
+  auto* s = existing();
+  return s && !s->touches_.empty() ? &s->touches_.front().touch : nullptr;
+}
+}  // namespace
+
+bool pointerDown() {
+  const Touch* t = primary();
+  return t && t->phase == TouchPhase::Began;
+}
+
+bool pointerUp() {
+  const Touch* t = primary();
+  return t && (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Cancelled);
+}
+
+bool pointerHeld() {
+  const Touch* t = primary();
+  return t && t->phase != TouchPhase::Ended && t->phase != TouchPhase::Cancelled;
+}
+
+Vec2 pointerPosition() {
+  auto* s = existing();
+  return s ? s->lastPointer_ : Vec2(0);
+}
+
+int touchCount() {
+  auto* s = existing();
+  return s ? int(s->touches_.size()) : 0;
+}
+
+Touch touch(int index) {
+  auto* s = existing();
+  if (!s || index < 0 || index >= int(s->touches_.size())) return Touch{};
+  return s->touches_[size_t(index)].touch;
+}
+
+float mouseWheelDelta() {
+  auto* s = existing();
+  return s ? s->wheel_ : 0;
+}
+
+bool mousePresent() {
+  auto* s = existing();
+  return s && s->mousePresent_;
+}
+
+}  // namespace engine::Input

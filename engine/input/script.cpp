@@ -1,0 +1,181 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "engine/input/input.h"
+
+namespace engine::input {
+namespace {
+
+using Kind = Event::Kind;
+
+struct Verb {
+  std::string_view name;
+  Kind kind;
+  bool hasId;
+  int numbers;  // after the id
+};
+
+constexpr Verb kVerbs[] = {
+    {"down", Kind::PointerDown, false, 2},    {"up", Kind::PointerUp, false, 2},
+    {"move", Kind::PointerMove, false, 2},    {"tap", Kind::Tap, false, 2},
+    {"wheel", Kind::Wheel, false, 1},         {"touchdown", Kind::TouchDown, true, 2},
+    {"touchmove", Kind::TouchMove, true, 2},  {"touchup", Kind::TouchUp, true, 2},
+    {"touchcancel", Kind::TouchCancel, true, 2},
+};
+
+const Verb* verbOf(Kind kind) {
+  for (const Verb& v : kVerbs)
+    if (v.kind == kind) return &v;
+  return nullptr;
+}
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+bool parseDouble(std::string_view w, double& out) {
+  auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+  return ec == std::errc() && end == w.data() + w.size() && std::isfinite(out);
+}
+
+bool parseInt(std::string_view w, long long& out) {
+  auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+  return ec == std::errc() && end == w.data() + w.size();
+}
+
+}  // namespace
+
+std::optional<Script> Script::parse(std::string_view text, std::string* error) {
+  Script script;
+  uint64_t lastFrame = 0;
+  size_t lineNo = 0;
+  auto fail = [&](std::string what) -> std::optional<Script> {
+    if (error) *error = fmt::format("line {}: {}", lineNo, what);
+    return std::nullopt;
+  };
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+    ++lineNo;
+    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    auto words = splitWords(line);
+    if (words.empty()) continue;
+
+    long long frame = 0;
+    if (!parseInt(words[0], frame) || frame < 1)
+      return fail(fmt::format("'{}' is not a frame number (an integer from 1)", words[0]));
+    if (uint64_t(frame) < lastFrame)
+      return fail(fmt::format("frame {} comes after frame {}; frames must not decrease", frame, lastFrame));
+    if (words.size() < 2) return fail("missing a verb after the frame number");
+    const std::string_view verb = words[1];
+
+    if (verb == "dt") {
+      if (words.size() != 3) return fail("'dt' takes one number: the frame's duration in seconds");
+      double seconds = 0;
+      if (!parseDouble(words[2], seconds)) return fail(fmt::format("'{}' is not a number", words[2]));
+      if (seconds <= 0) return fail("'dt' must be positive");
+      script.setDt(uint64_t(frame), seconds);
+      lastFrame = uint64_t(frame);
+      continue;
+    }
+
+    const Verb* v = nullptr;
+    for (const Verb& candidate : kVerbs)
+      if (candidate.name == verb) v = &candidate;
+    if (!v) return fail(fmt::format("unknown verb '{}'", verb));
+
+    const size_t expected = 2 + (v->hasId ? 1 : 0) + size_t(v->numbers);
+    if (words.size() != expected) {
+      std::string usage = v->hasId ? "an id and " : "";
+      usage += v->numbers == 1 ? "one number" : "x and y";
+      return fail(fmt::format("'{}' takes {} ({} given after the verb)", verb, usage, words.size() - 2));
+    }
+    Event e;
+    e.kind = v->kind;
+    size_t w = 2;
+    if (v->hasId) {
+      long long id = 0;
+      if (!parseInt(words[w], id) || id < 0 || id > 1'000'000)
+        return fail(fmt::format("'{}' is not a finger id (an integer from 0)", words[w]));
+      e.id = int(id);
+      ++w;
+    }
+    double numbers[2] = {0, 0};
+    for (int k = 0; k < v->numbers; ++k, ++w)
+      if (!parseDouble(words[w], numbers[k])) return fail(fmt::format("'{}' is not a number", words[w]));
+    if (v->kind == Kind::Wheel)
+      e.wheel = float(numbers[0]);
+    else
+      e.position = Vec2(float(numbers[0]), float(numbers[1]));
+    script.add(uint64_t(frame), e);
+    lastFrame = uint64_t(frame);
+  }
+  return script;
+}
+
+std::optional<Script> Script::load(const std::filesystem::path& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = fmt::format("cannot read input script '{}'", path.string());
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string inner;
+  auto script = parse(text.str(), &inner);
+  if (!script && error) *error = fmt::format("{}: {}", path.string(), inner);
+  return script;
+}
+
+std::optional<double> Script::dtForFrame(uint64_t n) const {
+  auto it = std::lower_bound(frames_.begin(), frames_.end(), n,
+                             [](const Frame& f, uint64_t value) { return f.frame < value; });
+  if (it == frames_.end() || it->frame != n) return std::nullopt;
+  return it->dt;
+}
+
+Script::Frame& Script::frameAt(uint64_t n) {
+  if (frames_.empty() || frames_.back().frame < n) return frames_.emplace_back(Frame{n, std::nullopt, {}});
+  auto it = std::lower_bound(frames_.begin(), frames_.end(), n,
+                             [](const Frame& f, uint64_t value) { return f.frame < value; });
+  if (it != frames_.end() && it->frame == n) return *it;
+  return *frames_.insert(it, Frame{n, std::nullopt, {}});
+}
+
+void Script::add(uint64_t n, const Event& e) { frameAt(n).events.push_back(e); }
+void Script::setDt(uint64_t n, double seconds) { frameAt(n).dt = seconds; }
+
+std::string formatEvent(uint64_t frame, const Event& e) {
+  const Verb* v = verbOf(e.kind);
+  if (e.kind == Kind::Wheel) return fmt::format("{} {} {}\n", frame, v->name, e.wheel);
+  if (v->hasId) return fmt::format("{} {} {} {} {}\n", frame, v->name, e.id, e.position.x, e.position.y);
+  return fmt::format("{} {} {} {}\n", frame, v->name, e.position.x, e.position.y);
+}
+
+std::string formatDt(uint64_t frame, double seconds) { return fmt::format("{} dt {}\n", frame, seconds); }
+
+std::string Script::toText() const {
+  std::string out;
+  for (const Frame& f : frames_) {
+    if (f.dt) out += formatDt(f.frame, *f.dt);
+    for (const Event& e : f.events) out += formatEvent(f.frame, e);
+  }
+  return out;
+}
+
+}  // namespace engine::input
