@@ -1,0 +1,40 @@
+#pragma once
+// The arithmetic of the player's progress: prizes, upgrade prices, idle income, the ownership
+// string and the garage's bike states. Pure functions, shared by the controllers and tests.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace progress {
+
+/// Race prize for a 1-based finishing place: winMoney x (5, 3, 2 for places 1..3, else 1) x
+/// lvIncome / 100, truncated towards zero.
+int32_t raceMoney(int32_t winMoney, int32_t lvIncome, int32_t place);
+
+/// Prices of the three room upgrades for the current levels (integer division truncates).
+struct UpgradePrices {
+  int32_t sta = 0;
+  int32_t speed = 0;
+  int32_t income = 0;
+};
+UpgradePrices upgradePrices(int32_t lvSta, int32_t lvSpeed, int32_t lvIncome);
+/// Base race prize: the sum of the three prices over 6.
+int32_t winMoneyFor(const UpgradePrices& prices);
+/// The room's idle payment every 3 s of crank time: 10 (or winMoney / 160 from 1600 up) scaled
+/// by lvIncome percent, floored.
+int32_t idlePayment(int32_t winMoney, int32_t lvIncome);
+
+/// Whether bike `index` is marked owned in `owned`; characters past the end read as "0".
+bool isOwned(std::string_view owned, int index);
+/// The ownership string after buying `bikeID`: padded with "0" to `catalogueSize` (existing
+/// characters kept), then position `bikeID` set to "1". An id outside the string is ignored.
+std::string ownershipAfterBuy(std::string_view owned, int bikeID, int catalogueSize);
+/// The ownership string of a new save: "1" then "0" for every further bike.
+std::string newOwnership(int catalogueSize);
+
+/// A garage bike's state: 0 owned, 1 for sale, 2 locked (level below its unlock level).
+int bikeState(int32_t nowLv, int32_t unlockLv, bool owned);
+/// The bike material's "_Unlock" value of a state: 1, 0.2 or 0.
+float unlockLook(int state);
+
+}  // namespace progress
