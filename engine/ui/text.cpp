@@ -1,0 +1,425 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "engine/ui/text.h"
+
+namespace engine::ui {
+
+std::u32string decodeUtf8(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (c >= 0xF5) length = 0;
+    char32_t cp = length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+    int taken = 1;
+    bool ok = length > 0;
+    for (; ok && taken < length; ++taken) {
+      if (i + taken >= s.size()) {
+        ok = false;
+        break;
+      }
+      auto d = static_cast<unsigned char>(s[i + taken]);
+      if ((d & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (ok) {
+      bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+      if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ok = false;
+    }
+    // One replacement per maximal bad prefix, so the next byte starts fresh.
+    out.push_back(ok ? cp : U'\uFFFD');
+    i += ok ? size_t(length) : size_t(std::max(1, taken));
+  }
+  return out;
+}
+
+namespace {
+
+bool parseNumber(std::string_view s, float& out) {
+  if (s.empty()) return false;
+  bool plus = s.front() == '+';
+  if (plus) s.remove_prefix(1);
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+bool parseColour(std::string_view v, Color& out) {
+  if (v.empty()) return false;
+  if (v.front() == '#') {
+    if (v.size() != 7 && v.size() != 9 && v.size() != 4) return false;
+    return Color::parseHtml(v, out);
+  }
+  struct Named {
+    std::string_view name;
+    Color color;
+  };
+  static const Named named[] = {{"white", Color::white()},   {"black", Color::black()},
+                                {"red", Color::red()},       {"green", Color::green()},
+                                {"blue", Color::blue()},     {"yellow", Color::yellow()},
+                                {"orange", Color::fromHex(0xFFA500)}, {"grey", Color::gray()},
+                                {"gray", Color::gray()}};
+  for (const auto& n : named)
+    if (v == n.name) {
+      out = n.color;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+std::vector<TextRun> parseRichText(std::string_view text, float baseSize, Color baseColor, bool baseBold) {
+  std::vector<float> sizes;
+  std::vector<Color> colours;
+  int boldDepth = 0;
+  std::vector<TextRun> runs;
+  std::string pending;
+
+  auto style = [&] {
+    TextRun r;
+    r.size = sizes.empty() ? baseSize : sizes.back();
+    r.color = colours.empty() ? baseColor : colours.back();
+    r.bold = baseBold || boldDepth > 0;
+    return r;
+  };
+  auto flush = [&] {
+    if (pending.empty()) return;
+    TextRun r = style();
+    if (!runs.empty() && runs.back().size == r.size && runs.back().color == r.color && runs.back().bold == r.bold) {
+      runs.back().text += pending;
+    } else {
+      r.text = std::move(pending);
+      runs.push_back(std::move(r));
+    }
+    pending.clear();
+  };
+
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '<') {
+      pending.push_back(text[i++]);
+      continue;
+    }
+    size_t close = text.find('>', i + 1);
+    size_t nextOpen = text.find('<', i + 1);
+    if (close == std::string_view::npos || (nextOpen != std::string_view::npos && nextOpen < close)) {
+      pending.push_back(text[i++]);
+      continue;
+    }
+    std::string_view tag = text.substr(i + 1, close - i - 1);
+    bool known = true;
+    Color c;
+    float n = 0;
+    if (tag == "b") {
+      flush();
+      ++boldDepth;
+    } else if (tag == "/b") {
+      flush();
+      if (boldDepth > 0) --boldDepth;
+    } else if (tag == "/size") {
+      flush();
+      if (!sizes.empty()) sizes.pop_back();
+    } else if (tag == "/color") {
+      flush();
+      if (!colours.empty()) colours.pop_back();
+    } else if (tag.starts_with("size=") && parseNumber(tag.substr(5), n)) {
+      flush();
+      bool relative = tag[5] == '-' || tag[5] == '+';
+      float size = relative ? baseSize + n : n;
+      sizes.push_back(std::max(size, kMinimumFontSize));
+    } else if ((tag.starts_with("color=") && parseColour(tag.substr(6), c)) ||
+               (tag.starts_with("#") && parseColour(tag, c))) {
+      flush();
+      c.a *= baseColor.a;
+      colours.push_back(c);
+    } else {
+      known = false;
+    }
+    if (known) {
+      i = close + 1;
+    } else {
+      pending.append(text.substr(i, close - i + 1));
+      i = close + 1;
+    }
+  }
+  flush();
+  return runs;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Char {
+  char32_t cp;
+  int run;
+  float advance;  // canvas units
+  text::Glyph glyph;
+  float k;  // canvas units per pixel of this glyph's size
+};
+
+struct Line {
+  size_t begin, end;  // [begin, end) into chars
+  float width = 0;
+  float ascender = 0, descender = 0, height = 0;
+};
+
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
+
+struct Pass {
+  std::vector<Char> chars;
+  std::vector<Line> lines;
+  float width = 0, height = 0;
+};
+
+Pass measure(const std::vector<TextRun>& runs, const TextSettings& st, float scale, float wrapWidth) {
+  Pass pass;
+  std::vector<text::LineMetrics> runMetrics;
+  std::vector<float> runK;
+  std::vector<int> runPx;
+  for (const TextRun& r : runs) {
+    float size = std::max(r.size * scale, 0.01f);
+    int px = text::pixelSizeFor(size, st.pixelsPerUnit);
+    float k = size / float(px);
+    text::LineMetrics m = text::lineMetrics(r.bold, px);
+    runMetrics.push_back({m.ascender * k, m.descender * k, m.height * k});
+    runK.push_back(k);
+    runPx.push_back(px);
+  }
+  for (int ri = 0; ri < int(runs.size()); ++ri) {
+    for (char32_t cp : decodeUtf8(runs[size_t(ri)].text)) {
+      if (cp == U'\r') continue;
+      Char ch{cp, ri, 0, {}, runK[size_t(ri)]};
+      if (cp == U'\n') {
+        pass.chars.push_back(ch);
+        continue;
+      }
+      char32_t shown = cp == U'\t' ? U' ' : cp;
+      if (shown < 0x20 || (shown >= 0x7F && shown < 0xA0)) continue;  // controls take no room
+      ch.glyph = text::glyph(shown, runs[size_t(ri)].bold, runPx[size_t(ri)]);
+      ch.advance = ch.glyph.advance * ch.k * (cp == U'\t' ? 4.0f : 1.0f);
+      if (cp == U'\t') ch.glyph.page = -1;
+      pass.chars.push_back(ch);
+    }
+  }
+
+  // Break into lines.
+  auto finish = [&](size_t begin, size_t end, int runForEmpty) {
+    Line line{begin, end};
+    size_t visibleEnd = end;
+    while (visibleEnd > begin && isSpace(pass.chars[visibleEnd - 1].cp)) --visibleEnd;
+    for (size_t i = begin; i < end; ++i) {
+      const Char& c = pass.chars[i];
+      if (c.cp == U'\n') continue;
+      if (i < visibleEnd) line.width += c.advance;
+      const auto& m = runMetrics[size_t(c.run)];
+      line.ascender = std::max(line.ascender, m.ascender);
+      line.descender = std::max(line.descender, m.descender);
+      line.height = std::max(line.height, m.height);
+    }
+    if (line.height == 0 && !runMetrics.empty()) {
+      const auto& m = runMetrics[size_t(std::clamp(runForEmpty, 0, int(runMetrics.size()) - 1))];
+      line.ascender = m.ascender;
+      line.descender = m.descender;
+      line.height = m.height;
+    }
+    pass.lines.push_back(line);
+  };
+
+  size_t begin = 0;
+  float x = 0;
+  size_t lastSpace = SIZE_MAX;
+  for (size_t i = 0; i < pass.chars.size(); ++i) {
+    const Char& c = pass.chars[i];
+    if (c.cp == U'\n') {
+      finish(begin, i + 1, c.run);
+      begin = i + 1;
+      x = 0;
+      lastSpace = SIZE_MAX;
+      continue;
+    }
+    if (st.wrap && !isSpace(c.cp) && x + c.advance > wrapWidth && i > begin) {
+      size_t breakAt = lastSpace != SIZE_MAX ? lastSpace + 1 : i;
+      finish(begin, breakAt, c.run);
+      begin = breakAt;
+      x = 0;
+      for (size_t j = begin; j < i; ++j) x += pass.chars[j].advance;
+      lastSpace = SIZE_MAX;
+    }
+    if (isSpace(c.cp)) lastSpace = i;
+    x += c.advance;
+  }
+  if (begin < pass.chars.size() || pass.lines.empty() || pass.chars.back().cp == U'\n')
+    finish(begin, pass.chars.size(), pass.chars.empty() ? 0 : pass.chars.back().run);
+
+  for (size_t li = 0; li < pass.lines.size(); ++li) {
+    pass.width = std::max(pass.width, pass.lines[li].width);
+    pass.height += pass.lines[li].height * (li + 1 < pass.lines.size() ? st.lineSpacing : 1.0f);
+  }
+  if (runs.empty()) pass.height = 0;
+  return pass;
+}
+
+}  // namespace
+
+TextLayout layoutText(std::string_view source, const TextSettings& st, Rect box) {
+  for (int attempt = 0;; ++attempt) {
+    uint64_t generation = text::atlasGeneration();
+    std::vector<TextRun> runs;
+    if (st.richText) {
+      runs = parseRichText(source, st.fontSize, st.color, st.bold);
+    } else if (!source.empty()) {
+      runs.push_back({std::string(source), std::max(st.fontSize, kMinimumFontSize), st.color, st.bold});
+    }
+    float wrapWidth = std::max(box.width, 0.0f);
+    float scale = 1;
+    Pass pass = measure(runs, st, scale, wrapWidth);
+    if (st.overflow == TextOverflow::Shrink) {
+      auto fits = [&](const Pass& p) {
+        return p.height <= box.height + 1e-3f && (st.wrap || p.width <= box.width + 1e-3f);
+      };
+      for (int step = 0; step < 12 && !fits(pass) && pass.height > 0; ++step) {
+        float ratio = box.height > 0 ? box.height / pass.height : 0.0f;
+        if (!st.wrap && pass.width > 0) ratio = std::min(ratio, box.width / pass.width);
+        scale *= std::clamp(ratio, 0.05f, 0.97f);
+        pass = measure(runs, st, scale, wrapWidth);
+      }
+    }
+
+    TextLayout out;
+    out.scale = scale;
+    out.size = {pass.width, pass.height};
+    float top = st.vertical == VerticalAlign::Top      ? box.yMax()
+                : st.vertical == VerticalAlign::Bottom ? box.y + pass.height
+                                                       : box.center().y + pass.height * 0.5f;
+    float lineTop = top;
+    for (size_t li = 0; li < pass.lines.size(); ++li) {
+      const Line& line = pass.lines[li];
+      if (st.overflow == TextOverflow::Truncate && lineTop - line.height < box.y - 1e-3f) break;
+      ++out.lineCount;
+      float baseline = lineTop - line.ascender;
+      float x = st.horizontal == HorizontalAlign::Left    ? box.x
+                : st.horizontal == HorizontalAlign::Right ? box.xMax() - line.width
+                                                          : box.center().x - line.width * 0.5f;
+      for (size_t i = line.begin; i < line.end; ++i) {
+        const Char& c = pass.chars[i];
+        if (c.cp == U'\n') continue;
+        if (c.glyph.page >= 0 && c.glyph.width > 0) {
+          const AlphaPage& pg = text::page(c.glyph.page);
+          PlacedGlyph g;
+          g.codepoint = c.cp;
+          g.quad = {x + c.glyph.bearingX * c.k, baseline + (c.glyph.bearingY - float(c.glyph.height)) * c.k,
+                    float(c.glyph.width) * c.k, float(c.glyph.height) * c.k};
+          g.uv = {float(c.glyph.atlasX) / float(pg.width), float(c.glyph.atlasY) / float(pg.height),
+                  float(c.glyph.width) / float(pg.width), float(c.glyph.height) / float(pg.height)};
+          g.page = c.glyph.page;
+          g.color = runs[size_t(c.run)].color;
+          out.glyphs.push_back(g);
+        }
+        x += c.advance;
+      }
+      lineTop -= line.height * st.lineSpacing;
+    }
+    // The atlases started over while this text was measured: its pages are gone, lay it out again.
+    if (generation == text::atlasGeneration() || attempt > 0) return out;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Label::setText(std::string text) { text_ = std::move(text); }
+
+TextSettings Label::settings() const {
+  TextSettings s;
+  s.fontSize = fontSize;
+  s.color = Color::white();  // the label colour is applied when drawing, so fades skip layout
+  s.bold = bold;
+  s.richText = richText;
+  s.wrap = wrap;
+  s.horizontal = horizontal;
+  s.vertical = vertical;
+  s.lineSpacing = lineSpacing;
+  s.overflow = overflow;
+  Canvas* c = gameObject()->componentInParent<Canvas>(true);
+  s.pixelsPerUnit = c ? c->scaleFactor() : 1;
+  return s;
+}
+
+const TextLayout& Label::layout() const {
+  TextSettings s = settings();
+  RectTransform* rt = gameObject()->component<RectTransform>();
+  Rect box = rt ? rt->rect() : Rect{};
+  bool same = layoutValid_ && layoutAtlasGeneration_ == text::atlasGeneration() && layoutText_ == text_ &&
+              layoutSettings_ == s && layoutBox_.x == box.x && layoutBox_.y == box.y &&
+              layoutBox_.width == box.width && layoutBox_.height == box.height;
+  if (!same) {
+    layout_ = layoutText(text_, s, box);
+    layoutText_ = text_;
+    layoutSettings_ = s;
+    layoutBox_ = box;
+    layoutAtlasGeneration_ = text::atlasGeneration();
+    layoutValid_ = true;
+  }
+  return layout_;
+}
+
+float Label::preferredWidth() const {
+  TextSettings s = settings();
+  s.wrap = false;
+  s.overflow = TextOverflow::Visible;
+  return layoutText(text_, s, {}).size.x;
+}
+
+float Label::preferredHeight() const {
+  TextSettings s = settings();
+  s.overflow = TextOverflow::Visible;
+  RectTransform* rt = gameObject()->component<RectTransform>();
+  return layoutText(text_, s, rt ? rt->rect() : Rect{}).size.y;
+}
+
+void Label::populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha) {
+  const TextLayout& l = layout();
+  if (l.glyphs.empty()) return;
+  Color base = finalColor(color, alpha);
+  if (base.a <= 0) return;
+  auto emit = [&](Vec2 offset, const Color* solid) {
+    for (const PlacedGlyph& g : l.glyphs) {
+      Color c = solid ? Color(solid->r, solid->g, solid->b, solid->a * base.a * g.color.a) : g.color * base;
+      if (c.a <= 0) continue;
+      Rect q = g.quad;
+      q.x += offset.x;
+      q.y += offset.y;
+      UiQuad quad;
+      quad.corners = {toScreen({q.x, q.y}), toScreen({q.x, q.yMax()}), toScreen({q.xMax(), q.yMax()}),
+                      toScreen({q.xMax(), q.y})};
+      quad.uvs = {Vec2(g.uv.x, g.uv.y), Vec2(g.uv.x, g.uv.yMax()), Vec2(g.uv.xMax(), g.uv.yMax()),
+                  Vec2(g.uv.xMax(), g.uv.y)};
+      quad.color = c;
+      quad.texture = &uploadedTexture(text::page(g.page));
+      quad.alphaOnly = true;
+      sink.add(quad);
+    }
+  };
+  if (shadowColor.a > 0) emit(shadowOffset, &shadowColor);
+  if (outlineWidth > 0 && outlineColor.a > 0) {
+    // Eight offset copies read as a solid outline at the widths UI text uses.
+    const float d = outlineWidth, e = outlineWidth * 0.7071f;
+    const Vec2 offsets[] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
+    for (Vec2 o : offsets) emit(o, &outlineColor);
+  }
+  emit(Vec2(0), nullptr);
+}
+
+}  // namespace engine::ui
