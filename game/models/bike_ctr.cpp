@@ -1,0 +1,82 @@
+#include "game/models/bike_ctr.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/racing/racer.h"
+
+BikeCtr::SeatPose BikeCtr::SeatTarget(float staminaRatio, float effort) {
+  const float t = std::clamp(5.5f * staminaRatio - 2.5f, 0.0f, 1.0f);
+  const float e = std::clamp(effort, 0.0f, 1.0f);
+  const engine::Vec3 tired{0.2f, 0.11f, 0};
+  const engine::Vec3 fresh{0, 0.26f, 0};
+  return {e * (tired + (fresh - tired) * t), e * engine::Vec3(0, 0, 40 - 85 * t)};
+}
+
+void BikeCtr::onUpdate() {
+  if (!ifInited) return;
+  Racer* racer = _racer.get();
+  if (!racer) return;
+  const float dt = engine::Time::deltaTime();
+
+  setSmoke(racer->_speed > kSmokeSpeed);
+
+  if (engine::Transform* crank = frontWheelAxit.get()) {
+    crank->setLocalRotation(crank->localRotation() * engine::angleAxis(bikeSpeed * 360 * dt, engine::vec3::back));
+    if (engine::Transform* body = bikeBody.get()) {
+      const float z = crank->localEulerAngles().z;
+      body->setLocalEulerAngles({std::sin(z / 180 * 3.1416f) * shakeBikeStr, 0, 0});
+    }
+  }
+
+  if (engine::Transform* front = wheelF.get()) {
+    const float r = front->position().y;
+    // A wheel with no height (a flat or broken model) has no meaningful turn rate.
+    if (r > 1e-5f) {
+      const float w = racer->_speed / (2 * 3.14f * r) * 360;
+      const engine::Quat turn = engine::angleAxis(w * dt, engine::vec3::back);
+      front->setLocalRotation(front->localRotation() * turn);
+      if (engine::Transform* back = wheelB.get()) back->setLocalRotation(back->localRotation() * turn);
+    }
+  }
+
+  SetCharactorPose(dt);
+}
+
+void BikeCtr::SetCharactorPose(float dt) {
+  engine::Transform* seat = assPosInner.get();
+  Racer* racer = _racer.get();
+  if (!seat || !racer || racer->_maxStamina <= 0) return;
+  const SeatPose target = SeatTarget(racer->_stamina / racer->_maxStamina, racer->fPercent);
+  // Each frame chases the newest target over 0.1 s from where the seat is now, which gives the
+  // seat its lag behind the effort without piling up short-lived animations.
+  const float k = std::min(dt / 0.1f, 1.0f);
+  seat->setLocalPosition(seat->localPosition() + (target.position - seat->localPosition()) * k);
+  seat->setLocalRotation(glm::slerp(seat->localRotation(), engine::quatFromEuler(target.euler), k));
+}
+
+void BikeCtr::setSmoke(bool on) {
+  if (on == smokePlaying_) return;
+  smokePlaying_ = on;
+  if (engine::GameObject* smoke = bikeSmokeVFX.get()) smoke->setActive(on);
+}
+
+namespace {
+void previewPose(BikeCtr& bike, engine::Vec3 position, engine::Vec3 euler, float speed) {
+  if (engine::Transform* seat = bike.assPos.get()) {
+    seat->setLocalPosition(position);
+    seat->setLocalEulerAngles(euler);
+  }
+  bike.bikeSpeed = speed;
+}
+}  // namespace
+
+void BikeCtr::Pos1() { previewPose(*this, {-0.5f, 0.89f, 0}, {0, 0, 40}, 1); }
+void BikeCtr::Pos2() { previewPose(*this, {-0.8f, 0.86f, 0}, {0, 0, 0}, 0); }
+void BikeCtr::Pos3() { previewPose(*this, {-0.82f, 1, 0}, {0, 0, -45}, 1); }
+void BikeCtr::Shake() {
+  if (engine::Transform* seat = assPosInner.get()) seat->setLocalEulerAngles({20, 0, 0});
+}
+void BikeCtr::StopShake() {
+  if (engine::Transform* seat = assPosInner.get()) seat->setLocalEulerAngles({0, 0, 0});
+}

@@ -1,0 +1,123 @@
+#include "game/models/texture2d_saver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "engine/core/core.h"
+#include "engine/render/image_file.h"
+
+namespace Pelmar {
+namespace {
+
+constexpr std::string_view kFolderName = "Texture2dSaved";
+
+std::filesystem::path folderPath() { return engine::files::dataDir() / std::string(kFolderName); }
+
+// The checked full path of a name, or nothing for a name that could leave the folder.
+std::optional<std::filesystem::path> checkedPath(std::string_view filename, std::string* diskName = nullptr,
+                                                 Texture2DSaverType* type = nullptr) {
+  if (!engine::files::isSafeFileName(filename)) return std::nullopt;
+  Texture2DSaverType t;
+  std::string name = Texture2DSaver::FileName(filename, t);
+  auto path = engine::files::safePath(folderPath(), name);
+  if (!path) return std::nullopt;
+  if (diskName) *diskName = name;
+  if (type) *type = t;
+  return path;
+}
+
+}  // namespace
+
+std::string Texture2DSaver::Folder() { return folderPath().string() + "/"; }
+
+std::string Texture2DSaver::EndF(Texture2DSaverType type) { return type == Texture2DSaverType::JPG ? ".jpg" : ".png"; }
+
+std::string Texture2DSaver::FileName(std::string_view filename, Texture2DSaverType& type) {
+  type = Texture2DSaverType::PNG;
+  size_t dot = filename.rfind('.');
+  if (dot == std::string_view::npos) return std::string(filename) + ".png";
+  std::string ext(filename.substr(dot));
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".jpg") type = Texture2DSaverType::JPG;
+  return std::string(filename);
+}
+
+std::string Texture2DSaver::FileName(std::string_view filename) {
+  Texture2DSaverType type;
+  return FileName(filename, type);
+}
+
+std::optional<std::string> Texture2DSaver::Save(const engine::Texture& t, std::optional<std::string_view> filename,
+                                                std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<std::string> {
+    engine::log::warning("Texture2DSaver: {}", why);
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  std::string guid;
+  if (!filename) {
+    guid = engine::newGuid();
+    filename = guid;
+  }
+  std::string name;
+  Texture2DSaverType type;
+  auto path = checkedPath(*filename, &name, &type);
+  if (!path) return fail("refused the file name \"" + std::string(*filename) + "\"");
+  std::vector<uint8_t> bytes = type == Texture2DSaverType::JPG ? engine::encodeJpeg(t, 75) : engine::encodePng(t);
+  if (bytes.empty()) return fail("could not encode " + name);
+  std::error_code ec;
+  std::filesystem::create_directories(folderPath(), ec);
+  if (ec) return fail("cannot make the folder " + folderPath().string() + ": " + ec.message());
+  std::string why;
+  if (!engine::files::writeAtomic(*path, bytes, &why)) return fail(why);
+  return name;
+}
+
+void Texture2DSaver::Remove(std::string_view filename) {
+  auto path = checkedPath(filename);
+  if (!path) return;
+  std::error_code ec;
+  std::filesystem::remove(*path, ec);
+}
+
+std::shared_ptr<engine::Texture> Texture2DSaver::Get(std::string_view filename) {
+  auto path = checkedPath(filename);
+  if (!path) return nullptr;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*path, ec)) return nullptr;
+  std::string why;
+  auto bytes = engine::files::readAll(*path, &why);
+  if (!bytes) {
+    engine::log::warning("Texture2DSaver: cannot read {}: {}", path->string(), why);
+    return nullptr;
+  }
+  engine::ImageResult image = engine::decodeImage(*bytes);
+  if (!image) {
+    engine::log::warning("Texture2DSaver: {} is not a readable image: {}", path->string(), image.error);
+    return nullptr;
+  }
+  return image.texture;
+}
+
+}  // namespace Pelmar
+
+std::string paintImageName(int bikeID) { return "userBike" + std::to_string(bikeID); }
+
+void loadPaintTexture(engine::Texture& t2d, std::string_view name) {
+  static const engine::Color32 kBlank{255, 255, 255, 0};
+  std::shared_ptr<engine::Texture> stored = Pelmar::Texture2DSaver::Get(name);
+  auto dst = t2d.editPixels32();
+  if (stored && stored->width() == t2d.width() && stored->height() == t2d.height()) {
+    auto src = stored->pixels32();
+    std::copy(src.begin(), src.end(), dst.begin());
+    if (!stored->hasAlpha())
+      for (auto& p : dst) p.a = 255;
+  } else {
+    if (stored)
+      engine::log::warning("{} is {}x{}, not {}x{}: shown unpainted", name, stored->width(), stored->height(),
+                           t2d.width(), t2d.height());
+    std::fill(dst.begin(), dst.end(), kBlank);
+  }
+  t2d.apply();
+}

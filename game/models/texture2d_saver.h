@@ -1,0 +1,52 @@
+#pragma once
+// The image file store for painted bikes: PNG (or JPEG) files in the "Texture2dSaved" folder of
+// the data folder.
+//
+// Every name given here must be a plain file name ("userBike3", "pic.jpg"): no '/', '\\' or NUL,
+// not empty, not "." or "..". Any other name is refused: Save reports failure, Get returns
+// nothing and Remove does nothing, so no name can reach outside the folder. Saving writes a
+// temporary file beside the target, flushes it and renames it over the target, so a failed or
+// interrupted save leaves the old file as it was. Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/render/texture.h"
+
+namespace Pelmar {
+
+enum class Texture2DSaverType { PNG = 0, JPG = 1 };
+
+class Texture2DSaver {
+ public:
+  /// The folder path (data folder + "/Texture2dSaved/"), with a trailing separator.
+  static std::string Folder();
+  /// ".jpg" for JPG, else ".png".
+  static std::string EndF(Texture2DSaverType type);
+  /// The name used on disk: `filename` + ".png" when it has no '.', else unchanged; `type` is
+  /// JPG for a ".jpg" ending (any case), else PNG.
+  static std::string FileName(std::string_view filename, Texture2DSaverType& type);
+  static std::string FileName(std::string_view filename);
+
+  /// Encodes `t` (JPEG quality 75 for ".jpg", else PNG) and writes it atomically. With no name a
+  /// new GUID is used. Returns the file name written, or nothing with `error` set (unsafe name,
+  /// folder or disk failure, encoder failure); the old file is then untouched.
+  static std::optional<std::string> Save(const engine::Texture& t, std::optional<std::string_view> filename,
+                                         std::string* error = nullptr);
+  /// Deletes the file when it exists.
+  static void Remove(std::string_view filename);
+  /// A new texture decoded from the file (the image's own size), or nothing when the file is
+  /// missing, unreadable or not a decodable image (logged as a warning).
+  static std::shared_ptr<engine::Texture> Get(std::string_view filename);
+};
+
+}  // namespace Pelmar
+
+/// Side of a bike's paint texture, in pixels.
+inline constexpr int kPaintTextureSize = 512;
+/// The image name of a bike: "userBike" + catalogue index.
+std::string paintImageName(int bikeID);
+/// Fills `t2d` from the stored image `name`, or with transparent white when there is none or it
+/// is not t2d's size (logged); then uploads it.
+void loadPaintTexture(engine::Texture& t2d, std::string_view name);

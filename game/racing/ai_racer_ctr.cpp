@@ -1,0 +1,101 @@
+#include "game/racing/ai_racer_ctr.h"
+
+#include <algorithm>
+
+#include "game/racing/race_main_ctr.h"
+#include "game/racing/racer.h"
+
+int AIRacerCtr::StrategyFor(float u) {
+  if (u < 0.33f) return 0;
+  if (u < 0.66f) return 1;
+  return 2;
+}
+
+float AIRacerCtr::MaxFFor(int type, float current) {
+  switch (type) {
+    case 0: return 0.8f;
+    case 1: return 1.0f;
+    case 2: return 1.6f;
+    default: return current;
+  }
+}
+
+void AIRacerCtr::ChangeStrategy() { ChangeStrategyWith(engine::Random::value()); }
+
+void AIRacerCtr::ChangeStrategyWith(float u) {
+  maxF = MaxFFor(aiType, maxF);
+  switch (StrategyFor(u)) {
+    case 0: Strategy0(); break;
+    case 1: Strategy1(); break;
+    default: Strategy2(); break;
+  }
+}
+
+void AIRacerCtr::Strategy0() {
+  strategy_ = 0;
+  drive(_f, 0, 1.0f, false);
+}
+
+void AIRacerCtr::Strategy1() {
+  strategy_ = 1;
+  _f = 0;
+  drive(0, 1, 0.25f, true);
+}
+
+void AIRacerCtr::Strategy2() {
+  strategy_ = 2;
+  drive(_f, 1, 0.5f, false);
+}
+
+void AIRacerCtr::drive(float from, float to, float duration, bool pingPong) {
+  from_ = from;
+  to_ = to;
+  duration_ = duration;
+  elapsed_ = 0;
+  pingPong_ = pingPong;
+  driving_ = true;
+}
+
+void AIRacerCtr::stepDrive(float dt) {
+  if (!driving_) return;
+  elapsed_ += dt;
+  if (pingPong_) {
+    // Swing k runs up when k is even and down when odd; each half-swing eases on its own.
+    while (elapsed_ >= duration_) {
+      elapsed_ -= duration_;
+      std::swap(from_, to_);
+    }
+  } else if (elapsed_ >= duration_) {
+    _f = to_;
+    driving_ = false;
+    return;
+  }
+  const float t = elapsed_ / duration_;
+  _f = from_ + (to_ - from_) * t * (2 - t);
+}
+
+void AIRacerCtr::onUpdate() {
+  if (!ifGameStart || ifFinished) return;
+  Racer* r = racer.get();
+  if (!r) return;
+  const float dt = engine::Time::deltaTime();
+  strategyTimeGap -= dt;
+  if (strategyTimeGap < 0) {
+    strategyTimeGap = float(engine::Random::range(1, 3));
+    ChangeStrategy();
+  }
+  r->AddForce(_f);
+  RaceMainCtr* director = RaceMainCtr::_self.get();
+  if (director && r->transform()->position().x > director->trackLength) {
+    ifFinished = true;
+    driving_ = false;
+    r->AddForce(0);
+    r->FinishStop(engine::Random::range(1.5f, 2.0f));
+    engine::log::info("完成");
+  }
+}
+
+void AIRacerCtr::onLateUpdate() {
+  // The effort animates after the frame's steps, as an animation of the value would.
+  if (ifGameStart && !ifFinished) stepDrive(engine::Time::deltaTime());
+}

@@ -1,0 +1,52 @@
+#pragma once
+// AI pacing: every one or two seconds one of three effort patterns is picked at random and
+// drives the effort fed to the racer every frame (difficulty acts through the racer's speed
+// multiplier, not through the pacing).
+#include "engine/core/core.h"
+
+class Racer;
+class RaceMainCtr;
+
+class AIRacerCtr : public engine::Component {
+ public:
+  engine::Ref<Racer> racer;
+  engine::Ref<RaceMainCtr> raceMainCtr;
+  bool ifGameStart = false;
+  bool ifFinished = false;
+  /// Difficulty 0 slow, 1 normal, 2 fast.
+  int aiType = 1;
+  float maxF = 1;
+  /// Effort of this frame, 0..1.
+  float _f = 0;
+  /// Seconds until the next strategy change; a whole 1 or 2 after every change.
+  float strategyTimeGap = 0;
+
+  void Init() {}
+  void ChangeStrategy();
+  /// The strategy for a uniform draw u in [0, 1]: 0 ease off (u < 0.33), 1 pump, 2 push (u >= 0.66).
+  static int StrategyFor(float u);
+  /// maxF per difficulty (0.8, 1.0, 1.6); other types keep the current value.
+  static float MaxFFor(int type, float current);
+  void Strategy0();
+  void Strategy1();
+  void Strategy2();
+
+  /// Strategy currently driving the effort (-1 before the first change).
+  int strategy() const { return strategy_; }
+  /// Forces the next strategy choice (tests); `u` as in StrategyFor.
+  void ChangeStrategyWith(float u);
+
+ protected:
+  void onUpdate() override;
+  void onLateUpdate() override;
+
+ private:
+  // The effort drive: an out-quad ease from `from_` to `to_` over `duration_` seconds,
+  // optionally swinging back and forth for ever. It belongs to this component, so it stops
+  // with it and a new strategy simply replaces it.
+  void drive(float from, float to, float duration, bool pingPong);
+  void stepDrive(float dt);
+  float from_ = 0, to_ = 0, duration_ = 0, elapsed_ = 0;
+  bool driving_ = false, pingPong_ = false;
+  int strategy_ = -1;
+};

@@ -1,0 +1,107 @@
+#include "game/racing/race_cam_ctr.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/racing/race_main_ctr.h"
+
+namespace {
+constexpr float kPi = 3.14159265f;
+float sineInOut(float t) { return -(std::cos(kPi * t) - 1) / 2; }
+float sineOut(float t) { return std::sin(t * kPi / 2); }
+constexpr float kOpeningSeconds = 2;
+}  // namespace
+
+void RaceCamCtr::onWake() {
+  _self = this;
+  engine::Transform* cam = mainCam.get();
+  if (cam && startCamTrans) {
+    cam->setLocalPosition(startCamTrans->localPosition());
+    cam->setLocalRotation(startCamTrans->localRotation());
+  }
+}
+
+void RaceCamCtr::OpeningCamMove() {
+  engine::Transform* cam = mainCam.get();
+  if (!cam || !raceCamTrans) return;
+  moveTime_ = engine::Time::time();
+  fromPos_ = cam->localPosition();
+  toPos_ = raceCamTrans->localPosition();
+  fromEuler_ = cam->localEulerAngles();
+  toEuler_ = raceCamTrans->localEulerAngles();
+}
+
+void RaceCamCtr::Kick(engine::Vec3 offset, float delay, float duration) {
+  kickStart_ = engine::Time::time() + delay;
+  kickDuration_ = std::max(duration, 1e-4f);
+  kickOffset_ = offset;
+  kickArmed_ = true;
+}
+
+void RaceCamCtr::onLateUpdate() {
+  engine::Transform* cam = mainCam.get();
+  if (!cam) return;
+  const double now = engine::Time::time();
+  if (moveTime_ >= 0) {
+    const float t = std::clamp(float((now - moveTime_) / kOpeningSeconds), 0.0f, 1.0f);
+    const float r = sineInOut(t);
+    engine::Vec3 euler;
+    for (int i = 0; i < 3; ++i) euler[i] = fromEuler_[i] + engine::deltaAngle(fromEuler_[i], toEuler_[i]) * r;
+    cam->setLocalEulerAngles(euler);
+    cam->setLocalPosition(fromPos_ + (toPos_ - fromPos_) * sineOut(t));
+    if (t >= 1) moveTime_ = -1;
+  }
+  if (kickStart_ >= 0 && now >= kickStart_) {
+    if (kickArmed_) {
+      // Home is wherever the camera is when the kick lands, so the kick never shifts the view.
+      kickArmed_ = false;
+      kickHome_ = cam->localPosition();
+      kickStart_ = now;
+    }
+    const float t = std::clamp(float((now - kickStart_) / kickDuration_), 0.0f, 1.0f);
+    cam->setLocalPosition(kickHome_ + kickOffset_ * (1 - sineOut(t)));
+    if (t >= 1) kickStart_ = -1;
+  }
+}
+
+void UI_CountDownCtr::StartCountDown(float _delay) {
+  text_.clear();
+  if (TimeCountPanel) TimeCountPanel->setActive(true);
+  invoke("Count3", _delay, [this] { Count3(); });
+}
+
+void UI_CountDownCtr::show(const char* text, float scale, float fadeEase) {
+  (void)fadeEase;
+  text_ = text;
+  if (engine::GameObject* label = countDownT.get()) label->transform()->setLocalScale(engine::Vec3(scale));
+}
+
+void UI_CountDownCtr::Count3() {
+  show("3", 3, 0);
+  invoke("Count2", 1, [this] { Count2(); });
+}
+
+void UI_CountDownCtr::Count2() {
+  show("2", 3, 1);
+  invoke("Count1", 1, [this] { Count1(); });
+}
+
+void UI_CountDownCtr::Count1() {
+  if (HintPanel) HintPanel->setActive(true);
+  show("1", 3, 1);
+  invoke("CountGo", 1, [this] { CountGo(); });
+}
+
+void UI_CountDownCtr::CountGo() {
+  show("GO", 5, 1);
+  if (RaceCamCtr* cam = RaceCamCtr::_self.get()) cam->Kick({0, 0, -0.5f}, _aniT * 0.3f * 0.8f, 0.36f);
+  invoke("GO", _aniT * 0.5f, [this] { GO(); });
+}
+
+void UI_CountDownCtr::GO() {
+  invoke("HideCount", 0.5f, [this] {
+    if (TimeCountPanel) TimeCountPanel->setActive(false);
+  });
+  engine::log::info("gogogo!!!");
+  if (RaceMainCtr* director = _raceMainCtr ? _raceMainCtr.get() : RaceMainCtr::_self.get()) director->GameStart();
+}
