@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/input/input.h"
 #include "game/models/character_ctr.h"
 #include "game/racing/race_cam_ctr.h"
 #include "game/racing/race_main_ctr.h"
@@ -56,6 +57,8 @@ void PlayerCtr::onUpdate() {
     ui->place = racer->place;
   }
 
+  pendingDown_ = pendingDown_ || engine::Input::pointerDown();
+  pendingUp_ = pendingUp_ || engine::Input::pointerUp();
   const float t = float(engine::Time::time());
   if (!ifGameStart) {
     // Before the signal only whether the pointer is held is kept; nothing drives the racer.
