@@ -3,7 +3,7 @@
 
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
-#if __has_include("engine/render/ui_draw.h")
+#ifdef CRANKSET_UI_WITH_RENDER
 #include "engine/render/texture.h"
 #include "engine/render/ui_draw.h"
 
@@ -17,7 +17,7 @@ const std::shared_ptr<Texture>& uploadedTexture(AlphaPage& page) {
       page.texture = std::make_shared<Texture>(page.width, page.height);
     std::vector<Color32> pixels(page.coverage.size());
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {255, 255, 255, page.coverage[i]};
-    page.texture->setPixels(pixels);
+    page.texture->setPixels32(pixels);
     page.texture->apply();
     page.dirty = false;
   }
@@ -43,7 +43,7 @@ std::shared_ptr<Texture> makeRoundedTexture() {
       pixels[size_t(y) * side + x] = {255, 255, 255, uint8_t(std::lround(a * 255))};
     }
   auto t = std::make_shared<Texture>(side, side);
-  t->setPixels(pixels);
+  t->setPixels32(pixels);
   t->apply();
   return t;
 }
@@ -68,8 +68,7 @@ class DrawListSink final : public QuadSink {
   explicit DrawListSink(render::UiDrawList& list) : list_(list) {}
   void add(const UiQuad& q) override {
     static const std::shared_ptr<Texture> none;
-    list_.addQuad(q.corners, q.uvs, toColor32(q.color), q.texture ? *q.texture : none);
-    if (q.alphaOnly && !list_.commands.empty()) list_.commands.back().alphaOnlyTexture = true;
+    list_.addQuad(q.corners, q.uvs, toColor32(q.color), q.texture ? *q.texture : none, q.alphaOnly);
   }
 
  private:

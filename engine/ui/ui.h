@@ -459,6 +459,7 @@ struct PointerSample {
 /// Made on first use (Runtime::service<EventSystem>()); canvases make it when they enable.
 class EventSystem final : public Service {
  public:
+  EventSystem();
   /// Pointer movement in pixels before a press becomes a drag.
   float dragThreshold = 10;
 
