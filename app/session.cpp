@@ -6,6 +6,7 @@
 
 #include "engine/core/core.h"
 #include "engine/core/report.h"
+#include "engine/input/input.h"
 
 #if __has_include("game/content/scenes.h")
 #include "game/content/scenes.h"
@@ -54,18 +55,38 @@ int runSession(const Options& options) {
 #endif
   if (!runtime.hasScene(0)) runtime.registerScene(0, {"empty", [] {}});
 
+  if (!options.inputScript.empty()) {
+    std::string error;
+    auto script = engine::input::Script::load(options.inputScript, &error);
+    if (!script) {
+      std::fprintf(stderr, "crankset: bad input script: %s\n", error.c_str());
+      return 2;
+    }
+    engine::input::play(std::move(*script));
+  }
+  if (!options.recordFile.empty()) {
+    std::string error;
+    if (!engine::input::startRecording(options.recordFile, &error)) {
+      std::fprintf(stderr, "crankset: cannot record to %s: %s\n", options.recordFile.c_str(), error.c_str());
+      return 2;
+    }
+  }
+
   Options o = options;
   if (!o.headless) {
     std::fprintf(stderr, "crankset: no window support in this build; running headless\n");
     o.headless = true;
   }
-  if (o.headless && !o.limited() && !o.autoplay) o.frames = kDefaultHeadlessFrames;
+  if (o.headless && !o.limited() && !o.autoplay)
+    o.frames = engine::input::playing() ? int64_t(engine::input::scriptLastFrame()) + 1 : kDefaultHeadlessFrames;
 
   auto wallStart = std::chrono::steady_clock::now();
   runtime.loadSceneImmediate(0);
   int64_t frames = 0;
   while (!finished(o, frames, engine::Time::time())) {
-    runtime.frame(o.fixedDt);
+    // A script recorded in a window replays its frame times, so it plays frame for frame.
+    double dt = engine::input::dtForFrame(engine::Time::frameCount() + 1).value_or(o.fixedDt);
+    runtime.frame(dt);
     ++frames;
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -74,6 +95,7 @@ int runSession(const Options& options) {
     std::string text = coreReport(o, frames, wall).dump();
     std::printf("%s\n", text.c_str());
   }
+  engine::input::stopRecording();
   engine::log::closeFile();
   return 0;
 }
