@@ -468,7 +468,7 @@ void Animator::update(float deltaSeconds) {
   }
   notifyPlaying(Notify::Update);
   if (generation != generation_) return;
-  evaluateAndWrite();
+  if (canWritePose()) evaluateAndWrite();
   notifyPlaying(Notify::Move);
   if (generation != generation_) return;
   notifyPlaying(Notify::IK);
@@ -727,7 +727,7 @@ void AnimationSystem::remove(Animator* a) {
   }
   Animator* last = animators_.back();
   animators_[size_t(index)] = last;
-  if (last) last->systemIndex_ = index;
+  if (last && last != a) last->systemIndex_ = index;
   animators_.pop_back();
 }
 

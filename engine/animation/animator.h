@@ -119,8 +119,9 @@ class Animator : public Component {
   void crossFade(std::string_view state, float seconds, int layer = -1, float normalizedOffset = 0);
   void crossFade(uint32_t stateHash, float seconds, int layer = -1, float normalizedOffset = 0);
 
-  /// Advances the state machines by `deltaSeconds` (before speed) and writes the pose. The
-  /// animation system calls it every frame; tools and tests may call it directly.
+  /// Advances the state machines by `deltaSeconds` (before speed) and writes the pose (only
+  /// when enabled on an active object). The animation system calls it every frame; tools and
+  /// tests may call it directly.
   void update(float deltaSeconds);
 
   // ---- reading -----------------------------------------------------------------------------
