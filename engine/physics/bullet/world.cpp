@@ -1,0 +1,647 @@
+#include "engine/physics/bullet/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+
+namespace engine::physics::detail {
+
+namespace {
+
+// Layer matrix, body kinds and the same-body rule decide which pairs Bullet looks at; Bullet's
+// own group masks are not used.
+class PairFilter final : public btOverlapFilterCallback {
+ public:
+  explicit PairFilter(const World& w) : world_(w) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    ObjectInfo a = world_.info(o0), b = world_.info(o1);
+    if (a.body && a.body == b.body) return false;
+    if (!world_.layersCollide(a.layer, b.layer)) return false;
+    const bool movingA = a.body || a.controller, movingB = b.body || b.controller;
+    if (a.trigger || b.trigger) return movingA || movingB;
+    return a.dynamic || b.dynamic;
+  }
+
+ private:
+  const World& world_;
+};
+
+btTransform poseOf(const Transform* t) {
+  return btTransform(toBt(t->rotation()), toBt(t->position()));
+}
+
+bool samePose(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+}
+
+int depthOf(const Transform* t) {
+  int d = 0;
+  for (const Transform* p = t->parent(); p; p = p->parent()) ++d;
+  return d;
+}
+
+Vec3 absScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+
+template <class T>
+void eraseState(std::vector<std::unique_ptr<T>>& list, const T* s) {
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == s; });
+  if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+World::World() {
+  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  filter_ = std::make_unique<PairFilter>(*this);
+  broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
+  // Static colliders are re-boxed when they move; walking every box each step would cost more.
+  world_->setForceUpdateAllAabbs(false);
+  matrix_.fill(0xFFFFFFFFu);
+  applySettings();
+}
+
+World::~World() {
+  for (auto& j : joints_) destroyConstraint(j.get());
+  for (auto& c : colliders_) {
+    removeSoloFromWorld(c.get());
+    if (c->collider) c->collider->setNativeState(nullptr);
+  }
+  for (auto& b : bodies_) {
+    removeBodyFromWorld(b.get());
+    if (b->body) b->body->setNativeState(nullptr);
+  }
+  for (auto& j : joints_)
+    if (j->joint) j->joint->setNativeState(nullptr);
+  joints_.clear();
+  colliders_.clear();
+  bodies_.clear();
+  world_.reset();
+}
+
+void World::applySettings() {
+  world_->setGravity(toBt(settings.gravity));
+  world_->getSolverInfo().m_numIterations = std::max(1, settings.solverIterations);
+  for (auto& b : bodies_) b->settingsDirty = true;
+}
+
+void World::setLayerCollision(int a, int b, bool on) {
+  const uint32_t ba = 1u << (unsigned(a) & 31u), bb = 1u << (unsigned(b) & 31u);
+  auto& ra = matrix_[size_t(a & 31)];
+  auto& rb = matrix_[size_t(b & 31)];
+  if (on) {
+    ra |= bb;
+    rb |= ba;
+  } else {
+    ra &= ~bb;
+    rb &= ~ba;
+  }
+  refilter_ = true;
+}
+
+ObjectInfo World::info(const btCollisionObject* o) const {
+  ObjectInfo i;
+  if (o->getUserIndex() == kTagBody) {
+    auto* bs = static_cast<BodyState*>(o->getUserPointer());
+    i.body = bs;
+    i.layer = bs->layer;
+    i.dynamic = !bs->body->isKinematic();
+  } else if (o->getUserIndex() == kTagSolo) {
+    auto* cs = static_cast<ColliderState*>(o->getUserPointer());
+    i.solo = cs;
+    i.body = cs->owner;
+    i.layer = cs->layer;
+    i.trigger = cs->collider->isTrigger();
+    i.controller = cs->collider->kind() == Collider::Kind::Controller;
+  }
+  return i;
+}
+
+ColliderState* World::colliderAt(const btCollisionObject* o, int childIndex) const {
+  if (o->getUserIndex() == kTagSolo) return static_cast<ColliderState*>(o->getUserPointer());
+  if (o->getUserIndex() == kTagBody) {
+    auto* bs = static_cast<BodyState*>(o->getUserPointer());
+    if (childIndex >= 0 && size_t(childIndex) < bs->parts.size()) return bs->parts[size_t(childIndex)];
+    if (bs->parts.size() == 1) return bs->parts[0];
+  }
+  return nullptr;
+}
+
+// ---- registration ------------------------------------------------------------------------
+
+void World::addCollider(Collider* c) {
+  if (c->nativeState()) return;
+  auto s = std::make_unique<ColliderState>();
+  s->collider = c;
+  s->seq = nextSeq_++;
+  c->setNativeState(s.get());
+  colliders_.push_back(std::move(s));
+  placementDirty_ = true;
+}
+
+void World::removeCollider(Collider* c) {
+  ColliderState* cs = c->nativeState();
+  if (!cs) return;
+  detach(cs);
+  c->setNativeState(nullptr);
+  eraseState(colliders_, cs);
+}
+
+void World::colliderChanged(Collider* c) {
+  if (ColliderState* cs = c->nativeState()) {
+    cs->shapeDirty = true;
+    if (cs->inCompound && cs->owner) cs->owner->shapeDirty = true;
+    placementDirty_ = true;  // a trigger flag change moves it in or out of the compound
+  }
+}
+
+void World::addBody(Rigidbody* b) {
+  if (b->nativeState()) return;
+  auto s = std::make_unique<BodyState>();
+  s->body = b;
+  s->seq = nextSeq_++;
+  s->compound = std::make_unique<btCompoundShape>(true, 0);
+  const btTransform pose = poseOf(b->transform());
+  btRigidBody::btRigidBodyConstructionInfo ci(b->mass(), nullptr, s->compound.get(), btVector3(1, 1, 1));
+  ci.m_startWorldTransform = pose;
+  s->rb = std::make_unique<btRigidBody>(ci);
+  s->rb->setUserPointer(s.get());
+  s->rb->setUserIndex(kTagBody);
+  s->rb->setLinearVelocity(toBt(b->velocity()));
+  s->rb->setAngularVelocity(toBt(b->angularVelocity()));
+  s->lastPosition = b->transform()->position();
+  s->lastRotation = b->transform()->rotation();
+  b->setNativeState(s.get());
+  bodies_.push_back(std::move(s));
+  placementDirty_ = true;
+  writeOrderDirty_ = true;
+}
+
+void World::removeBody(Rigidbody* b) {
+  BodyState* bs = b->nativeState();
+  if (!bs) return;
+  // Joints go first so no constraint ever refers to a body outside the world.
+  dropJointsOf(bs);
+  for (auto& c : colliders_)
+    if (c->owner == bs) detach(c.get());
+  removeBodyFromWorld(bs);
+  b->setNativeState(nullptr);
+  std::erase(writeOrder_, bs);
+  eraseState(bodies_, bs);
+  placementDirty_ = true;
+}
+
+void World::bodySettingsChanged(Rigidbody* b) {
+  if (BodyState* bs = b->nativeState()) bs->settingsDirty = true;
+}
+
+void World::addJoint(Joint* j) {
+  if (j->nativeState()) return;
+  auto s = std::make_unique<JointState>();
+  s->joint = j;
+  s->seq = nextSeq_++;
+  j->setNativeState(s.get());
+  joints_.push_back(std::move(s));
+}
+
+void World::removeJoint(Joint* j) {
+  JointState* js = j->nativeState();
+  if (!js) return;
+  destroyConstraint(js);
+  j->setNativeState(nullptr);
+  eraseState(joints_, js);
+}
+
+void World::jointChanged(Joint* j) {
+  if (JointState* js = j->nativeState()) {
+    destroyConstraint(js);
+    js->dirty = true;
+  }
+}
+
+// ---- world membership --------------------------------------------------------------------
+
+void World::addBodyToWorld(BodyState* bs) {
+  if (bs->inWorld) return;
+  world_->addRigidBody(bs->rb.get());
+  bs->inWorld = true;
+}
+
+void World::removeBodyFromWorld(BodyState* bs) {
+  if (!bs->inWorld) return;
+  world_->removeRigidBody(bs->rb.get());
+  bs->inWorld = false;
+}
+
+void World::addSoloToWorld(ColliderState* cs) {
+  if (cs->inWorld || !cs->object) return;
+  world_->addCollisionObject(cs->object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  cs->inWorld = true;
+}
+
+void World::removeSoloFromWorld(ColliderState* cs) {
+  if (!cs->inWorld) return;
+  world_->removeCollisionObject(cs->object.get());
+  cs->inWorld = false;
+}
+
+void World::refilterAll() {
+  // Removing and re-adding drops the pairs the new matrix forbids and finds the ones it allows.
+  for (auto& b : bodies_)
+    if (b->inWorld) {
+      removeBodyFromWorld(b.get());
+      addBodyToWorld(b.get());
+    }
+  for (auto& c : colliders_)
+    if (c->inWorld) {
+      removeSoloFromWorld(c.get());
+      addSoloToWorld(c.get());
+    }
+  refilter_ = false;
+}
+
+BodyState* World::findOwner(Collider* c) const {
+  for (GameObject* o = c->gameObject(); o; o = o->parentObject())
+    if (auto* rb = o->component<Rigidbody>(); rb && rb->nativeState()) return rb->nativeState();
+  return nullptr;
+}
+
+void World::detach(ColliderState* cs) {
+  if (cs->inCompound && cs->owner) {
+    std::erase(cs->owner->parts, cs);
+    cs->owner->shapeDirty = true;
+  }
+  removeSoloFromWorld(cs);
+  cs->object.reset();
+  cs->inCompound = false;
+  cs->owner = nullptr;
+  cs->childIndex = -1;
+}
+
+void World::place(ColliderState* cs) {
+  Collider* c = cs->collider;
+  BodyState* owner = findOwner(c);
+  const bool primitive = c->kind() == Collider::Kind::Box || c->kind() == Collider::Kind::Sphere ||
+                         c->kind() == Collider::Kind::Capsule;
+  const bool compound = owner && primitive && !c->isTrigger();
+  cs->layer = c->gameObject()->layer();
+  if (cs->owner == owner && cs->inCompound == compound && (compound || cs->object)) return;
+  detach(cs);
+  cs->owner = owner;
+  cs->inCompound = compound;
+  if (compound) {
+    auto& parts = owner->parts;
+    parts.insert(std::upper_bound(parts.begin(), parts.end(), cs,
+                                  [](auto* a, auto* b) { return a->seq < b->seq; }),
+                 cs);
+    owner->shapeDirty = true;
+    return;
+  }
+  cs->shapeDirty = true;
+  cs->object = std::make_unique<btCollisionObject>();
+  cs->object->setUserPointer(cs);
+  cs->object->setUserIndex(kTagSolo);
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (owner || c->kind() == Collider::Kind::Controller) flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  cs->object->setCollisionFlags(flags);
+  cs->object->setActivationState(DISABLE_DEACTIVATION);
+}
+
+// ---- shapes ------------------------------------------------------------------------------
+
+void World::buildShape(ColliderState* cs, Vec3 scale) {
+  Collider* c = cs->collider;
+  const Vec3 s = absScale(scale);
+  cs->meshArray.reset();
+  cs->meshData.reset();
+  switch (c->kind()) {
+    case Collider::Kind::Box: {
+      auto* b = static_cast<BoxCollider*>(c);
+      cs->shape = std::make_unique<btBoxShape>(toBt(glm::max(absScale(b->size()) * s * 0.5f, Vec3(1e-4f))));
+      break;
+    }
+    case Collider::Kind::Sphere: {
+      auto* sp = static_cast<SphereCollider*>(c);
+      cs->shape = std::make_unique<btSphereShape>(std::max(1e-4f, std::fabs(sp->radius()) * std::max({s.x, s.y, s.z})));
+      break;
+    }
+    case Collider::Kind::Capsule: {
+      auto* cap = static_cast<CapsuleCollider*>(c);
+      const int axis = std::clamp(cap->direction(), 0, 2);
+      const float along = s[axis];
+      const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+      const float r = std::max(1e-4f, std::fabs(cap->radius()) * across);
+      const float cyl = std::max(0.0f, std::fabs(cap->height()) * along - 2 * r);
+      if (axis == 0) cs->shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+      else if (axis == 2) cs->shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+      else cs->shape = std::make_unique<btCapsuleShape>(r, cyl);
+      break;
+    }
+    case Collider::Kind::Controller: {
+      auto* cc = static_cast<CharacterController*>(c);
+      const float r = std::max(1e-4f, std::fabs(cc->radius()) * std::max(s.x, s.z));
+      const float cyl = std::max(0.0f, std::fabs(cc->height()) * s.y - 2 * r);
+      cs->shape = std::make_unique<btCapsuleShape>(r, cyl);
+      break;
+    }
+    case Collider::Kind::Mesh: {
+      auto data = static_cast<MeshCollider*>(c)->triangles();
+      if (!data || data->triangleCount() == 0) {
+        cs->shape = std::make_unique<btEmptyShape>();
+        break;
+      }
+      cs->meshData = data;
+      btIndexedMesh part;
+      part.m_numTriangles = int(data->triangleCount());
+      part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(data->indices.data());
+      part.m_triangleIndexStride = 3 * sizeof(uint32_t);
+      part.m_numVertices = int(data->positions.size());
+      part.m_vertexBase = reinterpret_cast<const unsigned char*>(data->positions.data());
+      part.m_vertexStride = sizeof(Vec3);
+      part.m_indexType = PHY_INTEGER;
+      part.m_vertexType = PHY_FLOAT;
+      cs->meshArray = std::make_unique<btTriangleIndexVertexArray>();
+      cs->meshArray->addIndexedMesh(part, PHY_INTEGER);
+      auto mesh = std::make_unique<btBvhTriangleMeshShape>(cs->meshArray.get(), true, false);
+      mesh->setLocalScaling(toBt(glm::max(s, Vec3(1e-6f))));
+      mesh->buildOptimizedBvh();
+      cs->shape = std::move(mesh);
+      break;
+    }
+  }
+  cs->builtScale = scale;
+  cs->shapeDirty = false;
+}
+
+namespace {
+// Offset of a collider's shape from its object's origin, in the object's rotated frame.
+Vec3 centreOf(const Collider* c, Vec3 scale) {
+  switch (c->kind()) {
+    case Collider::Kind::Box: return static_cast<const BoxCollider*>(c)->center() * scale;
+    case Collider::Kind::Sphere: return static_cast<const SphereCollider*>(c)->center() * scale;
+    case Collider::Kind::Capsule: return static_cast<const CapsuleCollider*>(c)->center() * scale;
+    case Collider::Kind::Controller: return static_cast<const CharacterController*>(c)->center() * scale;
+    case Collider::Kind::Mesh: return Vec3(0);
+  }
+  return Vec3(0);
+}
+
+btTransform shapePose(const Collider* c) {
+  const Transform* t = c->transform();
+  const Quat r = t->rotation();
+  return btTransform(toBt(r), toBt(t->position() + r * centreOf(c, t->lossyScale())));
+}
+}  // namespace
+
+void World::rebuildBody(BodyState* bs) {
+  const bool wasIn = bs->inWorld;
+  if (wasIn) removeBodyFromWorld(bs);
+  auto compound = std::make_unique<btCompoundShape>(true, int(bs->parts.size()));
+  const btTransform bodyInv = poseOf(bs->body->transform()).inverse();
+  for (size_t i = 0; i < bs->parts.size(); ++i) {
+    ColliderState* cs = bs->parts[i];
+    const Vec3 scale = cs->collider->transform()->lossyScale();
+    if (cs->shapeDirty || !cs->shape || cs->builtScale != scale) buildShape(cs, scale);
+    cs->childLocal = bodyInv * shapePose(cs->collider);
+    cs->childIndex = int(i);
+    compound->addChildShape(cs->childLocal, cs->shape.get());
+  }
+  bs->rb->setCollisionShape(compound.get());
+  bs->compound = std::move(compound);
+  bs->shapeDirty = false;
+  bs->settingsDirty = true;  // inertia follows the new shape
+  if (wasIn) addBodyToWorld(bs);
+}
+
+void World::applyBodySettings(BodyState* bs) {
+  Rigidbody* b = bs->body;
+  btRigidBody* rb = bs->rb.get();
+  const bool wasIn = bs->inWorld;
+  if (wasIn) removeBodyFromWorld(bs);
+  int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (b->isKinematic()) {
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    rb->setCollisionFlags(flags);
+    rb->setMassProps(0, btVector3(0, 0, 0));
+    rb->setActivationState(DISABLE_DEACTIVATION);
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+    rb->setInterpolationWorldTransform(rb->getWorldTransform());
+  } else {
+    rb->setCollisionFlags(flags);
+    const float mass = std::max(1e-7f, b->mass());
+    btVector3 inertia(1, 1, 1);
+    if (bs->parts.empty()) {
+      inertia = btVector3(mass, mass, mass) * (1.0f / 6.0f);
+    } else {
+      bs->compound->calculateLocalInertia(mass, inertia);
+    }
+    rb->setMassProps(mass, inertia);
+    rb->updateInertiaTensor();
+    if (rb->getActivationState() == DISABLE_DEACTIVATION) rb->forceActivationState(ACTIVE_TAG);
+  }
+  int rbFlags = rb->getFlags();
+  if (b->useGravity()) rbFlags &= ~BT_DISABLE_WORLD_GRAVITY;
+  else rbFlags |= BT_DISABLE_WORLD_GRAVITY;
+  rb->setFlags(rbFlags);
+  const uint32_t k = b->constraints();
+  rb->setLinearFactor(btVector3((k & kFreezePositionX) ? 0 : 1, (k & kFreezePositionY) ? 0 : 1, (k & kFreezePositionZ) ? 0 : 1));
+  rb->setAngularFactor(btVector3((k & kFreezeRotationX) ? 0 : 1, (k & kFreezeRotationY) ? 0 : 1, (k & kFreezeRotationZ) ? 0 : 1));
+  rb->setDamping(0, 0);  // drag is applied per step so values above 1 behave
+  rb->setSleepingThresholds(settings.sleepLinearThreshold, settings.sleepAngularThreshold);
+  bs->settingsDirty = false;
+  addBodyToWorld(bs);
+  // Adding sets world gravity on every body; take it back for the ones without.
+  if (!b->useGravity()) rb->setGravity(btVector3(0, 0, 0));
+}
+
+// ---- preparing a step --------------------------------------------------------------------
+
+void World::prepare(float dt) {
+  for (auto& c : colliders_) {
+    ColliderState* cs = c.get();
+    const int layer = cs->collider->gameObject()->layer();
+    if (layer != cs->layer) refilter_ = true;
+    // Hierarchy changes (a collider moved under a body) cannot be observed, so look each time.
+    if (placementDirty_ || findOwner(cs->collider) != cs->owner) place(cs);
+    cs->layer = layer;
+  }
+  placementDirty_ = false;
+  for (auto& b : bodies_) {
+    const int layer = b->body->gameObject()->layer();
+    if (layer != b->layer) {
+      b->layer = layer;
+      refilter_ = true;
+    }
+    if (b->shapeDirty) rebuildBody(b.get());
+    if (b->settingsDirty) applyBodySettings(b.get());
+    if (!b->inWorld) addBodyToWorld(b.get());
+  }
+  if (writeOrderDirty_) {
+    writeOrder_.clear();
+    for (auto& b : bodies_) {
+      b->depth = depthOf(b->body->transform());
+      writeOrder_.push_back(b.get());
+    }
+    std::stable_sort(writeOrder_.begin(), writeOrder_.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
+    writeOrderDirty_ = false;
+  }
+  syncPoses(dt);
+  if (refilter_) refilterAll();
+  for (auto& j : joints_)
+    if (!j->constraint) buildJoint(j.get());
+}
+
+void World::syncPoses(float dt) {
+  (void)dt;
+  for (BodyState* bs : writeOrder_) {
+    Rigidbody* b = bs->body;
+    Transform* t = b->transform();
+    btRigidBody* rb = bs->rb.get();
+    const Vec3 p = t->position();
+    const Quat q = t->rotation();
+    if (b->isKinematic()) {
+      // The previous pose stays in the interpolation transform, from which Bullet derives the
+      // kinematic velocity that pushes contacts and joints.
+      rb->setWorldTransform(btTransform(toBt(q), toBt(p)));
+    } else if (p != bs->lastPosition || q != bs->lastRotation) {
+      const btTransform pose(toBt(q), toBt(p));
+      rb->setWorldTransform(pose);
+      rb->setInterpolationWorldTransform(pose);
+      rb->activate(true);
+    }
+    bs->lastPosition = p;
+    bs->lastRotation = q;
+    if (bs->inWorld) world_->updateSingleAabb(rb);
+    // Colliders on descendants that move relative to the body (animated parts).
+    bool moved = false;
+    const btTransform inv = rb->getWorldTransform().inverse();
+    for (ColliderState* cs : bs->parts) {
+      if (cs->collider->gameObject() == b->gameObject()) continue;
+      const Vec3 scale = cs->collider->transform()->lossyScale();
+      if (scale != cs->builtScale) {
+        bs->shapeDirty = true;
+        continue;
+      }
+      const btTransform local = inv * shapePose(cs->collider);
+      if (!samePose(local, cs->childLocal)) {
+        cs->childLocal = local;
+        bs->compound->updateChildTransform(cs->childIndex, local, false);
+        moved = true;
+      }
+    }
+    if (bs->shapeDirty) rebuildBody(bs);
+    else if (moved) {
+      bs->compound->recalculateLocalAabb();
+      if (bs->inWorld) world_->updateSingleAabb(rb);
+    }
+  }
+  for (auto& c : colliders_) {
+    ColliderState* cs = c.get();
+    if (cs->inCompound) {
+      const Vec3 scale = cs->collider->transform()->lossyScale();
+      if (cs->collider->gameObject() == cs->owner->body->gameObject() && scale != cs->builtScale) {
+        cs->shapeDirty = true;
+        rebuildBody(cs->owner);
+      }
+      continue;
+    }
+    if (!cs->object) continue;
+    const Vec3 scale = cs->collider->transform()->lossyScale();
+    if (cs->shapeDirty || !cs->shape || scale != cs->builtScale) {
+      const bool wasIn = cs->inWorld;
+      removeSoloFromWorld(cs);
+      buildShape(cs, scale);
+      cs->object->setCollisionShape(cs->shape.get());
+      cs->lastPose = shapePose(cs->collider);
+      cs->object->setWorldTransform(cs->lastPose);
+      cs->object->setInterpolationWorldTransform(cs->lastPose);
+      (void)wasIn;
+      addSoloToWorld(cs);
+      continue;
+    }
+    const btTransform pose = shapePose(cs->collider);
+    if (!samePose(pose, cs->lastPose)) {
+      cs->lastPose = pose;
+      cs->object->setWorldTransform(pose);
+      cs->object->setInterpolationWorldTransform(pose);
+      if (cs->inWorld) world_->updateSingleAabb(cs->object.get());
+    }
+    if (!cs->inWorld) addSoloToWorld(cs);
+  }
+}
+
+// ---- the step ----------------------------------------------------------------------------
+
+void World::onPhysicsStep(float dt) {
+  if (dt <= 0) return;
+  lastDt_ = dt;
+  prepare(dt);
+  for (auto& j : joints_)
+    if (j->constraint) {
+      const float limit = std::min(j->joint->breakForce(), j->joint->breakTorque());
+      j->constraint->setBreakingImpulseThreshold(std::isfinite(limit) ? limit * dt : SIMD_INFINITY);
+    }
+  const float kDragStep = dt;
+  for (auto& b : bodies_) {
+    btRigidBody* rb = b->rb.get();
+    if (b->body->isKinematic()) continue;
+    const float lin = 1.0f / (1.0f + kDragStep * std::max(0.0f, b->body->drag()));
+    const float ang = 1.0f / (1.0f + kDragStep * std::max(0.0f, b->body->angularDrag()));
+    if (lin != 1.0f) rb->setLinearVelocity(rb->getLinearVelocity() * lin);
+    if (ang != 1.0f) rb->setAngularVelocity(rb->getAngularVelocity() * ang);
+  }
+  for (auto& b : bodies_) b->preStepVelocity = fromBt(b->rb->getLinearVelocity());
+  // One step of exactly dt: no substeps and no interpolation of our own clock.
+  world_->stepSimulation(dt, 0, dt);
+  ++steps_;
+  writeBack();
+  checkBreaks();
+  dispatchContacts();
+}
+
+void World::writeBack() {
+  for (BodyState* bs : writeOrder_) {
+    if (bs->body->isKinematic() || !bs->inWorld) continue;
+    const btTransform& pose = bs->rb->getWorldTransform();
+    Transform* t = bs->body->transform();
+    t->setPositionAndRotation(fromBt(pose.getOrigin()), glm::normalize(fromBt(pose.getRotation())));
+  }
+  // Read back after all writes: a parent written after its child would otherwise look like a
+  // teleport of the child next step.
+  for (BodyState* bs : writeOrder_) {
+    bs->lastPosition = bs->body->transform()->position();
+    bs->lastRotation = bs->body->transform()->rotation();
+  }
+}
+
+WorldStats World::stats() const {
+  WorldStats s;
+  s.bodies = int(bodies_.size());
+  s.colliders = int(colliders_.size());
+  for (auto& j : joints_)
+    if (j->constraint) ++s.joints;
+  s.steps = steps_;
+  return s;
+}
+
+float World::reach(Vec3 origin) const {
+  btVector3 lo, hi;
+  world_->getBroadphase()->getBroadphaseAabb(lo, hi);
+  float far = 0;
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z());
+    far = std::max(far, glm::length(corner - origin));
+  }
+  return std::isfinite(far) ? far + 1.0f : 1e6f;
+}
+
+}  // namespace engine::physics::detail

@@ -1,0 +1,176 @@
+#pragma once
+// The simulation service on Bullet. Private to engine/physics: nothing outside includes it.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
+
+namespace engine::physics::detail {
+
+struct BodyState;
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+enum ObjectTag : int { kTagBody = 1, kTagSolo = 2 };
+
+struct ColliderState {
+  Collider* collider = nullptr;
+  uint64_t seq = 0;
+  BodyState* owner = nullptr;  // body it moves with (compound part or solo follower)
+  bool inCompound = false;
+  int childIndex = -1;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::shared_ptr<const TriangleData> meshData;
+  std::unique_ptr<btCollisionObject> object;  // solo colliders only
+  bool shapeDirty = true;
+  bool inWorld = false;
+  Vec3 builtScale{0};
+  btTransform lastPose = btTransform::getIdentity();  // solo: pose last given to Bullet
+  btTransform childLocal = btTransform::getIdentity();  // compound part: pose in the body
+  int layer = 0;
+};
+
+struct BodyState {
+  Rigidbody* body = nullptr;
+  uint64_t seq = 0;
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderState*> parts;  // in seq order
+  bool shapeDirty = true;
+  bool settingsDirty = true;
+  bool inWorld = false;
+  int depth = 0;
+  Vec3 lastPosition{0};
+  Quat lastRotation{1, 0, 0, 0};
+  Vec3 preStepVelocity{0};
+  int layer = 0;
+};
+
+struct JointState {
+  Joint* joint = nullptr;
+  uint64_t seq = 0;
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  BodyState* own = nullptr;
+  BodyState* connected = nullptr;
+  bool dirty = true;
+  bool broken = false;  // waiting for its deferred destroy
+};
+
+/// What the pair filter and the contact code need to know about one collision object.
+struct ObjectInfo {
+  BodyState* body = nullptr;   // moving body (own or owner), if any
+  ColliderState* solo = nullptr;
+  int layer = 0;
+  bool trigger = false;
+  bool dynamic = false;
+  bool controller = false;
+};
+
+class World final : public engine::Service {
+ public:
+  World();
+  ~World() override;
+
+  static World& get() { return Runtime::current().service<World>(); }
+  static World* find() { return Runtime::exists() ? Runtime::current().findService<World>() : nullptr; }
+
+  void onPhysicsStep(float dt) override;
+
+  // Registration from the components.
+  void addCollider(Collider* c);
+  void removeCollider(Collider* c);
+  void colliderChanged(Collider* c);
+  void addBody(Rigidbody* b);
+  void removeBody(Rigidbody* b);
+  void bodySettingsChanged(Rigidbody* b);
+  void addJoint(Joint* j);
+  void removeJoint(Joint* j);
+  void jointChanged(Joint* j);
+
+  /// Brings Bullet up to date with the components and transforms. `dt` > 0 only right before a
+  /// step (kinematic bodies then get the velocity of their move).
+  void prepare(float dt);
+
+  Settings settings;
+  void applySettings();
+  void setLayerCollision(int a, int b, bool on);
+  bool layersCollide(int a, int b) const { return (matrix_[size_t(a & 31)] >> (unsigned(b) & 31u)) & 1u; }
+  uint32_t maskOf(int layer) const { return matrix_[size_t(layer & 31)]; }
+
+  ObjectInfo info(const btCollisionObject* o) const;
+  /// Collider hit on an object: child index for compound bodies.
+  ColliderState* colliderAt(const btCollisionObject* o, int childIndex) const;
+  bool seesTriggers(QueryTriggerInteraction q) const {
+    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers);
+  }
+  btDiscreteDynamicsWorld& dynamics() { return *world_; }
+  /// Longest ray worth casting from `origin`: to the far side of everything, plus a margin.
+  float reach(Vec3 origin) const;
+  void fillHit(RaycastHit& hit, ColliderState* cs, Vec3 origin, Vec3 dir, float distance, Vec3 normal,
+               int triangle) const;
+
+  uint32_t moveController(CharacterController* cc, Vec3 displacement);
+  WorldStats stats() const;
+
+ private:
+  void place(ColliderState* cs);
+  void detach(ColliderState* cs);
+  void buildShape(ColliderState* cs, Vec3 scale);
+  void rebuildBody(BodyState* bs);
+  void applyBodySettings(BodyState* bs);
+  void addBodyToWorld(BodyState* bs);
+  void removeBodyFromWorld(BodyState* bs);
+  void addSoloToWorld(ColliderState* cs);
+  void removeSoloFromWorld(ColliderState* cs);
+  void dropJointsOf(BodyState* bs);
+  void buildJoint(JointState* js);
+  void destroyConstraint(JointState* js);
+  void syncPoses(float dt);
+  void writeBack();
+  void checkBreaks();
+  void dispatchContacts();
+  BodyState* findOwner(Collider* c) const;
+  void refilterAll();
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+
+  std::vector<std::unique_ptr<ColliderState>> colliders_;  // in seq order
+  std::vector<std::unique_ptr<BodyState>> bodies_;         // in seq order
+  std::vector<std::unique_ptr<JointState>> joints_;        // in seq order
+  std::vector<BodyState*> writeOrder_;                     // parents before children
+  bool placementDirty_ = true;
+  bool writeOrderDirty_ = true;
+  bool refilter_ = false;
+  uint64_t nextSeq_ = 1;
+  uint64_t steps_ = 0;
+  std::array<uint32_t, 32> matrix_;
+  float lastDt_ = 0.02f;
+
+  struct PairKey {
+    uint64_t a, b;
+    auto operator<=>(const PairKey&) const = default;
+  };
+  struct PairRecord {
+    Ref<Collider> a, b;
+    bool trigger = false;
+  };
+  std::map<PairKey, PairRecord> touching_;
+};
+
+}  // namespace engine::physics::detail
