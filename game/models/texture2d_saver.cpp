@@ -111,8 +111,6 @@ void loadPaintTexture(engine::Texture& t2d, std::string_view name) {
   if (stored && stored->width() == t2d.width() && stored->height() == t2d.height()) {
     auto src = stored->pixels32();
     std::copy(src.begin(), src.end(), dst.begin());
-    if (!stored->hasAlpha())
-      for (auto& p : dst) p.a = 255;
   } else {
     if (stored)
       engine::log::warning("{} is {}x{}, not {}x{}: shown unpainted", name, stored->width(), stored->height(),

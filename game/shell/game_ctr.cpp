@@ -1,0 +1,183 @@
+#include "game/shell/game_ctr.h"
+
+#include <algorithm>
+
+#include "engine/prefs/prefs.h"
+#include "engine/ui/ui.h"
+#include "game/shell/progress_rules.h"
+#include "game/shell/sdk_wrapper.h"
+
+using engine::Prefs;
+
+void BikeInfo::Init() {
+  bikes.clear();
+  for (size_t i = 0; i < 7; ++i) bikes.push_back({unlockLvA[i], costA[i]});
+}
+
+void GameCtr::onWake() { _self = this; }
+
+void GameCtr::onStart() {
+  engine::Time::setTargetFrameRate(60);
+  Init();
+}
+
+void GameCtr::onDestroy() {
+  if (_self.get() == this) _self.reset();
+}
+
+void GameCtr::Init() {
+  gameObject()->markSurvivesLoads();
+  if (BikeInfo* info = bikeInfo.get()) info->Init();
+  CheckSave();
+  engine::Runtime::current().loadScene(roomScene);
+}
+
+void GameCtr::CheckSave() {
+  if (Prefs::hasKey("nowLv")) {
+    nowLv = Prefs::getInt("nowLv");
+    money = Prefs::getInt("money");
+    lv_sta = Prefs::getInt("lv_sta");
+    lv_speed = Prefs::getInt("lv_speed");
+    lv_income = Prefs::getInt("lv_income");
+    playerBikeID = Prefs::getInt("playerBikeID");
+    bikeInfoStr = Prefs::getString("bikeInfo");
+  } else {
+    nowLv = kStartLv;
+    money = kStartMoney;
+    lv_sta = kStartSta;
+    lv_speed = kStartSpeed;
+    lv_income = kStartIncome;
+    playerBikeID = 0;
+    bikeInfoStr = progress::newOwnership(bikeCount());
+    // "nowLv" marks a save as existing, so it goes last: the store commits a frame's writes
+    // together, and even written one by one a save cut short is created again next launch.
+    Prefs::setInt("money", money);
+    Prefs::setInt("lv_sta", lv_sta);
+    Prefs::setInt("lv_speed", lv_speed);
+    Prefs::setInt("lv_income", lv_income);
+    Prefs::setInt("playerBikeID", playerBikeID);
+    Prefs::setInt("ifShowRaceBtn", 0);
+    Prefs::setString("bikeInfo", bikeInfoStr);
+    Prefs::setInt("nowLv", nowLv);
+    engine::log::info("bikeInfoStr =>{}", bikeInfoStr);
+  }
+  RefreshLv();
+  lastMoney = money;
+  moneyCounts_.clear();
+  RefreshMoney();
+}
+
+void GameCtr::levelUp() {
+  ++nowLv;
+  Prefs::setInt("nowLv", nowLv);
+  RefreshLv();
+}
+
+void GameCtr::SetLv(int32_t _value) {
+  nowLv = _value;
+  Prefs::setInt("nowLv", nowLv);
+  RefreshLv();
+}
+
+void GameCtr::GetMoney(int32_t _value) {
+  lastMoney = money;
+  money += _value;
+  Prefs::setInt("money", money);
+  moneyCounts_.push_back({lastMoney, money, 0});
+}
+
+void GameCtr::onUpdate() {
+  if (moneyCounts_.empty()) return;
+  constexpr float kDuration = 0.5f;
+  float dt = engine::Time::deltaTime();
+  for (MoneyCount& c : moneyCounts_) {
+    c.elapsed = std::min(c.elapsed + dt, kDuration);
+    float t = c.elapsed / kDuration;
+    float eased = t * (2 - t);  // out-quad
+    lastMoney = static_cast<int32_t>(static_cast<float>(c.from) + static_cast<float>(c.to - c.from) * eased);
+    if (c.elapsed >= kDuration) lastMoney = c.to;
+  }
+  std::erase_if(moneyCounts_, [](const MoneyCount& c) { return c.elapsed >= kDuration; });
+  RefreshMoney();
+}
+
+void GameCtr::BuyBike(int _bikeID) {
+  if (_bikeID < 0 || _bikeID >= bikeCount()) {
+    engine::log::warning("BuyBike: no bike {}", _bikeID);
+    return;
+  }
+  int32_t cost = bikeInfo->bikes[static_cast<size_t>(_bikeID)].cost;
+  GetMoney(-cost);
+  engine::log::info("购买{}号车，花钱:{}买之前 bikeInfoStr = {}", _bikeID, cost, bikeInfoStr);
+  bikeInfoStr = progress::ownershipAfterBuy(bikeInfoStr, _bikeID, bikeCount());
+  engine::log::info("买之后 bikeInfoStr ={}", bikeInfoStr);
+  Prefs::setString("bikeInfo", bikeInfoStr);
+}
+
+void GameCtr::SetPlayerBikeID(int32_t _value) {
+  playerBikeID = _value;
+  Prefs::setInt("playerBikeID", playerBikeID);
+}
+
+int32_t GameCtr::GetRaceMoney(int32_t _place) const { return progress::raceMoney(winMoney, lv_income, _place); }
+
+void GameCtr::UpgradeSta(int32_t _value) {
+  lv_sta += _value;
+  Prefs::setInt("lv_sta", lv_sta);
+  DiveZevuvOzovUrOzuDuzERU::Event("upgrade_strange", lv_sta);
+}
+
+void GameCtr::UpgradeSpeed(int32_t _value) {
+  lv_speed += _value;
+  Prefs::setInt("lv_speed", lv_speed);
+  DiveZevuvOzovUrOzuDuzERU::Event("upgrade_speed", lv_speed);
+}
+
+void GameCtr::UpgradeIncome(int32_t _value) {
+  lv_income += _value;
+  Prefs::setInt("lv_income", lv_income);
+  DiveZevuvOzovUrOzuDuzERU::Event("upgrade_income", lv_income);
+}
+
+void GameCtr::GoRoomScene() {
+  DiveZevuvOzovUrOzuDuzERU::Event("change_scene_exercise");
+  engine::Runtime::current().loadScene(roomScene);
+}
+
+void GameCtr::GoRaceScene() {
+  DiveZevuvOzovUrOzuDuzERU::Event("change_scene_race");
+  engine::Runtime::current().loadScene(raceScene);
+}
+
+void GameCtr::GoBikeScene() {
+  DiveZevuvOzovUrOzuDuzERU::Event("change_scene_custom_bike");
+  engine::Runtime::current().loadScene(bikeScene);
+}
+
+void GameCtr::HideUI() {
+  if (TopUI) TopUI->setActive(false);
+}
+
+void GameCtr::ShowUI() {
+  if (TopUI) TopUI->setActive(true);
+}
+
+void GameCtr::GetBikeInfoStr() { engine::log::info("{}", Prefs::getString("bikeInfo")); }
+
+void GameCtr::ResetBikeInfo(const std::string& _str) {
+  (void)_str;
+  bikeInfoStr = "1000000";
+  Prefs::setString("bikeInfo", bikeInfoStr);
+}
+
+int GameCtr::bikeCount() const { return bikeInfo ? static_cast<int>(bikeInfo->bikes.size()) : 0; }
+
+bool GameCtr::ownsBike(int bikeID) const { return progress::isOwned(bikeInfoStr, bikeID); }
+
+void GameCtr::RefreshLv() {
+  if (lvT) lvT->setText("<size=-6>Lv</size> " + std::to_string(nowLv));
+}
+
+void GameCtr::RefreshMoney() {
+  if (moneyT) moneyT->setText(std::to_string(lastMoney));
+}
