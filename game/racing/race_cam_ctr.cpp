@@ -67,7 +67,13 @@ void RaceCamCtr::onLateUpdate() {
 void UI_CountDownCtr::StartCountDown(float _delay) {
   text_.clear();
   if (TimeCountPanel) TimeCountPanel->setActive(true);
+  countStart_ = engine::Time::time() + _delay;
   invoke("Count3", _delay, [this] { Count3(); });
+}
+
+float UI_CountDownCtr::untilStep(int step) const {
+  // Each step is timed from the countdown's start, so frame rounding never adds up.
+  return std::max(0.0f, float(countStart_ + step - engine::Time::time()));
 }
 
 void UI_CountDownCtr::show(const char* text, float scale, float fadeEase) {
@@ -78,24 +84,24 @@ void UI_CountDownCtr::show(const char* text, float scale, float fadeEase) {
 
 void UI_CountDownCtr::Count3() {
   show("3", 3, 0);
-  invoke("Count2", 1, [this] { Count2(); });
+  invoke("Count2", untilStep(1), [this] { Count2(); });
 }
 
 void UI_CountDownCtr::Count2() {
   show("2", 3, 1);
-  invoke("Count1", 1, [this] { Count1(); });
+  invoke("Count1", untilStep(2), [this] { Count1(); });
 }
 
 void UI_CountDownCtr::Count1() {
   if (HintPanel) HintPanel->setActive(true);
   show("1", 3, 1);
-  invoke("CountGo", 1, [this] { CountGo(); });
+  invoke("CountGo", untilStep(3), [this] { CountGo(); });
 }
 
 void UI_CountDownCtr::CountGo() {
   show("GO", 5, 1);
   if (RaceCamCtr* cam = RaceCamCtr::_self.get()) cam->Kick({0, 0, -0.5f}, _aniT * 0.3f * 0.8f, 0.36f);
-  invoke("GO", _aniT * 0.5f, [this] { GO(); });
+  invoke("GO", std::max(0.0f, untilStep(3) + _aniT * 0.5f), [this] { GO(); });
 }
 
 void UI_CountDownCtr::GO() {

@@ -54,5 +54,7 @@ class UI_CountDownCtr : public engine::Component {
  private:
   void show(const char* text, float scale, float fadeEase);
   void GO();
+  float untilStep(int step) const;
   std::string text_;
+  double countStart_ = 0;
 };
