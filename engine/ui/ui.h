@@ -578,6 +578,7 @@ class Toggle final : public Selectable, public PointerClickHandler {
 
  protected:
   void onWake() override;
+  void onLateUpdate() override;
 
  private:
   void showGraphic();

@@ -45,6 +45,7 @@ void Selectable::onDisable() {
 
 // Groups above can change at any time; the tint follows them once a frame.
 void Selectable::onLateUpdate() {
+  if (!targetGraphic) targetGraphic = gameObject()->component<Graphic>();  // added after this control
   if (pressed_ && !isInteractable()) pressed_ = false;
   refreshTint();
 }
@@ -58,6 +59,11 @@ void Button::onPointerClick(const PointerEvent&) {
 
 void Toggle::onWake() {
   Selectable::onWake();
+  showGraphic();
+}
+
+void Toggle::onLateUpdate() {
+  Selectable::onLateUpdate();
   showGraphic();
 }
 
