@@ -370,9 +370,8 @@ void World::buildShape(ColliderState* cs, Vec3 scale) {
       part.m_vertexType = PHY_FLOAT;
       cs->meshArray = std::make_unique<btTriangleIndexVertexArray>();
       cs->meshArray->addIndexedMesh(part, PHY_INTEGER);
-      auto mesh = std::make_unique<btBvhTriangleMeshShape>(cs->meshArray.get(), true, false);
-      mesh->setLocalScaling(toBt(glm::max(s, Vec3(1e-6f))));
-      mesh->buildOptimizedBvh();
+      auto mesh = std::make_unique<btBvhTriangleMeshShape>(cs->meshArray.get(), true, true);
+      if (s != Vec3(1)) mesh->setLocalScaling(toBt(glm::max(s, Vec3(1e-6f))));
       cs->shape = std::move(mesh);
       break;
     }

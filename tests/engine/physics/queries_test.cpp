@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/core.h"
+#include "engine/physics/physics.h"
+
+using namespace engine;
+using namespace engine::physics;
+
+namespace {
+
+// A 2 x 2 quad in the plane z = 0 facing -z (corners clockwise seen from there), uv0 covering
+// the unit square and uv2 mapped into the right half of the paint texture.
+TriangleData quad() {
+  TriangleData d;
+  d.positions = {{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}};
+  d.indices = {0, 1, 2, 0, 2, 3};
+  d.uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  d.uv2 = {{0.5f, 0}, {0.5f, 1}, {1, 1}, {1, 0}};
+  return d;
+}
+
+GameObject* box(const char* name, Vec3 at, int layer, Vec3 size = Vec3(1)) {
+  auto* o = GameObject::create(name);
+  o->transform()->setPosition(at);
+  o->setLayer(layer);
+  o->add<BoxCollider>()->setSize(size);
+  return o;
+}
+
+TEST(Raycast, MeshHitsReportTriangleAndInterpolatedUvSets) {
+  Runtime rt;
+  auto* q = GameObject::create("quad");
+  // Moved and stretched: the hit maths must work in the mesh's own space.
+  q->transform()->setPosition({10, 0, 5});
+  q->transform()->setLocalScale({2, 1, 1});
+  q->add<MeshCollider>()->setTriangles(quad());
+
+  struct Case {
+    Vec2 local;  // point on the quad in mesh units
+    int triangle;
+    Vec2 uv, uv2;
+  };
+  const Case cases[] = {
+      {{0.5f, 1.5f}, 0, {0.25f, 0.75f}, {0.625f, 0.75f}},
+      {{1.5f, 0.5f}, 1, {0.75f, 0.25f}, {0.875f, 0.25f}},
+      {{1.0f, 1.9f}, 0, {0.5f, 0.95f}, {0.75f, 0.95f}},
+      {{1.9f, 0.1f}, 1, {0.95f, 0.05f}, {0.975f, 0.05f}},
+  };
+  for (const Case& c : cases) {
+    const Vec3 world(10 + c.local.x * 2, c.local.y, 5);
+    auto hit = raycast(world + Vec3(0, 0, -20), vec3::forward, 100);
+    ASSERT_TRUE(hit) << c.local.x << "," << c.local.y;
+    EXPECT_EQ(hit->triangleIndex, c.triangle);
+    EXPECT_NEAR(hit->distance, 20, 1e-3);
+    EXPECT_NEAR(hit->point.x, world.x, 1e-3);
+    EXPECT_NEAR(hit->normal.z, -1, 1e-4);
+    EXPECT_NEAR(hit->textureCoord.x, c.uv.x, 1e-4);
+    EXPECT_NEAR(hit->textureCoord.y, c.uv.y, 1e-4);
+    EXPECT_NEAR(hit->textureCoord2.x, c.uv2.x, 1e-4);
+    EXPECT_NEAR(hit->textureCoord2.y, c.uv2.y, 1e-4);
+    EXPECT_EQ(hit->gameObject(), q);
+  }
+  // From behind the quad is not solid, and a ray beside it misses.
+  EXPECT_FALSE(raycast({11, 1, 20}, vec3::back, 100));
+  EXPECT_FALSE(raycast({15, 1, -20}, vec3::forward, 100));
+}
+
+TEST(Raycast, BadMeshIndicesClearTheShapeInsteadOfReadingOutOfRange) {
+  Runtime rt;
+  auto* q = GameObject::create("quad");
+  TriangleData d = quad();
+  d.indices.back() = 99;
+  EXPECT_FALSE(q->add<MeshCollider>()->setTriangles(d));
+  EXPECT_FALSE(raycast({1, 1, -5}, vec3::forward, 100));
+}
+
+TEST(Raycast, LayerMasksIncludeAndExclude) {
+  Runtime rt;
+  box("near", {0, 0, 5}, 0);
+  box("middle", {0, 0, 10}, 8);
+  box("far", {0, 0, 15}, 31);
+  GameObject* trigger = box("trigger", {0, 0, 2}, 0);
+  trigger->component<BoxCollider>()->setIsTrigger(true);
+
+  struct Case {
+    uint32_t mask;
+    QueryTriggerInteraction triggers;
+    const char* expected;  // nullptr: no hit
+  };
+  const Case cases[] = {
+      {kAllLayers, QueryTriggerInteraction::Ignore, "near"},
+      {kAllLayers, QueryTriggerInteraction::UseGlobal, "trigger"},
+      {1u << 8, QueryTriggerInteraction::UseGlobal, "middle"},
+      {(1u << 8) | (1u << 31), QueryTriggerInteraction::UseGlobal, "middle"},
+      {1u << 31, QueryTriggerInteraction::UseGlobal, "far"},
+      {1u << 9, QueryTriggerInteraction::UseGlobal, nullptr},
+      {0, QueryTriggerInteraction::Collide, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto hit = raycast({0, 0, -5}, vec3::forward, 100, c.mask, c.triggers);
+    if (!c.expected) {
+      EXPECT_FALSE(hit) << c.mask;
+      continue;
+    }
+    ASSERT_TRUE(hit) << c.mask;
+    EXPECT_EQ(hit->gameObject()->name(), c.expected) << c.mask;
+  }
+  EXPECT_TRUE(maskHasLayer(1u << 31, -1));  // wrapped, never a negative shift
+
+  auto all = raycastAll(Ray{{0, 0, -5}, vec3::forward}, 100, kAllLayers, QueryTriggerInteraction::Ignore);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].gameObject()->name(), "near");
+  EXPECT_EQ(all[2].gameObject()->name(), "far");
+  EXPECT_EQ(raycastAll(Ray{{0, 0, -5}, vec3::forward}, 11).size(), 3u);  // trigger, near, middle
+}
+
+TEST(Raycast, DegenerateInputHitsNothing) {
+  Runtime rt;
+  box("b", {0, 0, 5}, 0);
+  EXPECT_FALSE(raycast({0, 0, 0}, Vec3(0), 100));
+  EXPECT_FALSE(raycast({0, 0, 0}, vec3::forward, 0));
+  EXPECT_FALSE(raycast({0, 0, 0}, vec3::forward, 4.4f));
+  EXPECT_TRUE(raycast({0, 0, 0}, vec3::forward * 7.0f));  // unnormalised, unlimited
+}
+
+TEST(Overlap, SphereFindsCollidersOnTheMaskAndCheckSphereCanSkipTriggers) {
+  Runtime rt;
+  box("ground", {0, -0.5f, 0}, 4, {10, 1, 10});
+  GameObject* water = box("water", {3, 0, 0}, 4);
+  water->component<BoxCollider>()->setIsTrigger(true);
+  box("other", {-3, 0, 0}, 6);
+
+  auto found = overlapSphere({0, 0.2f, 0}, 0.3f);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->gameObject()->name(), "ground");
+  EXPECT_EQ(overlapSphere({0, 0, 0}, 4, 1u << 4).size(), 2u);
+  EXPECT_EQ(overlapSphere({0, 0, 0}, 4, 1u << 4, QueryTriggerInteraction::Ignore).size(), 1u);
+  EXPECT_FALSE(checkSphere({3, 0.8f, 0}, 0.2f, kAllLayers, QueryTriggerInteraction::Ignore));
+  EXPECT_TRUE(checkSphere({3, 0.4f, 0}, 0.2f, kAllLayers, QueryTriggerInteraction::Collide));
+  EXPECT_FALSE(checkSphere({0, 3, 0}, 1));
+}
+
+TEST(Overlap, StaticColliderFollowsItsTransformAndLeavesWhenDisabled) {
+  Runtime rt;
+  GameObject* b = box("b", {0, 0, 5}, 0);
+  b->transform()->setPosition({0, 0, 8});
+  auto hit = raycast({0, 0, 0}, vec3::forward, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 7.5f, 1e-4);
+  b->component<BoxCollider>()->setEnabled(false);
+  EXPECT_FALSE(raycast({0, 0, 0}, vec3::forward, 100));
+  b->component<BoxCollider>()->setEnabled(true);
+  b->setActive(false);
+  EXPECT_FALSE(raycast({0, 0, 0}, vec3::forward, 100));
+  b->setActive(true);
+  EXPECT_TRUE(raycast({0, 0, 0}, vec3::forward, 100));
+}
+
+TEST(SphereCast, StopsAtTheFirstSurface) {
+  Runtime rt;
+  box("wall", {0, 0, 5}, 0, {4, 4, 1});
+  auto hit = sphereCast({0, 0, 0}, 0.5f, vec3::forward, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 4.0f, 0.05f);
+  EXPECT_NEAR(hit->point.z, 4.5f, 0.05f);
+}
+
+}  // namespace
