@@ -183,60 +183,93 @@ Animator::ParameterValue* Animator::findParameter(uint32_t hash) const {
   return nullptr;
 }
 
-Animator::ParameterValue* Animator::parameter(uint32_t hash, AnimatorParameterType type) const {
+Animator::ParameterValue* Animator::parameter(uint32_t hash, AnimatorParameterType type, std::string_view name) const {
   ParameterValue* p = findParameter(hash);
   if (p && p->type == type) return p;
   static constexpr const char* kTypeNames[] = {"float", "int", "bool", "trigger"};
-  std::string name = controller_ ? controller_->nameOf(hash) : std::string();
-  if (name.empty()) name = std::to_string(hash);
-  warnOnce(hash, p ? fmt::format("Animator on '{0}': parameter '{1}' is not a {2}", gameObject()->name(), name,
+  std::string shown(name);
+  if (shown.empty() && controller_) shown = controller_->nameOf(hash);
+  if (shown.empty()) shown = fmt::format("#{}", hash);
+  warnOnce(hash, p ? fmt::format("Animator on '{0}': parameter '{1}' is not a {2}", gameObject()->name(), shown,
                                  kTypeNames[int(type)])
-                   : fmt::format("Animator on '{0}': no parameter '{1}'", gameObject()->name(), name));
+                   : fmt::format("Animator on '{0}': no parameter '{1}'", gameObject()->name(), shown));
   return nullptr;
 }
 
-void Animator::setFloat(uint32_t hash, float value) {
-  if (auto* p = parameter(hash, AnimatorParameterType::Float)) p->f = value;
+using Type = AnimatorParameterType;
+
+void Animator::setFloat(std::string_view name, float value) {
+  if (auto* p = parameter(nameHash(name), Type::Float, name)) p->f = value;
 }
-float Animator::getFloat(uint32_t hash) const {
-  auto* p = parameter(hash, AnimatorParameterType::Float);
+void Animator::setFloat(uint32_t hash, float value) {
+  if (auto* p = parameter(hash, Type::Float)) p->f = value;
+}
+float Animator::getFloat(std::string_view name) const {
+  auto* p = parameter(nameHash(name), Type::Float, name);
   return p ? p->f : 0.0f;
 }
-void Animator::setInteger(uint32_t hash, int value) {
-  if (auto* p = parameter(hash, AnimatorParameterType::Int)) p->i = value;
+float Animator::getFloat(uint32_t hash) const {
+  auto* p = parameter(hash, Type::Float);
+  return p ? p->f : 0.0f;
 }
-int Animator::getInteger(uint32_t hash) const {
-  auto* p = parameter(hash, AnimatorParameterType::Int);
+void Animator::setInteger(std::string_view name, int value) {
+  if (auto* p = parameter(nameHash(name), Type::Int, name)) p->i = value;
+}
+void Animator::setInteger(uint32_t hash, int value) {
+  if (auto* p = parameter(hash, Type::Int)) p->i = value;
+}
+int Animator::getInteger(std::string_view name) const {
+  auto* p = parameter(nameHash(name), Type::Int, name);
   return p ? p->i : 0;
 }
-void Animator::setBool(uint32_t hash, bool value) {
-  if (auto* p = parameter(hash, AnimatorParameterType::Bool)) p->b = value;
+int Animator::getInteger(uint32_t hash) const {
+  auto* p = parameter(hash, Type::Int);
+  return p ? p->i : 0;
 }
-bool Animator::getBool(uint32_t hash) const {
-  auto* p = parameter(hash, AnimatorParameterType::Bool);
+void Animator::setBool(std::string_view name, bool value) {
+  if (auto* p = parameter(nameHash(name), Type::Bool, name)) p->b = value;
+}
+void Animator::setBool(uint32_t hash, bool value) {
+  if (auto* p = parameter(hash, Type::Bool)) p->b = value;
+}
+bool Animator::getBool(std::string_view name) const {
+  auto* p = parameter(nameHash(name), Type::Bool, name);
   return p && p->b;
 }
+bool Animator::getBool(uint32_t hash) const {
+  auto* p = parameter(hash, Type::Bool);
+  return p && p->b;
+}
+void Animator::setTrigger(std::string_view name) {
+  if (auto* p = parameter(nameHash(name), Type::Trigger, name)) p->b = true;
+}
 void Animator::setTrigger(uint32_t hash) {
-  if (auto* p = parameter(hash, AnimatorParameterType::Trigger)) p->b = true;
+  if (auto* p = parameter(hash, Type::Trigger)) p->b = true;
+}
+void Animator::resetTrigger(std::string_view name) {
+  if (auto* p = parameter(nameHash(name), Type::Trigger, name)) p->b = false;
 }
 void Animator::resetTrigger(uint32_t hash) {
-  if (auto* p = parameter(hash, AnimatorParameterType::Trigger)) p->b = false;
+  if (auto* p = parameter(hash, Type::Trigger)) p->b = false;
+}
+bool Animator::isTriggerSet(std::string_view name) const {
+  auto* p = parameter(nameHash(name), Type::Trigger, name);
+  return p && p->b;
 }
 bool Animator::isTriggerSet(uint32_t hash) const {
-  auto* p = parameter(hash, AnimatorParameterType::Trigger);
+  auto* p = parameter(hash, Type::Trigger);
   return p && p->b;
 }
 bool Animator::hasParameter(uint32_t hash) const { return findParameter(hash) != nullptr; }
 
 bool Animator::conditionsHold(const AnimatorTransition& t) const {
   using Mode = AnimatorCondition::Mode;
-  using Type = AnimatorParameterType;
   for (const AnimatorCondition& c : t.conditions) {
     const ParameterValue* p = findParameter(c.parameter);
     if (!p) {
       std::string name = controller_->nameOf(c.parameter);
       warnOnce(c.parameter, fmt::format("Animator on '{0}': a transition to '{1}' tests a missing parameter {2}",
-                                        gameObject()->name(), t.destination, name.empty() ? std::to_string(c.parameter) : name));
+                                        gameObject()->name(), t.destination, name.empty() ? fmt::format("#{}", c.parameter) : name));
       return false;
     }
     bool numeric = p->type == Type::Float || p->type == Type::Int;

@@ -84,24 +84,24 @@ class Animator : public Component {
   // By name or by name hash. An unknown name, or a parameter of another type, is logged once
   // per animator and name and changes nothing (getters then give 0 / false).
 
-  void setFloat(std::string_view name, float value) { setFloat(nameHash(name), value); }
+  void setFloat(std::string_view name, float value);
   void setFloat(uint32_t hash, float value);
-  float getFloat(std::string_view name) const { return getFloat(nameHash(name)); }
+  float getFloat(std::string_view name) const;
   float getFloat(uint32_t hash) const;
-  void setInteger(std::string_view name, int value) { setInteger(nameHash(name), value); }
+  void setInteger(std::string_view name, int value);
   void setInteger(uint32_t hash, int value);
-  int getInteger(std::string_view name) const { return getInteger(nameHash(name)); }
+  int getInteger(std::string_view name) const;
   int getInteger(uint32_t hash) const;
-  void setBool(std::string_view name, bool value) { setBool(nameHash(name), value); }
+  void setBool(std::string_view name, bool value);
   void setBool(uint32_t hash, bool value);
-  bool getBool(std::string_view name) const { return getBool(nameHash(name)); }
+  bool getBool(std::string_view name) const;
   bool getBool(uint32_t hash) const;
   /// Sets a trigger; it stays set until a transition that tests it fires, or resetTrigger.
-  void setTrigger(std::string_view name) { setTrigger(nameHash(name)); }
+  void setTrigger(std::string_view name);
   void setTrigger(uint32_t hash);
-  void resetTrigger(std::string_view name) { resetTrigger(nameHash(name)); }
+  void resetTrigger(std::string_view name);
   void resetTrigger(uint32_t hash);
-  bool isTriggerSet(std::string_view name) const { return isTriggerSet(nameHash(name)); }
+  bool isTriggerSet(std::string_view name) const;
   bool isTriggerSet(uint32_t hash) const;
   bool hasParameter(uint32_t hash) const;
 
@@ -255,7 +255,8 @@ class Animator : public Component {
 
   void warnOnce(uint32_t key, const std::string& text) const;
   ParameterValue* findParameter(uint32_t hash) const;
-  ParameterValue* parameter(uint32_t hash, AnimatorParameterType type) const;
+  /// The parameter, or nullptr after a warning; `name` (when known) makes the warning readable.
+  ParameterValue* parameter(uint32_t hash, AnimatorParameterType type, std::string_view name = {}) const;
   bool conditionsHold(const AnimatorTransition& t) const;
   void consumeTriggers(const AnimatorTransition& t);
   bool findState(uint32_t hash, int layerHint, int& layer, int& state) const;

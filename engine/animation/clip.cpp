@@ -69,7 +69,11 @@ Quat sampleCurve(const std::vector<Keyframe<Quat>>& keys, float time, CurveInter
   if (mode == CurveInterpolation::Step || dt <= 0) return k0.value;
   float s = (time - k0.time) / dt;
   if (mode == CurveInterpolation::Linear) {
-    Quat b = glm::dot(k0.value, k1.value) < 0 ? -k1.value : k1.value;
+    float d = glm::dot(k0.value, k1.value);
+    Quat b = d < 0 ? -k1.value : k1.value;
+    // Keys less than about 36 degrees apart: normalised lerp strays from slerp by under 0.1
+    // degree and skips the trigonometry.
+    if (std::abs(d) > 0.95f) return glm::normalize(k0.value * (1 - s) + b * s);
     return glm::normalize(glm::slerp(k0.value, b, s));
   }
   // Hermite on the components of neighbours kept on one hemisphere, then normalised: cheap,
