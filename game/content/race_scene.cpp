@@ -11,6 +11,7 @@
 #include "game/racing/racer.h"
 #include "game/racing/racer_creator.h"
 #include "game/racing/widgets.h"
+#include "game/shell/icon_mask_ctr.h"
 
 namespace {
 
@@ -91,6 +92,12 @@ void buildRaceScene() {
   cam->startCamTrans = startCam->transform();
   cam->raceCamTrans = raceCam->transform();
 
+  // The transition mask sits in front of the camera and starts closed.
+  engine::GameObject* maskObject = make("IconMask", camera->transform(), {0, 0, 0.5f});
+  IconMaskCtr* mask = maskObject->add<IconMaskCtr>();
+  mask->cameraTrans = camera->transform();
+  mask->fillQuad = make("fillQuad", maskObject->transform());
+
   // UI.
   engine::GameObject* canvas = make("Canvas", nullptr);
   engine::GameObject* countPanel = make("CountDownPanel", canvas->transform());
@@ -134,6 +141,7 @@ void buildRaceScene() {
   gameEnd->topT = make("topT", endPanel->transform());
   gameEnd->moneyValueT = make("moneyValueT", endPanel->transform());
   gameEnd->endBtn = make("endBtn", endPanel->transform());
+  gameEnd->iconMask = mask;
 
   // The director.
   engine::GameObject* directorObject = make("RaceMainCtr", world->transform());
@@ -153,5 +161,7 @@ void buildRaceScene() {
   director->gameEndUIpanel = endPanel;
   director->playerStateUIRectTrans = hudRect;
   director->raceBarUIRectTrans = barRect;
+  director->iconMask = mask;
+  cam->iconMask = maskObject;
   countdown->_raceMainCtr = director;
 }

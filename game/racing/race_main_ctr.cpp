@@ -12,14 +12,8 @@
 #include "game/racing/ai_racer_ctr.h"
 #include "game/racing/widgets.h"
 
-#if __has_include("game/shell/game_ctr.h")
 #include "game/shell/game_ctr.h"
-#define RACE_HAS_GAME_CTR 1
-#endif
-#if __has_include("game/shell/icon_mask_ctr.h")
 #include "game/shell/icon_mask_ctr.h"
-#define RACE_HAS_MASK 1
-#endif
 
 void RaceMainCtr::onWake() {
   _self = this;
@@ -41,12 +35,10 @@ void RaceMainCtr::onStart() {
   trackLength = 350;
   InitRaceScene();
   HideUI();
-#ifdef RACE_HAS_MASK
   if (IconMaskCtr* mask = iconMask.get()) {
     mask->gameObject()->setActive(true);
     mask->MaskOut(1);
   }
-#endif
   if (RaceCamCtr* cam = _camCtr.get()) cam->OpeningCamMove();
   if (UI_CountDownCtr* countdown = countDownUI.get()) countdown->StartCountDown(2);
 }
@@ -96,12 +88,10 @@ void RaceMainCtr::PlayerFinish() {
 void RaceMainCtr::ShowEndUI() {
   engine::Time::setTimeScale(1);
   engine::Time::setFixedDeltaTime(kNormalFixedStep);
-#ifdef RACE_HAS_MASK
   if (IconMaskCtr* mask = iconMask.get()) {
     mask->gameObject()->setActive(true);
     mask->MaskIn(0.5f);
   }
-#endif
   for (auto* panel : {countDownUIpanel.get(), playerStateUIpanel.get(), raceBarUIpanel.get()})
     if (panel) panel->setActive(false);
   invoke("SetWinScene", 1, [this] { SetWinScene(); });
@@ -109,19 +99,15 @@ void RaceMainCtr::ShowEndUI() {
 
 void RaceMainCtr::SetWinScene() {
   if (engine::GameObject* panel = gameEndUIpanel.get()) panel->setActive(true);
-#ifdef RACE_HAS_GAME_CTR
   if (playerPlace == 1)
     if (GameCtr* game = GameCtr::_self.get()) game->levelUp();
-#endif
   int prize = 0;
   if (UI_GameEndCtr* end = gameEndUI.get()) {
     end->Init(playerPlace);
     prize = end->reward;
   }
   if (PlayerCtr* player = _playerCtr.get()) player->WinPos();
-#ifdef RACE_HAS_MASK
   if (IconMaskCtr* mask = iconMask.get()) mask->MaskOut(0.5f);
-#endif
   resultsShown_ = true;
   race_results::record({playerPlace, prize, raceSeconds()});
 }

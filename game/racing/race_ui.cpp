@@ -6,18 +6,9 @@
 #include "game/racing/racer.h"
 #include "game/racing/widgets.h"
 
-#if __has_include("game/shell/game_ctr.h")
 #include "game/shell/game_ctr.h"
-#define RACE_HAS_GAME_CTR 1
-#endif
-#if __has_include("game/shell/icon_mask_ctr.h")
 #include "game/shell/icon_mask_ctr.h"
-#define RACE_HAS_MASK 1
-#endif
-#if __has_include("game/shell/sdk_wrapper.h")
 #include "game/shell/sdk_wrapper.h"
-#define RACE_HAS_SDK 1
-#endif
 
 using namespace race_widgets;
 
@@ -136,13 +127,9 @@ void UI_GameEndCtr::onWake() {
 
 void UI_GameEndCtr::Init(int _place) {
   paid_ = false;
-#ifdef RACE_HAS_SDK
   DiveZevuvOzovUrOzuDuzERU::Event("finished_race", _place);
-#endif
   reward = 0;
-#ifdef RACE_HAS_GAME_CTR
   if (GameCtr* game = GameCtr::_self.get()) reward = game->GetRaceMoney(_place);
-#endif
   moneyText_ = std::to_string(reward);
   setLabelText(moneyValueT.get(), moneyText_);
   if (gameEndUIpanel) gameEndUIpanel->setActive(true);
@@ -156,22 +143,16 @@ void UI_GameEndCtr::OnEndBtn() {
   // The button stays tappable until the room loads; only the first tap pays.
   if (paid_) return;
   paid_ = true;
-#ifdef RACE_HAS_GAME_CTR
   if (GameCtr* game = GameCtr::_self.get()) game->GetMoney(reward);
-#endif
   if (gameEndUIpanel) gameEndUIpanel->setActive(false);
-#ifdef RACE_HAS_MASK
   if (IconMaskCtr* mask = iconMask.get()) {
     mask->gameObject()->setActive(true);
     mask->MaskIn(1);
   }
-#endif
   invoke("GoRoom", 1, [this] { GoRoom(); });
   engine::log::info("回主菜单");
 }
 
 void UI_GameEndCtr::GoRoom() {
-#ifdef RACE_HAS_GAME_CTR
   if (GameCtr* game = GameCtr::_self.get()) game->GoRoomScene();
-#endif
 }

@@ -11,10 +11,7 @@
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/racer.h"
 
-#if __has_include("game/shell/game_ctr.h")
 #include "game/shell/game_ctr.h"
-#define RACE_HAS_GAME_CTR 1
-#endif
 #if __has_include("game/models/player_bike_tex_ctr.h")
 #include "game/models/player_bike_tex_ctr.h"
 #define RACE_HAS_BIKE_TEX 1
@@ -94,9 +91,7 @@ void RacerCreator::Init(RaceMainCtr* raceMainCtr, int _tracks, int _playerTrackI
   }
   CreateRandomRacer();
   int bikeID = 0;
-#ifdef RACE_HAS_GAME_CTR
   if (GameCtr* game = GameCtr::_self.get()) bikeID = game->playerBikeID;
-#endif
   CreatePlayerRacer(0, bikeID);
 }
 

@@ -1,0 +1,97 @@
+// The race's cost: one steady race frame with the full field (four racers with bikes, riders,
+// HUD and race bar), and a whole race played headless at a fixed 1/60 s.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+#include "engine/core/core.h"
+#include "game/content/race_scene.h"
+#include "game/racing/player_ctr.h"
+#include "game/racing/race_main_ctr.h"
+#include "game/racing/racer.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+// Every heap allocation of this binary passes here, so a frame's allocations can be counted.
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr double kDt = 1.0 / 60;
+
+struct Race {
+  engine::Runtime rt;
+  Race() {
+    engine::log::setStderrEnabled(false);
+    engine::Random::setSeed(1);
+    rt.registerScene(2, {"race", buildRaceScene});
+    rt.loadSceneImmediate(2);
+  }
+  RaceMainCtr& director() { return *RaceMainCtr::_self.get(); }
+  // Taps with rests so the player keeps stamina, like a steady human.
+  void play(int frame) {
+    RaceMainCtr& d = director();
+    if (!d.started()) return;
+    PlayerCtr& p = *d._playerCtr.get();
+    const float stamina = d.racerList[2]->_stamina;
+    resting_ = resting_ ? stamina < 4 : stamina < 1;
+    if (!resting_ && frame % 9 == 0) p.Press();
+    if (frame % 9 == 3) p.Release();
+  }
+  bool resting_ = false;
+};
+
+void BM_RaceFrame(benchmark::State& state) {
+  Race race;
+  int frame = 0;
+  // Past GO and well into the race: every racer moving, the HUD and the bar live.
+  while (engine::Time::time() < 12) race.play(frame++), race.rt.frame(kDt);
+  uint64_t allocations = 0, frames = 0;
+  for (auto _ : state) {
+    race.play(frame++);
+    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    race.rt.frame(kDt);
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    ++frames;
+    if (race.director().racerList[2]->transform()->position().x > 300) {
+      state.PauseTiming();
+      race.director().racerList[2]->transform()->setPosition({100, 0, 0.5f});
+      for (auto& r : race.director().racerList) r->transform()->setPosition({100, 0, r->transform()->position().z});
+      state.ResumeTiming();
+    }
+  }
+  state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
+}
+BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeRace(benchmark::State& state) {
+  double simulated = 0, wall = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    Race race;
+    int frame = 0;
+    while (!race.director().resultsShown() && frame < 60 * 120) race.play(frame++), race.rt.frame(kDt);
+    simulated += engine::Time::unscaledTime();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0;
+}
+BENCHMARK(BM_WholeRace)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/core.h"
+#include "game/content/models.h"
+#include "game/models/bike_ctr.h"
+#include "game/models/character_ctr.h"
+#include "game/racing/racer.h"
+
+namespace {
+constexpr double kDt = 1.0 / 60;
+
+// A bound bike driven by a racer whose fields the test sets directly each frame.
+struct BikeRig {
+  engine::Runtime rt;
+  Racer* racer = nullptr;
+  BikeCtr* bike = nullptr;
+  explicit BikeRig(int bikeID = 0) {
+    auto* o = engine::GameObject::create("Racer");
+    racer = o->add<Racer>();
+    bike = models::buildBike(bikeID, o->transform());
+    racer->_bikeCtr = bike;
+    racer->InitRacer();
+    racer->setEnabled(false);  // the test writes the racer's outputs itself
+  }
+};
+}  // namespace
+
+TEST(BikeRig, SeatTargetFollowsStaminaAndEffort) {
+  struct Case {
+    float ratio, effort;
+    engine::Vec3 position;
+    float tilt;
+  };
+  const Case cases[] = {
+      {0.4f, 1, {0.2f, 0.11f, 0}, 40}, {0.8f, 1, {0, 0.26f, 0}, -45}, {0.8f, 0, {0, 0, 0}, 0},
+      {0.4f, 3, {0.2f, 0.11f, 0}, 40}, {0.5454545f, 0.5f, {0.05f, 0.0925f, 0}, -1.25f},
+  };
+  for (const Case& c : cases) {
+    const BikeCtr::SeatPose pose = BikeCtr::SeatTarget(c.ratio, c.effort);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(pose.position[i], c.position[i], 1e-4) << c.ratio << "/" << c.effort;
+    EXPECT_NEAR(pose.euler.z, c.tilt, 1e-3) << c.ratio << "/" << c.effort;
+  }
+}
+
+TEST(BikeRig, SmokeStartsAboveTheThresholdOnly) {
+  BikeRig rig;
+  const std::pair<float, bool> steps[] = {{6.6f, false}, {6.61f, true}, {7, true}, {6.6f, false}};
+  for (auto [speed, smoke] : steps) {
+    rig.racer->_speed = speed;
+    rig.rt.frame(kDt);
+    EXPECT_EQ(rig.bike->smokePlaying(), smoke) << speed;
+    EXPECT_EQ(rig.bike->bikeSmokeVFX->activeSelf(), smoke);
+  }
+}
+
+TEST(BikeRig, CrankRocksOnceAndWheelsTurnOncePerTurn) {
+  BikeRig rig;
+  rig.bike->bikeSpeed = 1;
+  rig.bike->shakeBikeStr = 10;
+  float peak = 0;
+  for (int i = 0; i < 60; ++i) {
+    rig.rt.frame(kDt);
+    peak = std::max(peak, std::abs(engine::deltaAngle(0, rig.bike->bikeBody->localEulerAngles().x)));
+  }
+  EXPECT_NEAR(peak, 10, 0.2f);
+  EXPECT_LT(engine::angleBetween(rig.bike->frontWheelAxit->localRotation(), engine::identityQuat()), 0.5f) << "one crank turn";
+
+  // Wheels, with the frame held level so the wheel height stays the radius.
+  rig.bike->shakeBikeStr = 0;
+  rig.bike->bikeBody->setLocalRotation(engine::identityQuat());
+  rig.racer->_speed = 2 * 3.14f * rig.bike->wheelF->position().y;
+  const engine::Quat wheelStart = rig.bike->wheelF->localRotation();
+  rig.rt.frame(0.25);
+  EXPECT_NEAR(engine::angleBetween(rig.bike->wheelF->localRotation(), wheelStart), 90, 0.5f);
+  EXPECT_NEAR(engine::angleBetween(rig.bike->wheelB->localRotation(), wheelStart), 90, 0.5f);
+  for (int i = 0; i < 45; ++i) rig.rt.frame(kDt);
+  EXPECT_LT(engine::angleBetween(rig.bike->wheelF->localRotation(), wheelStart), 0.5f) << "a full wheel turn in a second";
+}
+
+TEST(BikeRig, FlatWheelsAndUnboundBikesStayStill) {
+  BikeRig rig;
+  rig.bike->wheelF->setPosition({0.5f, 0, 0});
+  rig.racer->_speed = 5;
+  rig.rt.frame(kDt);
+  EXPECT_EQ(rig.bike->wheelF->localRotation(), engine::identityQuat()) << "a wheel at height 0 does not spin";
+  for (float v : {rig.bike->wheelF->localRotation().x, rig.bike->wheelF->localRotation().w}) EXPECT_FALSE(std::isnan(v));
+
+  rig.bike->ifInited = false;
+  rig.bike->bikeSpeed = 2;
+  rig.racer->_speed = 10;
+  const engine::Quat crank = rig.bike->frontWheelAxit->localRotation();
+  rig.rt.frame(kDt);
+  EXPECT_EQ(rig.bike->frontWheelAxit->localRotation(), crank);
+  EXPECT_FALSE(rig.bike->smokePlaying());
+}
+
+TEST(BikeRig, PedalsTurnWithTheCrank) {
+  BikeRig rig;
+  const engine::Vec3 before = rig.bike->lfootPos->position();
+  rig.bike->bikeSpeed = 1;
+  for (int i = 0; i < 30; ++i) rig.rt.frame(kDt);
+  const engine::Vec3 after = rig.bike->lfootPos->position();
+  EXPECT_GT(glm::length(after - before), 0.2f) << "half a crank turn moves the pedal across";
+}
+
+TEST(RiderRig, SweatFollowsTiredness) {
+  const std::pair<float, float> cases[] = {{1, 0}, {0.5f, 46.5f}, {0, 186}, {-1, 186}};
+  for (auto [ratio, rate] : cases) EXPECT_NEAR(CharacterCtr::SweatRateFor(ratio), rate, 1e-3) << ratio;
+}
+
+TEST(RiderRig, TemplatesWithoutARacerRunSafely) {
+  engine::Runtime rt;
+  CharacterCtr* rider = models::buildRider(0, nullptr);
+  rt.frame(kDt);
+  EXPECT_EQ(rider->sweatRate(), 0);
+}
+
+TEST(RiderRig, EffectorsSnapOntoTheBikeWithinAFifthOfASecond) {
+  engine::Runtime rt;
+  auto* o = engine::GameObject::create("Racer");
+  o->transform()->setPosition({5, 0, 1});
+  auto* racer = o->add<Racer>();
+  racer->_bikeCtr = models::buildBike(2, o->transform());
+  racer->_characterCtr = models::buildRider(0, o->transform());
+  racer->InitRacer();
+  CharacterCtr* rider = racer->_characterCtr.get();
+  for (int i = 0; i < 6; ++i) rt.frame(kDt);
+  EXPECT_FALSE(rider->boundToBike());
+  for (int i = 0; i < 8; ++i) rt.frame(kDt);
+  EXPECT_TRUE(rider->boundToBike());
+  EXPECT_EQ(rider->lfootPos->parent(), racer->_bikeCtr->lfootPos.get());
+  EXPECT_LT(glm::length(rider->assPos->position() - racer->_bikeCtr->assPosInner->position()), 1e-4f);
+  racer->_bikeCtr->bikeSpeed = 1;
+  for (int i = 0; i < 15; ++i) rt.frame(kDt);
+  EXPECT_LT(glm::length(rider->rfootPos->position() - racer->_bikeCtr->rfootPos->position()), 1e-4f) << "feet ride the pedals";
+}
+
+TEST(RiderRig, GlueDiesWithTheRider) {
+  engine::Runtime rt;
+  auto* o = engine::GameObject::create("Racer");
+  auto* racer = o->add<Racer>();
+  racer->_bikeCtr = models::buildBike(0, o->transform());
+  racer->_characterCtr = models::buildRider(0, o->transform());
+  racer->InitRacer();
+  rt.frame(kDt);
+  engine::destroy(racer->_characterCtr->gameObject());
+  for (int i = 0; i < 20; ++i) rt.frame(kDt);
+  EXPECT_TRUE(racer->_characterCtr.empty());
+  EXPECT_EQ(racer->_bikeCtr->lfootPos->childCount(), 0u);
+}
