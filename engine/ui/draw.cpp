@@ -3,7 +3,6 @@
 
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
-#ifdef CRANKSET_UI_WITH_RENDER
 #include "engine/render/texture.h"
 #include "engine/render/ui_draw.h"
 
@@ -85,12 +84,3 @@ void EventSystem::buildDrawList(render::UiDrawList& list) {
 void EventSystem::onRender() { buildDrawList(render::uiDrawList()); }
 
 }  // namespace engine::ui
-#else
-namespace engine::ui {
-Vec2 textureSize(const Texture&) { return Vec2(0); }
-const std::shared_ptr<Texture>& uploadedTexture(AlphaPage& page) { return page.texture; }
-Sprite roundedRectSprite(float) { return {}; }
-void EventSystem::buildDrawList(render::UiDrawList&) {}
-void EventSystem::onRender() {}
-}  // namespace engine::ui
-#endif

@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "engine/render/renderer.h"
+#include "engine/render/ui_draw.h"
 #include "ui_fixture.h"
 
 using namespace uitest;
@@ -143,7 +145,6 @@ TEST_F(LayoutTest, SlicedImageKeepsCornersAndShrinksThemInSmallRects) {
   panel->setRounded(30, Color::white());
   Recording sink;
   eventSystem().collectQuads(sink);
-  if (!panel->sprite.texture) GTEST_SKIP() << "no textures in this build";
   ASSERT_EQ(sink.quads.size(), 9u);
   // The bottom-left slice is a 30 x 30 corner.
   EXPECT_NEAR(sink.quads[0].corners[2].x - sink.quads[0].corners[0].x, 30, 0.01f);
@@ -152,4 +153,34 @@ TEST_F(LayoutTest, SlicedImageKeepsCornersAndShrinksThemInSmallRects) {
   eventSystem().collectQuads(small);
   // 40 units wide: the two 30-unit corners shrink to 20 each and the middle column vanishes.
   EXPECT_NEAR(small.quads[0].corners[2].x - small.quads[0].corners[0].x, 20, 0.01f);
+}
+
+TEST_F(LayoutTest, TheFrameHandsPanelsAndGlyphsToTheRenderer) {
+  Image* panel = box("Panel", Vec2(0), Vec2(400, 200));
+  panel->setRounded(30, Color::fromHex(0x2B3A55));
+  GameObject* text = createUiObject("Text", panel->transform());
+  rectOf(text)->stretch();
+  auto* label = text->add<Label>();
+  label->setText("Go");
+
+  render::UiDrawList list;
+  buildDrawList(list);
+  ASSERT_GE(list.commands.size(), 1u);
+  EXPECT_EQ(list.commands.front().texture, panel->sprite.texture);
+  EXPECT_FALSE(list.commands.front().alphaOnlyTexture);
+  if (fontsAvailable()) {
+    ASSERT_EQ(list.commands.size(), 2u);
+    EXPECT_TRUE(list.commands.back().alphaOnlyTexture);
+    EXPECT_EQ(list.commands.back().indexCount, 12u);  // two glyph quads
+  }
+  // Every corner of the texture is transparent and its centre opaque: rounded, not a box.
+  ASSERT_TRUE(panel->sprite.texture);
+  const Texture& t = *panel->sprite.texture;
+  EXPECT_EQ(t.getPixel(0, 0).a, 0);
+  EXPECT_EQ(t.getPixel(t.width() - 1, t.height() - 1).a, 0);
+  EXPECT_EQ(t.getPixel(t.width() / 2, t.height() / 2).a, 1);
+  EXPECT_EQ(t.getPixel(t.width() / 2, 0).a, 1);  // the straight edges reach the border
+  render::Renderer& renderer = render::Renderer::get();  // the null backend headless
+  rt.frame(1.0 / 60);
+  EXPECT_GE(renderer.lastFrame().uiCommands, 1);
 }
