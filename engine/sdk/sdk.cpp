@@ -1,0 +1,253 @@
+#include "engine/sdk/sdk.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/report.h"
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+
+namespace engine::sdk {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+fs::path& sinkFolderSetting() {
+  static fs::path folder;
+  return folder;
+}
+
+class Sink {
+ public:
+  explicit Sink(const char* fileName) : fileName_(fileName) {}
+  ~Sink() {
+    if (file_) std::fclose(file_);
+  }
+  Sink(const Sink&) = delete;
+
+  void write(std::string_view call, json fields) {
+    fields["frame"] = Time::frameCount();
+    fields["call"] = call;
+    if (!file_ && !failed_) {
+      const fs::path& folder = sinkFolderSetting().empty() ? files::dataDir() : sinkFolderSetting();
+      path_ = folder / fileName_;
+      file_ = std::fopen(path_.c_str(), "wb");
+      if (!file_) fail();
+    }
+    if (!file_) return;
+    const std::string line = fields.dump() + "\n";
+    if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) == EOF) fail();
+  }
+
+ private:
+  void fail() {
+    // Once per sink: a full disk must not flood the log, and the call itself goes on.
+    if (!failed_) log::warning("SDK stand-in: cannot write '{}'; its calls are no longer recorded", path_.string());
+    failed_ = true;
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+  }
+
+  const char* fileName_;
+  fs::path path_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+const char* unitName(ads::AdUnit unit) {
+  switch (unit) {
+    case ads::AdUnit::RewardedVideo: return "rewardedVideo";
+    case ads::AdUnit::Interstitial: return "interstitial";
+    case ads::AdUnit::Offerwall: return "offerwall";
+    case ads::AdUnit::Banner: return "banner";
+  }
+  return "unknown";
+}
+
+class SdkService : public Service {
+ public:
+  using EventList = std::vector<analytics::DesignEvent>;
+
+  SdkService() : events_(std::make_shared<EventList>()) {
+    // The provider holds the list itself, so a report written after the runtime ended still
+    // has this run's events.
+    std::shared_ptr<EventList> keep = events_;
+    report::provide("events", [keep] {
+      json list = json::array();
+      for (const auto& e : *keep)
+        list.push_back({{"name", e.name}, {"value", e.value ? json(*e.value) : json(nullptr)}});
+      return list;
+    });
+  }
+
+  void onFrameBegin() override {
+    const uint64_t frame = Time::frameCount();
+    std::vector<std::function<void()>> due;
+    std::erase_if(pending_, [&](Delivery& d) {
+      if (d.askedInFrame >= frame) return false;
+      due.push_back(std::move(d.run));
+      return true;
+    });
+    for (auto& run : due) run();
+  }
+
+  /// Runs `fn` at the begin of a frame after this one.
+  void later(std::function<void()> fn) { pending_.push_back({Time::frameCount(), std::move(fn)}); }
+
+  Sink analyticsSink{"analytics.jsonl"}, socialSink{"social.jsonl"}, adsSink{"ads.jsonl"}, reviewSink{"review.jsonl"};
+  std::shared_ptr<EventList> events_;
+  bool analyticsInitialized = false;
+
+  enum class SocialState { Idle, Initializing, Initialized };
+  SocialState social = SocialState::Idle;
+  bool failNextSocialInit = false;
+  std::function<void()> onSocialInitialized;
+  std::function<void(bool)> onGameVisibility;
+
+  bool adsInitialized = false;
+  bool adsPaused = false;
+
+  int reviewManagers = 0;
+  int reviewRequests = 0;
+  std::optional<int> failNextReview;
+
+ private:
+  struct Delivery {
+    uint64_t askedInFrame;
+    std::function<void()> run;
+  };
+  std::vector<Delivery> pending_;
+};
+
+SdkService& sdk() { return Runtime::current().service<SdkService>(); }
+
+}  // namespace
+
+void setSinkFolder(std::filesystem::path folder) { sinkFolderSetting() = std::move(folder); }
+
+namespace analytics {
+
+void initialize() {
+  auto& s = sdk();
+  s.analyticsInitialized = true;
+  s.analyticsSink.write("initialize", json::object());
+}
+
+bool initialized() { return sdk().analyticsInitialized; }
+
+namespace {
+void send(std::string_view name, std::optional<float> value) {
+  auto& s = sdk();
+  s.events_->push_back({std::string(name), value});
+  s.analyticsSink.write("designEvent", {{"name", name},
+                                        {"value", value ? json(*value) : json(nullptr)},
+                                        {"initialized", s.analyticsInitialized}});
+}
+}  // namespace
+
+void designEvent(std::string_view name) { send(name, std::nullopt); }
+void designEvent(std::string_view name, float value) { send(name, value); }
+std::vector<DesignEvent> designEvents() { return *sdk().events_; }
+
+}  // namespace analytics
+
+namespace social {
+
+bool isInitialized() { return sdk().social == SdkService::SocialState::Initialized; }
+
+void initialize(std::function<void()> onInitialized, std::function<void(bool gameShown)> onGameVisibility) {
+  auto& s = sdk();
+  s.socialSink.write("initialize", {{"hasInitCallback", bool(onInitialized)}, {"hasVisibilityCallback", bool(onGameVisibility)}});
+  s.onGameVisibility = std::move(onGameVisibility);
+  s.onSocialInitialized = std::move(onInitialized);
+  if (s.social == SdkService::SocialState::Initializing) return;  // the pending completion calls the new callback
+  const bool alreadyDone = s.social == SdkService::SocialState::Initialized;
+  s.social = alreadyDone ? s.social : SdkService::SocialState::Initializing;
+  s.later([&s] {
+    if (s.social == SdkService::SocialState::Initializing) {
+      s.social = s.failNextSocialInit ? SdkService::SocialState::Idle : SdkService::SocialState::Initialized;
+      s.failNextSocialInit = false;
+    }
+    s.socialSink.write("initialized", {{"success", s.social == SdkService::SocialState::Initialized}});
+    if (auto callback = s.onSocialInitialized) callback();
+  });
+}
+
+void activateApp() { sdk().socialSink.write("activateApp", {{"initialized", isInitialized()}}); }
+
+void failNextInitialization() { sdk().failNextSocialInit = true; }
+
+void simulateGameVisibility(bool gameShown) {
+  auto& s = sdk();
+  s.later([&s, gameShown] {
+    s.socialSink.write("gameVisibility", {{"gameShown", gameShown}});
+    if (auto callback = s.onGameVisibility) callback(gameShown);
+  });
+}
+
+}  // namespace social
+
+namespace ads {
+
+void initialize(std::string_view appKey, std::span<const AdUnit> units) {
+  auto& s = sdk();
+  json names = json::array();
+  for (AdUnit u : units) names.push_back(unitName(u));
+  s.adsInitialized = true;
+  s.adsSink.write("initialize", {{"appKey", appKey}, {"adUnits", names}});
+}
+
+bool initialized() { return sdk().adsInitialized; }
+
+void onApplicationPause(bool paused) {
+  auto& s = sdk();
+  s.adsPaused = paused;
+  s.adsSink.write("onApplicationPause", {{"paused", paused}});
+}
+
+bool paused() { return sdk().adsPaused; }
+
+}  // namespace ads
+
+namespace review {
+
+ReviewManager::ReviewManager() : id_(++sdk().reviewManagers) {
+  sdk().reviewSink.write("createManager", {{"manager", id_}});
+}
+
+std::shared_ptr<FlowRequest> ReviewManager::requestReviewFlow() {
+  auto& s = sdk();
+  auto request = std::make_shared<FlowRequest>();
+  const int number = ++s.reviewRequests;
+  const int error = s.failNextReview.value_or(kNoError);
+  s.failNextReview.reset();
+  s.reviewSink.write("requestReviewFlow", {{"manager", id_}, {"request", number}});
+  s.later([&s, request, number, error, manager = id_] {
+    if (error == kNoError) request->info = ReviewInfo{number};
+    s.reviewSink.write("requestReviewFlowDone", {{"manager", manager}, {"request", number}, {"error", error}});
+    request->complete(error);
+  });
+  return request;
+}
+
+std::shared_ptr<AsyncOperation> ReviewManager::launchReviewFlow(const ReviewInfo& info) {
+  auto& s = sdk();
+  auto launch = std::make_shared<AsyncOperation>();
+  const int error = info.requestNumber >= 1 && info.requestNumber <= s.reviewRequests ? kNoError : kErrorInvalidRequest;
+  s.reviewSink.write("launchReviewFlow", {{"manager", id_}, {"request", info.requestNumber}});
+  s.later([&s, launch, error, manager = id_, number = info.requestNumber] {
+    s.reviewSink.write("launchReviewFlowDone", {{"manager", manager}, {"request", number}, {"error", error}});
+    launch->complete(error);
+  });
+  return launch;
+}
+
+void failNextRequest(int errorCode) { sdk().failNextReview = errorCode; }
+
+}  // namespace review
+
+}  // namespace engine::sdk
