@@ -1,0 +1,156 @@
+#pragma once
+// The bike garage: a row of bike holders browsed by dragging sideways, the state panel of the
+// current bike (owned, for sale, locked), buying, selecting, and the spray-painting mode.
+//
+// Row geometry: holder i sits at local x = i * bikeGap under the list; the list's local x of
+// -i * bikeGap centres bike i. A drag across the whole screen width scrolls 15 bikes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/core.h"
+
+namespace engine {
+class Material;
+class Texture;
+class Camera;
+class ParticleSystem;
+namespace ui {
+class Label;
+class Button;
+class Image;
+}  // namespace ui
+}  // namespace engine
+class BikeCtr;
+class PaintCtr;
+
+/// One bike holder of the garage row: places its bike model and owns its paint texture.
+class BikeContainer : public engine::Component {
+ public:
+  std::shared_ptr<engine::Material> mat;
+  /// 512 x 512 RGBA paint texture; the painting mode paints on it directly.
+  std::shared_ptr<engine::Texture> t2d;
+  int bikeID = 0;
+  std::string bikeName;
+
+  /// Places the bike model under the holder ((-0.8, 0, 0), 180 degrees, x1.5), binds its
+  /// material and loads the stored paint.
+  void Init(int _bikeID);
+  /// Shows the stored state of the paint (blank when none).
+  void LoadTex();
+};
+
+class BikeListCtr : public engine::Component {
+ public:
+  engine::Ref<engine::Transform> thisTrans;
+  static constexpr float bikeGap = 2.0f;
+  engine::Vec3 otherBikeCEuler{0, 270, 0};
+  engine::Vec3 seletedBikeCEuler{0, 316, 0};
+  engine::Ref<PaintCtr> _paintCtr;
+  int nowBike = 0;
+  std::vector<int> bikeState;
+  std::vector<engine::Ref<BikeContainer>> bikeCList;
+  bool ifInit = false;
+  bool ifPaint = false;
+  engine::Ref<engine::GameObject> selectMainUI, paintMainUI;
+  engine::Ref<engine::GameObject> state_0_UI, state_1_UI, state_2_UI;
+  engine::Ref<engine::ui::Label> costT, unlocklvT;
+  engine::Ref<engine::ui::Button> buyBtn;
+  engine::Ref<engine::GameObject> buyVFX;
+  float startMouseX = 0, lastMouseX = 0, nowMouseX = 0, deltaMouseX = 0;
+  bool isDrag = false;
+  engine::Ref<engine::GameObject> leftArrow, rightArrow;
+
+  void Init(int playerBikeID);
+  void OnBackBtn();
+  /// Rides the current bike (only an owned one) and goes back to the room.
+  void OnConfirmBtn();
+  /// Buys the current bike when it is for sale and affordable; it becomes the ridden bike.
+  void OnBuyBtn();
+  void OnPaintBtn();
+  /// Steps the row one bike left or right (the arrow hints).
+  void OnLeftBtn();
+  void OnRightBtn();
+  /// Ends the painting mode; every other holder shows its stored paint again.
+  void BackToSelect();
+  void ComputeStates();
+
+  /// The bike nearest the centre for a list x (halves go to the even neighbour).
+  static int NearestBike(float listX);
+  /// Drag limits of the list x for `holders` bikes: [-(holders - 0.66) * 2, 1].
+  static float ClampListX(float x, int holders);
+  /// List x that centres a bike; an id outside the row centres bike 0.
+  float ListXFor(int bikeID) const;
+
+ protected:
+  void onStart() override;
+  void onUpdate() override;
+
+ private:
+  void slideTo(float x, float seconds, bool linear);
+  void stopSlide() { slideTime_ = -1; }
+  void turnHolderTo(engine::Vec3 euler, float seconds);
+  void updateSlides();
+  void applyPanel();
+  // The list's slide and the current holder's turn, owned here so they end with the garage.
+  float slideFrom_ = 0, slideTo_ = 0, slideDuration_ = 0, slideTime_ = -1;
+  bool slideLinear_ = false;
+  engine::Ref<engine::Transform> turning_;
+  engine::Quat turnFrom_{1, 0, 0, 0}, turnTo_{1, 0, 0, 0};
+  float turnDuration_ = 0, turnTime_ = -1;
+};
+
+class PaintCtr : public engine::Component {
+ public:
+  engine::Ref<engine::Camera> mainCam;
+  engine::Ref<BikeListCtr> _bikeListCtr;
+  /// Brush image, brushSize x brushSize; its alpha is the brush shape.
+  std::shared_ptr<engine::Texture> _brush;
+  engine::Ref<engine::Transform> paintCan;
+  engine::Ref<engine::ParticleSystem> paintVFX;
+  std::string bikeFileName;
+  std::shared_ptr<engine::Texture> _texture2D;
+  int t2dSize = 512;
+  int brushSize = 64;
+  std::vector<engine::Color> clearColors;
+  bool ifChooseColor = false;
+  bool canPaint = false;
+  bool isDrawing = false;
+  std::vector<engine::Color> brushColor;
+  /// File name of the last save ("" before, or after a failed save).
+  std::string fName;
+  /// Layer the bike models' paint colliders are on.
+  std::string paintLayer = "paintCanvas";
+
+  void Init();
+  void StartPaintMode(int bikeID);
+  void StopPaintMode();
+  void SetColor(engine::Color _color);
+  void OnClearBtn();
+  void OnCancelBtn();
+  /// Saves the painting atomically and returns to browsing; a failed save keeps the old file
+  /// and stays in the painting mode. Returns whether it saved.
+  bool OnSaveBtn();
+  /// One stroke pass at a screen point (pixels): ray, stamp, upload. False when nothing was hit.
+  bool PaintAt(engine::Vec2 screenPoint);
+
+  /// Files saved this run, in order (for the run report).
+  static const std::vector<std::string>& savedPaintings();
+
+ protected:
+  void onUpdate() override;
+
+ private:
+  void showCan(bool on);
+};
+
+class ColorPanelCtr : public engine::Component {
+ public:
+  engine::Ref<PaintCtr> _paintCtr;
+  std::vector<engine::Ref<engine::ui::Button>> colorBtnGroup;
+  /// Makes the chosen button the selected one and hands its colour to the painter.
+  void OnColorChoose(engine::ui::Image* _colorBtnImage);
+
+ protected:
+  void onWake() override;
+};
