@@ -4,10 +4,11 @@
 //
 // Shaders: "lit" (one directional light, soft diffuse and ambient, vertex colours, _MainTex x
 // _Color), "rider" (point-sampled palette _MainTex tinted by _SkinColor: 0 rested, -1 flushed
-// red), "bike" (_MainTex under the paint texture _PaintTex, read through uv set 1 and blended
-// by its alpha; _Unlock: 1 full colour, 0.2 faded, 0 dark silhouette), "unlit" (_MainTex x
-// _Color), "particle" (vertex colour x _MainTex), "ui" and "text" (alpha coverage). An unknown
-// shader name draws as "unlit".
+// red), "bike" (the base look, vertex colours x _Color x _BaseTex through uv set 0, under the
+// paint texture _MainTex read through uv set 1 and blended by its alpha; _Unlock: 1 full
+// colour, 0.2 faded, 0 dark silhouette, missing = 1), "unlit" (_MainTex x _Color),
+// "particle" (vertex colour x _MainTex), "ui" and "text" (alpha coverage). An unknown shader
+// name draws as "unlit".
 //
 // Property ids are engine::nameHash of the name (Material::propertyId), so an id computed
 // anywhere matches. Materials are shared by std::shared_ptr<Material>.
@@ -85,7 +86,7 @@ class Material {
 
   static constexpr uint32_t kColor = nameHash("_Color");
   static constexpr uint32_t kMainTex = nameHash("_MainTex");
-  static constexpr uint32_t kPaintTex = nameHash("_PaintTex");
+  static constexpr uint32_t kBaseTex = nameHash("_BaseTex");
   static constexpr uint32_t kSkinColor = nameHash("_SkinColor");
   static constexpr uint32_t kUnlock = nameHash("_Unlock");
   static constexpr uint32_t kDistance = nameHash("_Distance");
@@ -128,6 +129,10 @@ class MeshRenderer : public Component {
 
   MeshRenderer() = default;
   MeshRenderer(const MeshRenderer& other);  // shares the materials; own copies come on request
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
 
  private:
   std::vector<std::shared_ptr<Material>> shared_;

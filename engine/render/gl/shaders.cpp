@@ -1,0 +1,197 @@
+#include "engine/render/gl/shaders.h"
+
+namespace engine::render::gl {
+
+namespace {
+
+// Mesh vertex stage: world position, normal and both uv sets for the fragment stages.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv0;
+layout(location = 4) in vec2 aUv1;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv0;
+out vec2 vUv1;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorldPos = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vColor = aColor;
+  vUv0 = aUv0;
+  vUv1 = aUv1;
+  gl_Position = uViewProj * world;
+}
+)";
+
+// Lighting shared by the lit looks: a wrapped diffuse keeps the shadow side from going flat
+// black, the hemisphere ambient gives the soft baked feel, and a faint rim lifts silhouettes.
+#define LIGHTING                                                                     \
+  "in vec3 vWorldPos;\n"                                                            \
+  "in vec3 vNormal;\n"                                                              \
+  "in vec4 vColor;\n"                                                               \
+  "in vec2 vUv0;\n"                                                                 \
+  "in vec2 vUv1;\n"                                                                 \
+  "out vec4 fragColor;\n"                                                           \
+  "uniform vec3 uLightDir;\n"                                                       \
+  "uniform vec3 uLightColor;\n"                                                     \
+  "uniform vec3 uAmbientSky;\n"                                                     \
+  "uniform vec3 uAmbientGround;\n"                                                  \
+  "uniform vec3 uCameraPos;\n"                                                      \
+  "uniform vec4 uColor;\n"                                                          \
+  "uniform sampler2D uMainTex;\n"                                                   \
+  "vec3 shade(vec3 albedo) {\n"                                                     \
+  "  vec3 n = normalize(vNormal);\n"                                                \
+  "  if (!gl_FrontFacing) n = -n;\n"                                                \
+  "  float ndl = dot(n, -uLightDir);\n"                                             \
+  "  float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);\n"                            \
+  "  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);\n"           \
+  "  vec3 v = normalize(uCameraPos - vWorldPos);\n"                                 \
+  "  float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * 0.15;\n"              \
+  "  return albedo * (ambient + uLightColor * wrap) + rim * uAmbientSky;\n"         \
+  "}\n"
+
+const char* kLitFragment = LIGHTING R"(
+void main() {
+  vec4 albedo = texture(uMainTex, vUv0) * uColor * vColor;
+  fragColor = vec4(shade(albedo.rgb), albedo.a);
+}
+)";
+
+// The palette's second row (v above one half) is skin: only it takes the flush.
+const char* kRiderFragment = LIGHTING R"(
+uniform float uSkin;
+void main() {
+  vec4 albedo = texture(uMainTex, vUv0) * uColor * vColor;
+  float skinMask = step(0.5, vUv0.y);
+  vec3 flushed = albedo.rgb * vec3(1.0, 0.42, 0.36) + vec3(0.22, 0.0, 0.0);
+  albedo.rgb = mix(albedo.rgb, flushed, clamp(-uSkin, 0.0, 1.0) * skinMask);
+  fragColor = vec4(shade(albedo.rgb), albedo.a);
+}
+)";
+
+const char* kBikeFragment = LIGHTING R"(
+uniform sampler2D uBaseTex;
+uniform float uUnlock;
+void main() {
+  vec4 base = texture(uBaseTex, vUv0) * uColor * vColor;
+  vec4 paint = texture(uMainTex, vUv1);
+  vec3 albedo = mix(base.rgb, paint.rgb, paint.a);
+  vec3 full = shade(albedo);
+  float luma = dot(full, vec3(0.299, 0.587, 0.114));
+  vec3 faded = mix(vec3(luma), full, 0.3) * 0.8 + 0.12;
+  vec3 silhouette = vec3(0.05, 0.06, 0.09);
+  float u = clamp(uUnlock, 0.0, 1.0);
+  vec3 look = u >= 0.2 ? mix(faded, full, (u - 0.2) / 0.8) : mix(silhouette, faded, u / 0.2);
+  fragColor = vec4(look, base.a);
+}
+)";
+
+const char* kUnlitFragment = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUv0;
+in vec2 vUv1;
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform sampler2D uMainTex;
+void main() { fragColor = texture(uMainTex, vUv0) * uColor * vColor; }
+)";
+
+// Screen-space UI: positions in pixels, mapped by uScreen (width, height).
+const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+uniform sampler2D uMainTex;
+void main() { fragColor = texture(uMainTex, vUv) * vColor; }
+)";
+
+const char* kTextFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+uniform sampler2D uMainTex;
+void main() { fragColor = vec4(vColor.rgb, vColor.a * texture(uMainTex, vUv).a); }
+)";
+
+// Debug lines: world positions and colours only.
+const char* kLineVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kLineFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+}  // namespace
+
+ShaderKind shaderKindFor(const std::string& name) {
+  if (name == "lit" || name == "standard") return ShaderKind::Lit;
+  if (name == "rider") return ShaderKind::Rider;
+  if (name == "bike") return ShaderKind::Bike;
+  if (name == "particle") return ShaderKind::Particle;
+  if (name == "ui") return ShaderKind::Ui;
+  if (name == "text") return ShaderKind::Text;
+  return ShaderKind::Unlit;
+}
+
+const char* vertexSource(ShaderKind kind) {
+  switch (kind) {
+    case ShaderKind::Ui:
+    case ShaderKind::Text: return kUiVertex;
+    case ShaderKind::Line: return kLineVertex;
+    default: return kMeshVertex;
+  }
+}
+
+const char* fragmentSource(ShaderKind kind) {
+  switch (kind) {
+    case ShaderKind::Lit: return kLitFragment;
+    case ShaderKind::Rider: return kRiderFragment;
+    case ShaderKind::Bike: return kBikeFragment;
+    case ShaderKind::Ui: return kUiFragment;
+    case ShaderKind::Text: return kTextFragment;
+    case ShaderKind::Line: return kLineFragment;
+    case ShaderKind::Unlit:
+    case ShaderKind::Particle:
+    case ShaderKind::Count: return kUnlitFragment;
+  }
+  return kUnlitFragment;
+}
+
+std::string versionHeader(bool es) {
+  return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+}
+
+}  // namespace engine::render::gl

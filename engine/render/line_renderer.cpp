@@ -1,0 +1,91 @@
+#include "engine/render/line_renderer.h"
+
+#include "engine/core/runtime.h"
+#include "engine/core/transform.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+LineRenderer::LineRenderer(const LineRenderer& other)
+    : Component(other),
+      positions(other.positions),
+      useWorldSpace(other.useWorldSpace),
+      startWidth(other.startWidth),
+      endWidth(other.endWidth),
+      startColor(other.startColor),
+      endColor(other.endColor),
+      sharedMaterial(other.sharedMaterial) {}
+
+void LineRenderer::setPosition(int index, Vec3 p) {
+  if (index < 0) return;
+  if (size_t(index) >= positions.size()) positions.resize(size_t(index) + 1, p);
+  positions[size_t(index)] = p;
+}
+
+const std::shared_ptr<Material>& LineRenderer::material() {
+  if (!ownsMaterial_) {
+    if (sharedMaterial) {
+      sharedMaterial = std::make_shared<Material>(*sharedMaterial);
+    } else {
+      sharedMaterial = std::make_shared<Material>("unlit");
+      sharedMaterial->blend = BlendMode::Alpha;
+      sharedMaterial->cull = CullMode::Off;
+    }
+    ownsMaterial_ = true;
+  }
+  return sharedMaterial;
+}
+
+const Mesh& LineRenderer::buildRibbon(Vec3 cameraPosition) {
+  std::vector<Vec3> world(positions);
+  if (!useWorldSpace)
+    for (auto& p : world) p = transform()->transformPoint(p);
+  const size_t n = world.size();
+  std::vector<Vec3> pos;
+  std::vector<Vec2> uv;
+  std::vector<Color> col;
+  std::vector<uint32_t> idx;
+  if (n >= 2) {
+    float total = 0;
+    std::vector<float> along(n, 0);
+    for (size_t i = 1; i < n; ++i) along[i] = total += glm::length(world[i] - world[i - 1]);
+    for (size_t i = 0; i < n; ++i) {
+      const Vec3 tangent = normalized(world[std::min(i + 1, n - 1)] - world[i == 0 ? 0 : i - 1]);
+      Vec3 side = normalized(glm::cross(tangent, cameraPosition - world[i]));
+      if (side == Vec3(0)) side = normalized(glm::cross(tangent, vec3::up));
+      const float t = total > 0 ? along[i] / total : float(i) / float(n - 1);
+      const float half = (startWidth + (endWidth - startWidth) * t) * 0.5f;
+      const Color c = lerp(startColor, endColor, t);
+      pos.push_back(world[i] - side * half);
+      pos.push_back(world[i] + side * half);
+      uv.push_back({along[i], 0});
+      uv.push_back({along[i], 1});
+      col.push_back(c);
+      col.push_back(c);
+      if (i + 1 < n) {
+        const uint32_t b = uint32_t(i * 2);
+        idx.insert(idx.end(), {b, b + 1, b + 3, b, b + 3, b + 2});
+      }
+    }
+  }
+  ribbon_.setVertices(std::move(pos));
+  ribbon_.setUVs(0, std::move(uv));
+  ribbon_.setColors(std::move(col));
+  ribbon_.setIndices(std::move(idx), MeshTopology::Triangles, 0);
+  return ribbon_;
+}
+
+void LineRenderer::onEnable() { render::Renderer::get().add(this); }
+void LineRenderer::onDisable() { render::Renderer::get().remove(this); }
+
+namespace Debug {
+void drawLine(Vec3 start, Vec3 end, Color color, float duration, bool depthTest) {
+  if (!Runtime::exists()) return;
+  render::Renderer::get().addDebugLine(start, end, color, duration, depthTest);
+}
+void drawRay(Vec3 start, Vec3 direction, Color color, float duration, bool depthTest) {
+  drawLine(start, start + direction, color, duration, depthTest);
+}
+}  // namespace Debug
+
+}  // namespace engine

@@ -1,0 +1,240 @@
+#include "engine/render/particles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+namespace {
+constexpr Vec3 kGravity{0, -9.81f, 0};
+
+std::shared_ptr<Texture> softDot() {
+  static std::shared_ptr<Texture> dot = [] {
+    constexpr int n = 32;
+    auto t = std::make_shared<Texture>(n, n, TextureFormat::RGBA8);
+    t->name = "particle dot";
+    t->setWrapMode(WrapMode::Clamp);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float a = std::clamp(1 - r, 0.0f, 1.0f);
+        t->setPixel(x, y, {1, 1, 1, a * a * (3 - 2 * a)});
+      }
+    t->apply();
+    return t;
+  }();
+  return dot;
+}
+
+float pick(std::mt19937& rng, MinMax range) {
+  if (range.max <= range.min) return range.min;
+  return std::uniform_real_distribution<float>(range.min, range.max)(rng);
+}
+}  // namespace
+
+ParticleSystem::ParticleSystem() : rng_(uint32_t(Random::range(0, 0x7FFFFFFF))) {}
+
+ParticleSystem::ParticleSystem(const ParticleSystem& other)
+    : Component(other),
+      duration(other.duration),
+      looping(other.looping),
+      playOnAwake(other.playOnAwake),
+      startLifetime(other.startLifetime),
+      startSpeed(other.startSpeed),
+      startSize(other.startSize),
+      startRotation(other.startRotation),
+      startColor(other.startColor),
+      gravityModifier(other.gravityModifier),
+      maxParticles(other.maxParticles),
+      rateOverTime(other.rateOverTime),
+      rateMultiplier(other.rateMultiplier),
+      bursts(other.bursts),
+      shape(other.shape),
+      shapeAngle(other.shapeAngle),
+      shapeRadius(other.shapeRadius),
+      fadeOut(other.fadeOut),
+      endSizeMultiplier(other.endSizeMultiplier),
+      material(other.material),
+      stopAction(other.stopAction),
+      stopped(other.stopped),
+      rng_(uint32_t(Random::range(0, 0x7FFFFFFF))) {}
+
+void ParticleSystem::onWake() {
+  if (playOnAwake) play(false);
+}
+
+void ParticleSystem::onEnable() { render::Renderer::get().add(this); }
+void ParticleSystem::onDisable() { render::Renderer::get().remove(this); }
+
+void ParticleSystem::onUpdate() {
+  if (playing_) simulate(Time::deltaTime());
+}
+
+template <class F>
+static void forSystems(ParticleSystem* self, bool withChildren, F&& f) {
+  if (!withChildren) {
+    f(self);
+    return;
+  }
+  for (ParticleSystem* p : self->gameObject()->componentsInChildren<ParticleSystem>(true)) f(p);
+}
+
+void ParticleSystem::play(bool withChildren) {
+  forSystems(this, withChildren, [](ParticleSystem* p) {
+    if (!p->emitting_) {
+      p->cycleTime_ = 0;
+      p->emitCarry_ = 0;
+    }
+    p->playing_ = true;
+    p->emitting_ = true;
+  });
+}
+
+void ParticleSystem::stop(bool withChildren, bool clearParticles) {
+  forSystems(this, withChildren, [clearParticles](ParticleSystem* p) {
+    p->emitting_ = false;
+    if (clearParticles) p->particles_.clear();
+    if (p->playing_ && p->particles_.empty()) p->finish();
+  });
+}
+
+void ParticleSystem::clear(bool withChildren) {
+  forSystems(this, withChildren, [](ParticleSystem* p) { p->particles_.clear(); });
+}
+
+void ParticleSystem::emit(int count) {
+  spawn(count);
+  if (!playing_ && count > 0) playing_ = true;  // live particles keep the system running
+}
+
+void ParticleSystem::spawn(int count) {
+  count = std::min(count, maxParticles - int(particles_.size()));
+  if (count <= 0) return;
+  const Vec3 origin = transform()->position();
+  const Quat rot = transform()->rotation();
+  for (int i = 0; i < count; ++i) {
+    Particle p;
+    Vec3 dir, offset;
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    if (shape == ParticleShape::Sphere) {
+      const float z = unit(rng_) * 2 - 1, a = unit(rng_) * 6.2831853f, r = std::sqrt(1 - z * z);
+      dir = {r * std::cos(a), r * std::sin(a), z};
+      offset = dir * (shapeRadius * std::cbrt(unit(rng_)));
+    } else {
+      const float a = unit(rng_) * 6.2831853f;
+      const float spread = std::tan(std::clamp(shapeAngle, 0.0f, 89.0f) * kDeg2Rad) * std::sqrt(unit(rng_));
+      const float rr = shapeRadius * std::sqrt(unit(rng_));
+      offset = {std::cos(a) * rr, std::sin(a) * rr, 0};
+      dir = normalized(Vec3(std::cos(a) * spread, std::sin(a) * spread, 1));
+    }
+    p.position = origin + rot * offset;
+    p.velocity = rot * dir * pick(rng_, startSpeed);
+    p.color = startColor;
+    p.size = pick(rng_, startSize);
+    p.lifetime = std::max(pick(rng_, startLifetime), 1e-3f);
+    p.rotation = pick(rng_, startRotation);
+    particles_.push_back(p);
+  }
+}
+
+void ParticleSystem::simulate(float seconds) {
+  if (seconds <= 0 || !playing_) return;
+  // Age and move the living first, so particles born this step start at the emitter.
+  const Vec3 g = kGravity * gravityModifier * seconds;
+  for (auto& p : particles_) {
+    p.age += seconds;
+    p.velocity += g;
+    p.position += p.velocity * seconds;
+  }
+  std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+
+  if (emitting_) {
+    float remaining = seconds;
+    while (remaining > 0 && emitting_) {
+      const float cycleLeft = std::max(duration, 1e-3f) - cycleTime_;
+      const float step = std::min(remaining, cycleLeft);
+      const float from = cycleTime_, to = cycleTime_ + step;
+      emitCarry_ += std::max(rateOverTime * rateMultiplier, 0.0f) * step;
+      const int n = int(emitCarry_);
+      emitCarry_ -= float(n);
+      spawn(n);
+      // Steps within a cycle cover disjoint [from, to) spans, so each burst fires once a cycle.
+      for (const ParticleBurst& b : bursts)
+        if (b.time >= from && (b.time < to || (to >= duration && b.time <= to))) spawn(b.count);
+      cycleTime_ = to;
+      remaining -= step;
+      if (cycleTime_ >= duration) {
+        if (looping) {
+          cycleTime_ = 0;
+        } else {
+          emitting_ = false;
+        }
+      }
+      if (step <= 0) break;
+    }
+  }
+  if (!emitting_ && particles_.empty()) finish();
+}
+
+void ParticleSystem::finish() {
+  playing_ = false;
+  emitting_ = false;
+  if (stopAction == ParticleStopAction::Disable)
+    gameObject()->setActive(false);
+  else if (stopAction == ParticleStopAction::Destroy)
+    destroy(gameObject());
+  if (stopped) stopped(*this);
+}
+
+const std::shared_ptr<Material>& ParticleSystem::drawMaterial() {
+  if (!material) {
+    material = std::make_shared<Material>("particle");
+    material->blend = BlendMode::Additive;
+    material->cull = CullMode::Off;
+    material->setMainTexture(softDot());
+  }
+  return material;
+}
+
+const Mesh& ParticleSystem::buildQuads(Vec3 cameraRight, Vec3 cameraUp) {
+  std::vector<Vec3> pos;
+  std::vector<Vec2> uv;
+  std::vector<Color> col;
+  std::vector<uint32_t> idx;
+  pos.reserve(particles_.size() * 4);
+  uv.reserve(particles_.size() * 4);
+  col.reserve(particles_.size() * 4);
+  idx.reserve(particles_.size() * 6);
+  for (const auto& p : particles_) {
+    const float life = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+    const float half = p.size * (1 + (endSizeMultiplier - 1) * life) * 0.5f;
+    Color c = p.color;
+    if (fadeOut) c.a *= std::clamp((1 - life) / 0.4f, 0.0f, 1.0f);
+    Vec3 r = cameraRight * half, u = cameraUp * half;
+    if (p.rotation != 0) {
+      const float a = p.rotation * kDeg2Rad, ca = std::cos(a), sa = std::sin(a);
+      const Vec3 r2 = r * ca + u * sa, u2 = u * ca - r * sa;
+      r = r2;
+      u = u2;
+    }
+    const uint32_t base = uint32_t(pos.size());
+    pos.insert(pos.end(), {p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u});
+    uv.insert(uv.end(), {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    col.insert(col.end(), {c, c, c, c});
+    idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  quads_.setVertices(std::move(pos));
+  quads_.setUVs(0, std::move(uv));
+  quads_.setColors(std::move(col));
+  quads_.setIndices(std::move(idx), MeshTopology::Triangles, 0);
+  return quads_;
+}
+
+}  // namespace engine

@@ -1,0 +1,263 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/render/backend.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/particles.h"
+#include "engine/render/ui_draw.h"
+
+namespace engine {
+
+void Light::onEnable() { render::Renderer::get().add(this); }
+void Light::onDisable() { render::Renderer::get().remove(this); }
+
+RenderSettings& renderSettings() { return render::Renderer::get().settings; }
+
+namespace render {
+
+namespace detail {
+namespace {
+// Never destroyed: textures and meshes held in statics release through it during exit.
+Backend*& backendSlot() {
+  static Backend* slot = makeNullBackend().release();
+  return slot;
+}
+}  // namespace
+
+Backend& backend() { return *backendSlot(); }
+
+void setBackend(std::unique_ptr<Backend> b) {
+  delete backendSlot();
+  backendSlot() = b.release();
+}
+}  // namespace detail
+
+void useNullBackend() {
+  if (std::string_view(detail::backend().name()) != "null") detail::setBackend(detail::makeNullBackend());
+}
+
+bool useGlBackend(std::string* error) {
+  std::string why;
+  auto gl = detail::makeGlBackend(&why);
+  if (!gl) {
+    log::error("Renderer: cannot use GL: {}", why);
+    if (error) *error = why;
+    return false;
+  }
+  detail::setBackend(std::move(gl));
+  return true;
+}
+
+const char* backendName() { return detail::backend().name(); }
+
+std::shared_ptr<Texture> readLastFrame() { return detail::backend().readFrame(); }
+
+// ---- registration ----------------------------------------------------------------------------
+
+namespace {
+template <class T>
+void addUnique(std::vector<Ref<T>>& list, T* item) {
+  for (const auto& r : list)
+    if (r.get() == item) return;
+  list.emplace_back(item);
+}
+template <class T>
+void removeItem(std::vector<Ref<T>>& list, T* item) {
+  // Erasing stale refs on the way keeps the list from growing with destroyed objects.
+  std::erase_if(list, [item](const Ref<T>& r) { return r.get() == item || r.get() == nullptr; });
+}
+template <class T>
+bool drawable(T* c) {
+  return c && c->isActiveAndEnabled();
+}
+bool inMask(uint32_t mask, const GameObject* g) { return (mask >> (uint32_t(g->layer()) & 31u)) & 1u; }
+}  // namespace
+
+Renderer& Renderer::get() { return Runtime::current().service<Renderer>(); }
+
+void Renderer::add(MeshRenderer* r) { addUnique(meshRenderers_, r); }
+void Renderer::remove(MeshRenderer* r) { removeItem(meshRenderers_, r); }
+void Renderer::add(Camera* c) { addUnique(cameras_, c); }
+void Renderer::remove(Camera* c) { removeItem(cameras_, c); }
+void Renderer::add(Light* l) { addUnique(lights_, l); }
+void Renderer::remove(Light* l) { removeItem(lights_, l); }
+void Renderer::add(ParticleSystem* p) { addUnique(particles_, p); }
+void Renderer::remove(ParticleSystem* p) { removeItem(particles_, p); }
+void Renderer::add(LineRenderer* l) { addUnique(lines_, l); }
+void Renderer::remove(LineRenderer* l) { removeItem(lines_, l); }
+
+std::vector<Camera*> Renderer::cameras() const {
+  std::vector<Camera*> out;
+  for (const auto& r : cameras_)
+    if (drawable(r.get())) out.push_back(r.get());
+  std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  return out;
+}
+
+Light* Renderer::mainLight() const {
+  for (const auto& r : lights_)
+    if (drawable(r.get())) return r.get();
+  return nullptr;
+}
+
+void Renderer::addDebugLine(Vec3 a, Vec3 b, Color color, float duration, bool depthTest) {
+  debugLines_.push_back({a, b, color, Time::time() + std::max(duration, 0.0f), depthTest});
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+namespace {
+const Material& fallbackMaterial() {
+  static const Material m("lit");
+  return m;
+}
+
+int triangleCount(const Mesh& mesh, int subMesh) {
+  const size_t n = mesh.indices(subMesh).size();
+  switch (mesh.topology(subMesh)) {
+    case MeshTopology::Triangles: return int(n / 3);
+    case MeshTopology::Quads: return int(n / 4 * 2);
+    default: return 0;
+  }
+}
+
+void sortPass(detail::CameraPass& pass) {
+  std::stable_sort(pass.opaque.begin(), pass.opaque.end(), [](const detail::MeshDraw& a, const detail::MeshDraw& b) {
+    if (a.material->renderQueue() != b.material->renderQueue()) return a.material->renderQueue() < b.material->renderQueue();
+    return a.material < b.material;  // fewer state changes
+  });
+  std::stable_sort(pass.blended.begin(), pass.blended.end(), [](const detail::MeshDraw& a, const detail::MeshDraw& b) {
+    if (a.material->renderQueue() != b.material->renderQueue()) return a.material->renderQueue() < b.material->renderQueue();
+    return a.viewDepth > b.viewDepth;  // back to front
+  });
+}
+}  // namespace
+
+void Renderer::onRender() {
+  detail::Backend& be = detail::backend();
+  FrameStats stats;
+  be.beginFrame(Screen::width(), Screen::height());
+  frameOpen_ = true;
+
+  detail::LightState light;
+  light.ambientSky = settings.ambientSky * settings.ambientIntensity;
+  light.ambientGround = settings.ambientGround * settings.ambientIntensity;
+  if (Light* l = mainLight()) {
+    light.direction = l->transform()->forward();
+    light.color = l->color;
+    light.intensity = l->intensity;
+  } else {
+    light.intensity = 0;
+  }
+
+  for (Camera* cam : cameras()) {
+    detail::CameraPass pass;
+    pass.view = cam->worldToCameraMatrix();
+    pass.projection = cam->projectionMatrix();
+    pass.position = cam->transform()->position();
+    pass.target = cam->targetTexture.get();
+    const int tw = pass.target ? pass.target->width() : Screen::width();
+    const int th = pass.target ? pass.target->height() : Screen::height();
+    pass.viewport = {int(std::lround(cam->rect.x * tw)), int(std::lround(cam->rect.y * th)), cam->pixelWidth(),
+                     cam->pixelHeight()};
+    pass.clearColor = cam->clearFlags == CameraClearFlags::SolidColor;
+    pass.clearDepth = cam->clearFlags != CameraClearFlags::Nothing;
+    pass.background = cam->backgroundColor;
+    pass.light = light;
+    const Vec3 camForward = cam->transform()->forward();
+    const uint32_t mask = cam->cullingMask;
+
+    auto addDraw = [&](const Mesh& mesh, int sub, const Material* mat, const Mat4& model, Vec3 center) {
+      if (mesh.indices(sub).empty()) return;
+      detail::MeshDraw d{&mesh, sub, mat, model, glm::dot(center - pass.position, camForward)};
+      (mat->blend == BlendMode::Opaque ? pass.opaque : pass.blended).push_back(d);
+      ++stats.meshDraws;
+      stats.triangles += triangleCount(mesh, sub);
+    };
+
+    for (const auto& ref : meshRenderers_) {
+      MeshRenderer* r = ref.get();
+      if (!drawable(r) || !inMask(mask, r->gameObject())) continue;
+      auto* filter = r->component<MeshFilter>();
+      if (!filter || !filter->sharedMesh()) continue;
+      const Mesh& mesh = *filter->sharedMesh();
+      const auto& mats = r->sharedMaterials();
+      const Mat4& model = r->transform()->localToWorldMatrix();
+      const Vec3 center = transformPoint(model, mesh.bounds().center);
+      for (int s = 0; s < mesh.subMeshCount(); ++s) {
+        const Material* m = mats.empty() ? nullptr : mats[size_t(std::min<int>(s, int(mats.size()) - 1))].get();
+        addDraw(mesh, s, m ? m : &fallbackMaterial(), model, center);
+      }
+    }
+
+    const Mat4 viewInverse = glm::inverse(pass.view);
+    const Vec3 camRight = Vec3(viewInverse[0]), camUp = Vec3(viewInverse[1]);
+    // Particle and line meshes are rebuilt for each camera, so each pass is drawn before the next
+    // is gathered; their draws therefore go into the pass right away.
+    for (const auto& ref : particles_) {
+      ParticleSystem* p = ref.get();
+      if (!drawable(p) || !inMask(mask, p->gameObject()) || p->particleCount() == 0) continue;
+      stats.particles += p->particleCount();
+      const Mesh& quads = p->buildQuads(camRight, camUp);
+      addDraw(quads, 0, p->drawMaterial().get(), Mat4(1), p->transform()->position());
+    }
+    for (const auto& ref : lines_) {
+      LineRenderer* l = ref.get();
+      if (!drawable(l) || !inMask(mask, l->gameObject()) || l->positionCount() < 2) continue;
+      ++stats.lines;
+      const Mesh& ribbon = l->buildRibbon(pass.position);
+      addDraw(ribbon, 0, l->material().get(), Mat4(1), ribbon.bounds().center);
+    }
+    if (!debugLines_.empty()) {
+      detail::ImmediateBatch depthTested, overlay;
+      depthTested.kind = overlay.kind = detail::ImmediateBatch::Kind::Lines;
+      overlay.depthTest = false;
+      for (const auto& dl : debugLines_) {
+        auto& batch = dl.depthTest ? depthTested : overlay;
+        const Color32 c = toColor32(dl.color);
+        batch.vertices.push_back({dl.a, {0, 0}, c});
+        batch.vertices.push_back({dl.b, {1, 0}, c});
+      }
+      if (!depthTested.vertices.empty()) pass.immediate.push_back(std::move(depthTested));
+      if (!overlay.vertices.empty()) pass.immediate.push_back(std::move(overlay));
+      stats.debugLines = int(debugLines_.size());
+    }
+    sortPass(pass);
+    ++stats.cameras;
+    be.drawPass(pass);
+  }
+  building_ = stats;
+}
+
+void Renderer::onFrameEnd() {
+  // The UI is drawn here rather than in onRender: whichever order the services were made in,
+  // the UI has filled its list by now.
+  detail::Backend& be = detail::backend();
+  UiDrawList& ui = uiDrawList();
+  if (!frameOpen_) {
+    be.beginFrame(Screen::width(), Screen::height());
+    building_ = {};
+  }
+  building_.uiCommands = int(ui.commands.size());
+  building_.uiTriangles = int(ui.indices.size() / 3);
+  if (!ui.empty()) be.drawUi(ui);
+  ui.clear();
+  be.endFrame();
+  frameOpen_ = false;
+  stats_ = building_;
+  const double now = Time::time();
+  std::erase_if(debugLines_, [now](const DebugLine& l) { return l.until <= now; });
+}
+
+}  // namespace render
+}  // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+// The renderer: a frame service that draws every enabled camera (by depth) with the enabled
+// mesh renderers, particles, lines and debug lines in its culling mask, then the UI draw list
+// over everything.
+//
+// Backends: the null backend (the default: headless runs and tests; everything is gathered as
+// data and counted, nothing is drawn) and the GL backend (needs a current GL 3.3 core or GL ES
+// 3.0 context). Choose one at start, before textures are uploaded.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/render/light.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+class Camera;
+class Light;
+class LineRenderer;
+class MeshRenderer;
+class ParticleSystem;
+}  // namespace engine
+
+namespace engine::render {
+
+/// What the last frame drew (the same on both backends).
+struct FrameStats {
+  int cameras = 0;
+  int meshDraws = 0;     // sub-mesh draws, particle and line draws included
+  int triangles = 0;
+  int particles = 0;
+  int lines = 0;         // line renderers drawn
+  int debugLines = 0;
+  int uiCommands = 0;
+  int uiTriangles = 0;
+};
+
+class Renderer : public Service {
+ public:
+  /// The current runtime's renderer (made on first use).
+  static Renderer& get();
+
+  RenderSettings settings;
+  const FrameStats& lastFrame() const { return stats_; }
+
+  void onRender() override;
+  void onFrameEnd() override;
+
+  // Registration (components call these when they are enabled / disabled).
+  void add(MeshRenderer* r);
+  void remove(MeshRenderer* r);
+  void add(Camera* c);
+  void remove(Camera* c);
+  void add(Light* l);
+  void remove(Light* l);
+  void add(ParticleSystem* p);
+  void remove(ParticleSystem* p);
+  void add(LineRenderer* l);
+  void remove(LineRenderer* l);
+
+  /// Enabled cameras on active objects, by depth (stable for equal depths).
+  std::vector<Camera*> cameras() const;
+  /// The light that lights the scene, or nullptr.
+  Light* mainLight() const;
+
+  void addDebugLine(Vec3 a, Vec3 b, Color color, float duration, bool depthTest);
+
+ private:
+  struct DebugLine {
+    Vec3 a, b;
+    Color color;
+    double until;
+    bool depthTest;
+  };
+  std::vector<Ref<MeshRenderer>> meshRenderers_;
+  std::vector<Ref<Camera>> cameras_;
+  std::vector<Ref<Light>> lights_;
+  std::vector<Ref<ParticleSystem>> particles_;
+  std::vector<Ref<LineRenderer>> lines_;
+  std::vector<DebugLine> debugLines_;
+  FrameStats stats_, building_;
+  bool frameOpen_ = false;
+};
+
+/// Draw nothing (the default).
+void useNullBackend();
+/// Draw with GL through the context that is current now; false (with `error`) when there is
+/// none or the shaders do not compile, in which case the null backend stays.
+bool useGlBackend(std::string* error = nullptr);
+/// "null" or "gl".
+const char* backendName();
+/// The last drawn frame as RGBA8 (rows bottom-up), or nullptr on the null backend.
+std::shared_ptr<Texture> readLastFrame();
+
+}  // namespace engine::render
