@@ -9,10 +9,11 @@ namespace engine::physics::detail {
 
 namespace {
 
-// Joint frame in the owning body: x = main axis, y = secondary axis made orthogonal.
+// Joint frame in the owning body: x = the main axis reversed (so the constraint's angle grows
+// with a turn about the axis), y = secondary axis made orthogonal.
 btMatrix3x3 frameBasis(Vec3 axis, Vec3 secondary) {
-  Vec3 x = normalized(axis);
-  if (x == Vec3(0)) x = {1, 0, 0};
+  Vec3 x = -normalized(axis);
+  if (x == Vec3(0)) x = {-1, 0, 0};
   Vec3 y = secondary - x * glm::dot(secondary, x);
   y = normalized(y);
   if (y == Vec3(0)) {
@@ -102,6 +103,8 @@ void World::buildJoint(JointState* js) {
   // relative to its partner.
   auto c = std::make_unique<btGeneric6DofSpring2Constraint>(rbOther, rbOwn, frameOther, frameOwn, RO_XYZ);
   for (int i = 0; i < 3; ++i) lock(*c, i);
+  // Stiffer than Bullet's default so a fast rig does not stretch its rag doll.
+  for (int i = 0; i < 6; ++i) c->setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, i);
 
   if (auto* h = dynamic_cast<HingeJoint*>(j)) {
     lock(*c, 4);

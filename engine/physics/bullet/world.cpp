@@ -622,7 +622,8 @@ void World::writeBack() {
   }
 }
 
-WorldStats World::stats() const {
+WorldStats World::stats() {
+  prepare(0);
   WorldStats s;
   s.bodies = int(bodies_.size());
   s.colliders = int(colliders_.size());

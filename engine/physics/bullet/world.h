@@ -121,7 +121,7 @@ class World final : public engine::Service {
                int triangle) const;
 
   uint32_t moveController(CharacterController* cc, Vec3 displacement);
-  WorldStats stats() const;
+  WorldStats stats();
 
  private:
   void place(ColliderState* cs);

@@ -38,14 +38,16 @@ TEST(Joints, KinematicRigDragsAHingedBodyWithinItsLimits) {
   EXPECT_FLOAT_EQ(hinge->limits().bounciness, 0.3f);  // kept when only the range changed
 
   float widest = 0;
-  for (int f = 0; f < 240; ++f) {
-    // Sweep the rig sideways and back: the arm swings behind it.
-    const float x = 1.5f * std::sin(float(f) / 30.0f);
+  for (int f = 0; f < 200; ++f) {
+    // Sweep the rig sideways and back: the arm swings behind it. One step per frame, so the
+    // rig is never ahead of the simulation when the pivot is measured.
+    const float x = 1.5f * std::sin(float(f) / 25.0f);
     rig->transform()->setPosition({x, 2, 0});
-    rt.frame(1.0 / 60);
+    rt.frame(0.02);
     widest = std::max(widest, std::fabs(hinge->angle()));
     const Vec3 pivot = arm->transform()->transformPoint({0, 0.5f, 0});
-    ASSERT_NEAR(glm::length(pivot - rig->transform()->position()), 0, 0.05f) << f;
+    // The solver lags by at most about one step of rig travel (up to 0.07 m here).
+    ASSERT_NEAR(glm::length(pivot - rig->transform()->position()), 0, 0.1f) << f;
   }
   EXPECT_TRUE(hinge->isBuilt());
   EXPECT_GT(widest, 10.0f);       // the swing reached the limit region

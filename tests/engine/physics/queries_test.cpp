@@ -111,7 +111,7 @@ TEST(Raycast, LayerMasksIncludeAndExclude) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].gameObject()->name(), "near");
   EXPECT_EQ(all[2].gameObject()->name(), "far");
-  EXPECT_EQ(raycastAll(Ray{{0, 0, -5}, vec3::forward}, 11).size(), 3u);  // trigger, near, middle
+  EXPECT_EQ(raycastAll(Ray{{0, 0, -5}, vec3::forward}, 14).size(), 2u);  // trigger, near
 }
 
 TEST(Raycast, DegenerateInputHitsNothing) {

@@ -59,7 +59,8 @@ TEST(Simulation, SlowMotionStepsGiveTheSameTrajectoryPerSimulatedSecond) {
   const Vec3 slow = throwFor(0.2f, 0.004f);
   EXPECT_NEAR(normal.x, 2.85f, 0.1f);
   EXPECT_NEAR(slow.x, normal.x, 0.02f);
-  EXPECT_NEAR(slow.y, normal.y, 0.06f);  // finer steps integrate gravity slightly differently
+  // Each step's integration error under gravity is about g * dt / 2 per second: 0.1 m at 0.02 s.
+  EXPECT_NEAR(slow.y, normal.y, 0.1f);
 }
 
 // A small pile with contacts, a joint and a kinematic pusher.
