@@ -1,35 +1,16 @@
 #include "game/shell/sdk_wrapper.h"
 
+#include <array>
+
 #include "engine/core/core.h"
+#include "engine/sdk/sdk.h"
 
-namespace {
+namespace sdk = engine::sdk;
 
-std::vector<SentDesignEvent>& designEvents() {
-  static std::vector<SentDesignEvent> events;
-  return events;
-}
-
-// Stand-ins for the outside SDKs: this build ships none, so initialisation always succeeds and
-// design events go to the debug log.
-struct SocialSdk {
-  static inline bool initialised = false;
-};
-
-void sendDesignEvent(std::string_view name, std::optional<float> value) {
-  designEvents().push_back({std::string(name), value});
-  if (value) engine::log::info("design event {} {}", name, *value);
-  else engine::log::info("design event {}", name);
-}
-
-}  // namespace
-
-const std::vector<SentDesignEvent>& sentDesignEvents() { return designEvents(); }
-void clearSentDesignEvents() { designEvents().clear(); }
-
-void DiveZevuvOzovUrOzuDuzERU::Event(std::string_view eventName) { sendDesignEvent(eventName, std::nullopt); }
+void DiveZevuvOzovUrOzuDuzERU::Event(std::string_view eventName) { sdk::analytics::designEvent(eventName); }
 
 void DiveZevuvOzovUrOzuDuzERU::Event(std::string_view eventName, int value) {
-  sendDesignEvent(eventName, static_cast<float>(value));
+  sdk::analytics::designEvent(eventName, static_cast<float>(value));
 }
 
 void DiveZevuvOzovUrOzuDuzERU::LevelStart(int level) { Event("Level_Start", level); }
@@ -41,20 +22,30 @@ void DiveZevuvOzovUrOzuDuzERU::onStart() {
   // SDKs a second time in the frame before it goes.
   if (Instance() != this || started_) return;
   started_ = true;
-  if (SocialSdk::initialised) {
-    engine::log::info("social sdk: app activated");
+  sdk::analytics::initialize();
+  if (sdk::social::isInitialized()) {
+    sdk::social::activateApp();
   } else {
-    SocialSdk::initialised = true;
-    InitCallback();
+    engine::Ref<DiveZevuvOzovUrOzuDuzERU> self = this;
+    // The callbacks arrive on later frames, when this object may be gone: go through the Ref.
+    sdk::social::initialize(
+        [self] {
+          if (self) self->InitCallback();
+        },
+        [self](bool shown) {
+          if (self) self->OnHideGame(shown);
+        });
   }
-  engine::log::info("ads sdk: init key \"{}\" units rewardedVideo, interstitial, offerwall, banner", IronSourceID);
+  static constexpr std::array<sdk::ads::AdUnit, 4> kUnits{sdk::ads::AdUnit::RewardedVideo, sdk::ads::AdUnit::Interstitial,
+                                                          sdk::ads::AdUnit::Offerwall, sdk::ads::AdUnit::Banner};
+  sdk::ads::initialize(IronSourceID, kUnits);
 }
 
 void DiveZevuvOzovUrOzuDuzERU::InitCallback() {
-  if (SocialSdk::initialised) engine::log::info("social sdk: app activated");
+  if (sdk::social::isInitialized()) sdk::social::activateApp();
   else engine::log::info("<color=#FF00FF>Failed to Initialize the Facebook SDK</color>");
 }
 
 void DiveZevuvOzovUrOzuDuzERU::OnHideGame(bool isGameShown) { engine::Time::setTimeScale(isGameShown ? 1.0f : 0.0f); }
 
-void DiveZevuvOzovUrOzuDuzERU::onApplicationPause(bool paused) { engine::log::info("ads sdk: application pause {}", paused); }
+void DiveZevuvOzovUrOzuDuzERU::onApplicationPause(bool paused) { sdk::ads::onApplicationPause(paused); }

@@ -40,11 +40,3 @@ class DiveZevuvOzovUrOzuDuzERU : public SingletonDontDestroy<DiveZevuvOzovUrOzuD
   bool started_ = false;
 };
 
-/// A design event as sent (for the run report and tests).
-struct SentDesignEvent {
-  std::string name;
-  std::optional<float> value;
-};
-/// Every design event sent since start, in order.
-const std::vector<SentDesignEvent>& sentDesignEvents();
-void clearSentDesignEvents();

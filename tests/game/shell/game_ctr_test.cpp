@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "game/shell/game_ctr.h"
+#include "engine/sdk/sdk.h"
 #include "game/shell/sdk_wrapper.h"
 #include "shell_fixture.h"
 
 using engine::Prefs;
 
 namespace {
+
+// Design events sent since the mark.
+struct EventLog {
+  size_t mark = engine::sdk::analytics::designEvents().size();
+  std::vector<engine::sdk::analytics::DesignEvent> since() const {
+    auto all = engine::sdk::analytics::designEvents();
+    return {all.begin() + static_cast<long>(mark), all.end()};
+  }
+};
 
 using GameCtrSave = ShellTest;
 
@@ -88,16 +98,17 @@ TEST_F(GameCtrSave, BuyingPaysMarksOwnedAndCountsTheLabelDown) {
 
 TEST_F(GameCtrSave, UpgradesSaveAndSendTheNewLevel) {
   GameCtr* game = boot();
-  clearSentDesignEvents();
+  EventLog log;
   game->UpgradeSta(2);
   game->UpgradeSpeed(2);
   game->UpgradeIncome(10);
-  ASSERT_EQ(sentDesignEvents().size(), 3u);
-  EXPECT_EQ(sentDesignEvents()[0].name, "upgrade_strange");
-  EXPECT_EQ(sentDesignEvents()[0].value, 62.0f);
-  EXPECT_EQ(sentDesignEvents()[1].name, "upgrade_speed");
-  EXPECT_EQ(sentDesignEvents()[1].value, 102.0f);
-  EXPECT_EQ(sentDesignEvents()[2].value, 110.0f);
+  auto sent = log.since();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].name, "upgrade_strange");
+  EXPECT_EQ(sent[0].value, 62.0f);
+  EXPECT_EQ(sent[1].name, "upgrade_speed");
+  EXPECT_EQ(sent[1].value, 102.0f);
+  EXPECT_EQ(sent[2].value, 110.0f);
   EXPECT_EQ(Prefs::getInt("lv_sta"), 62);
 }
 
@@ -107,13 +118,14 @@ TEST_F(GameCtrSave, SceneSwitchesSendTheirEventAndLoad) {
   struct Case { void (GameCtr::*go)(); const char* event; int scene; };
   for (Case c : {Case{&GameCtr::GoRaceScene, "change_scene_race", 2}, {&GameCtr::GoBikeScene, "change_scene_custom_bike", 3},
                  {&GameCtr::GoRoomScene, "change_scene_exercise", 1}}) {
-    clearSentDesignEvents();
+    EventLog log;
     (game->*c.go)();
     frame();
     EXPECT_EQ(rt_->activeSceneIndex(), c.scene);
-    ASSERT_EQ(sentDesignEvents().size(), 1u);
-    EXPECT_EQ(sentDesignEvents()[0].name, c.event);
-    EXPECT_FALSE(sentDesignEvents()[0].value.has_value());
+    auto sent = log.since();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, c.event);
+    EXPECT_FALSE(sent[0].value.has_value());
     EXPECT_EQ(GameCtr::_self.get(), game);  // the controller survives every load
   }
 }
