@@ -1,6 +1,7 @@
 // Building the UI geometry of a full screen, and laying out a rich-text label.
 #include <benchmark/benchmark.h>
 
+#include "engine/render/ui_draw.h"
 #include "engine/ui/ui.h"
 
 using namespace engine;
@@ -73,11 +74,13 @@ void BM_DrawListFullScreen(benchmark::State& state) {
   buildScreen(canvasObject);
   Counting warm;
   eventSystem().collectQuads(warm);  // glyphs rasterised once, as after the first frame
+  render::UiDrawList list;
   for (auto _ : state) {
-    Counting sink;
-    eventSystem().collectQuads(sink);
-    benchmark::DoNotOptimize(sink.quads);
+    list.clear();
+    buildDrawList(list);
+    benchmark::DoNotOptimize(list.vertices.data());
   }
+  state.counters["commands"] = double(list.commands.size());
   state.counters["quads"] = double(warm.quads);
 }
 BENCHMARK(BM_DrawListFullScreen)->Unit(benchmark::kMicrosecond);
