@@ -50,6 +50,16 @@ class InputService : public Service {
     apply(events);
   }
 
+  // A paused app loses its touches, as a phone cancels them when the app leaves the screen.
+  void onApplicationPause(bool paused) override {
+    if (!paused) return;
+    for (const Entry& en : touches_) {
+      if (isEnded(en)) continue;
+      queue_.push_back(en.mouse ? Event{Kind::PointerUp, 0, en.touch.position, 0}
+                                : Event{Kind::TouchCancel, en.touch.fingerId, en.touch.position, 0});
+    }
+  }
+
   // State read by Input::.
   struct Entry {
     Touch touch;

@@ -2,6 +2,8 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <system_error>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -48,7 +50,9 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 
 bool parseDouble(std::string_view w, double& out) {
   auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
-  return ec == std::errc() && end == w.data() + w.size() && std::isfinite(out);
+  // Positions and steps are floats: a value past float range would turn infinite.
+  return ec == std::errc() && end == w.data() + w.size() && std::isfinite(out) &&
+         std::fabs(out) <= double(std::numeric_limits<float>::max());
 }
 
 bool parseInt(std::string_view w, long long& out) {
@@ -129,8 +133,9 @@ std::optional<Script> Script::parse(std::string_view text, std::string* error) {
 }
 
 std::optional<Script> Script::load(const std::filesystem::path& path, std::string* error) {
+  std::error_code ec;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(path, ec)) {
     if (error) *error = fmt::format("cannot read input script '{}'", path.string());
     return std::nullopt;
   }

@@ -112,6 +112,21 @@ TEST(Input, TouchesKeepTheirIdsAndPhasesAndThePrimaryIsTheFirst) {
   EXPECT_TRUE(Input::pointerUp());
 }
 
+TEST(Input, PausingTheAppCancelsItsTouches) {
+  Runtime rt;
+  input::queue(ev(Kind::PointerDown, 1, 1));
+  input::queue(ev(Kind::TouchDown, 5, 5, 2));
+  rt.frame(1.0 / 60);
+  rt.setApplicationPaused(true);
+  rt.frame(1.0 / 60);
+  ASSERT_EQ(Input::touchCount(), 2);
+  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(Input::touch(1).phase, TouchPhase::Cancelled);
+  EXPECT_TRUE(Input::pointerUp());
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(Input::touchCount(), 0);
+}
+
 TEST(Input, WheelStepsCountForOneFrame) {
   Runtime rt;
   input::queue(input::Event{Kind::Wheel, 0, Vec2(0), 1});

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
@@ -49,6 +51,7 @@ TEST(InputScript, AMalformedLineIsNamedWithItsNumber) {
       {"# ok\n\n1 down x 4", "line 3: 'x' is not a number"},
       {"1 down 3 nan", "line 1: 'nan' is not a number"},
       {"1 down 3 4e999", "line 1: '4e999' is not a number"},
+      {"1 down 3 1e39", "line 1: '1e39' is not a number"},
       {"1 touchdown 2 3", "line 1: 'touchdown' takes an id and x and y (2 given after the verb)"},
       {"1 touchdown -1 3 4", "line 1: '-1' is not a finger id (an integer from 0)"},
       {"1 wheel", "line 1: 'wheel' takes one number (0 given after the verb)"},
@@ -88,6 +91,7 @@ TEST(InputScript, AMissingFileIsAnError) {
   std::string error;
   EXPECT_FALSE(Script::load("/nonexistent/folder/input.txt", &error));
   EXPECT_NE(error.find("/nonexistent/folder/input.txt"), std::string::npos);
+  EXPECT_FALSE(Script::load(std::filesystem::temp_directory_path(), &error)) << "a folder is not a script";
 }
 
 }  // namespace
