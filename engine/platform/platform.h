@@ -1,0 +1,56 @@
+#pragma once
+// The window, its GL context and the event pump (SDL2 underneath; no SDL header leaks out).
+//
+// A typical loop:
+//   platform::openWindow();                    // or openOffscreen() for headless screenshots
+//   while (platform::pumpEvents()) {           // false once the user quits
+//     runtime.frame(platform::waitFrame());    // real seconds since the previous frame
+//     platform::swap();
+//   }
+//   platform::close();
+//
+// Opening selects the GL render backend; closing returns to the null backend. Events become
+// engine input: the mouse is the first touch (y flipped so the origin is bottom left), touches
+// keep their fingers, Space and a controller's A button tap the screen centre. Losing focus or
+// minimising pauses the application; closing the window requests quit.
+#include <filesystem>
+#include <string>
+
+namespace engine::platform {
+
+struct WindowOptions {
+  std::string title = "Crankset";
+  int width = 720;    // pixels (portrait by default)
+  int height = 1280;
+  bool resizable = true;
+  bool vsync = true;
+};
+
+/// Opens the window with a GL 3.3 core context (GL ES 3.0 when core is not available), makes
+/// it current and selects the GL backend. False with `error` set when that fails (nothing stays
+/// open then).
+bool openWindow(const WindowOptions& options = {}, std::string* error = nullptr);
+/// The same without a visible window, through SDL's offscreen driver (Mesa llvmpipe): for
+/// screenshots and render tests where there is no display.
+bool openOffscreen(int width = 720, int height = 1280, std::string* error = nullptr);
+bool isOpen();
+/// Closes the window and context (and selects the null backend). Safe when nothing is open.
+void close();
+
+/// Handles pending window events and queues their input. False once quitting was requested
+/// (window closed, or Runtime::requestQuit).
+bool pumpEvents();
+/// Shows the frame just drawn.
+void swap();
+/// Seconds of real time since the previous call (0 on the first), after sleeping as long as
+/// needed to keep frames no shorter than 1 / Time::targetFrameRate() when vsync does not.
+double waitFrame();
+
+/// Writes the last drawn frame as a PNG file (the folder is made when missing). False with
+/// `error` set when nothing was drawn or the file cannot be written.
+bool saveScreenshot(const std::filesystem::path& path, std::string* error = nullptr);
+
+/// The GL version and renderer text, for logs and reports ("" when closed).
+std::string glDescription();
+
+}  // namespace engine::platform
