@@ -97,7 +97,7 @@ uint32_t World::moveController(CharacterController* cc, Vec3 displacement) {
   auto slide = [&](Vec3 delta, bool sideways) {
     for (int i = 0; i < 4 && glm::length(delta) > 1e-6f; ++i) {
       ColliderState* hit;
-      Vec3 n, p;
+      Vec3 n{0}, p{0};
       const float f = sweep(delta, hit, n, p);
       pos += delta * f;
       if (!hit) return;
@@ -119,7 +119,7 @@ uint32_t World::moveController(CharacterController* cc, Vec3 displacement) {
   // Up: the step height plus any upward move.
   if (step + std::max(vertical, 0.0f) > 0) {
     ColliderState* hit;
-    Vec3 n, p;
+    Vec3 n{0}, p{0};
     const Vec3 up(0, step + std::max(vertical, 0.0f), 0);
     const float f = sweep(up, hit, n, p);
     pos += up * f;
@@ -133,7 +133,7 @@ uint32_t World::moveController(CharacterController* cc, Vec3 displacement) {
   const float down = step + std::max(-vertical, 0.0f);
   if (down > 0) {
     ColliderState* hit;
-    Vec3 n, p;
+    Vec3 n{0}, p{0};
     const Vec3 d(0, -down, 0);
     const float f = sweep(d, hit, n, p);
     pos += d * f;
