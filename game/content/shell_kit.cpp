@@ -1,0 +1,137 @@
+#include "game/content/shell_kit.h"
+
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/ui/ui.h"
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+namespace ui = engine::ui;
+
+namespace shell_kit {
+
+engine::GameObject* canvas(const char* name, int sortOrder) {
+  engine::GameObject* o = engine::GameObject::create(name);
+  o->setLayer(5);
+  o->add<ui::RectTransform>();
+  auto* c = o->add<ui::Canvas>();
+  c->setSortOrder(sortOrder);
+  auto* scaler = o->add<ui::CanvasScaler>();
+  scaler->referenceResolution = {1080, 1920};
+  scaler->matchWidthOrHeight = 0.5f;
+  return o;
+}
+
+engine::GameObject* node(const char* name, engine::Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+  engine::GameObject* o = engine::GameObject::create(name, parent);
+  o->setLayer(5);
+  o->add<ui::RectTransform>()->place(anchor, pos, size);
+  return o;
+}
+
+ui::Image* panel(const char* name, engine::Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size, Color color, float radius) {
+  auto* img = node(name, parent, anchor, pos, size)->add<ui::Image>();
+  img->setRounded(radius, color);
+  img->raycastTarget = false;
+  return img;
+}
+
+ui::Label* label(const char* name, engine::Transform* parent, const std::string& text, Vec2 anchor, Vec2 pos, Vec2 size,
+                 float fontSize, Color color) {
+  auto* l = node(name, parent, anchor, pos, size)->add<ui::Label>();
+  l->fontSize = fontSize;
+  l->color = color;
+  l->bold = true;
+  l->shadowColor = {0, 0, 0, 0.25f};
+  l->setText(text);
+  return l;
+}
+
+ui::Button* button(const char* name, engine::Transform* parent, const std::string& caption, Vec2 anchor, Vec2 pos,
+                   Vec2 size, Color color, engine::Object* owner, std::function<void()> onClick, float fontSize) {
+  engine::GameObject* o = node(name, parent, anchor, pos, size);
+  auto* img = o->add<ui::Image>();
+  img->setRounded(size.y * 0.3f, color);
+  auto* b = o->add<ui::Button>();
+  b->targetGraphic = img;
+  if (onClick) b->onClick.addListener(owner, std::move(onClick));
+  if (!caption.empty()) label("caption", o->transform(), caption, {0.5f, 0.5f}, {0, 0}, size, fontSize, Color::white());
+  return b;
+}
+
+std::shared_ptr<engine::Mesh> boxMesh(Vec3 size) {
+  auto mesh = std::make_shared<engine::Mesh>("box");
+  std::vector<Vec3> v, n;
+  std::vector<Vec2> uv;
+  std::vector<uint32_t> idx;
+  Vec3 h = size * 0.5f;
+  const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const Vec3& nrm : normals) {
+    Vec3 a = std::abs(nrm.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+    Vec3 b = glm::cross(nrm, a);
+    auto base = static_cast<uint32_t>(v.size());
+    const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (Vec2 c : corners) {
+      v.push_back((nrm + a * c.x + b * c.y) * h);
+      n.push_back(nrm);
+      uv.push_back((c + Vec2(1)) * 0.5f);
+    }
+    idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  mesh->setVertices(std::move(v));
+  mesh->setNormals(std::move(n));
+  mesh->setUVs(0, uv);
+  mesh->setUv2(uv);
+  mesh->setIndices(std::move(idx), engine::MeshTopology::Triangles);
+  return mesh;
+}
+
+std::shared_ptr<engine::Mesh> quadMesh(float w, float h) {
+  auto mesh = std::make_shared<engine::Mesh>("quad");
+  mesh->setVertices({{-w / 2, -h / 2, 0}, {w / 2, -h / 2, 0}, {w / 2, h / 2, 0}, {-w / 2, h / 2, 0}});
+  mesh->setNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+  std::vector<Vec2> uv{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  mesh->setUVs(0, uv);
+  mesh->setUv2(uv);
+  mesh->setIndices({0, 2, 1, 0, 3, 2}, engine::MeshTopology::Triangles);
+  return mesh;
+}
+
+engine::GameObject* solid(const char* name, engine::Transform* parent, std::shared_ptr<engine::Mesh> mesh, Color color,
+                          Vec3 pos, Vec3 euler, const char* shader) {
+  engine::GameObject* o = engine::GameObject::create(name, parent);
+  o->transform()->setLocalPosition(pos);
+  o->transform()->setLocalEulerAngles(euler);
+  o->add<engine::MeshFilter>()->setSharedMesh(std::move(mesh));
+  auto mat = std::make_shared<engine::Material>(shader);
+  mat->setColor(color);
+  o->add<engine::MeshRenderer>()->setSharedMaterial(mat);
+  return o;
+}
+
+engine::GameObject* camera(const char* name, engine::Transform* parent, Vec3 pos, Vec3 euler, Color background,
+                           float fieldOfView) {
+  engine::GameObject* o = engine::GameObject::create(name, parent);
+  o->setTag(engine::Camera::kMainTag);
+  o->transform()->setLocalPosition(pos);
+  o->transform()->setLocalEulerAngles(euler);
+  auto* cam = o->add<engine::Camera>();
+  cam->backgroundColor = background;
+  cam->fieldOfView = fieldOfView;
+  return o;
+}
+
+void lights(engine::Transform* parent) {
+  engine::GameObject* key = engine::GameObject::create("Key Light", parent);
+  key->transform()->setLocalEulerAngles({50, 330, 0});
+  auto* k = key->add<engine::Light>();
+  k->color = Color::fromHex(0xFFF1DC);
+  k->intensity = 1.1f;
+  engine::renderSettings().ambientSky = Color::fromHex(0xCFE6FF);
+  engine::renderSettings().ambientGround = Color::fromHex(0x8C7B70);
+}
+
+}  // namespace shell_kit
