@@ -66,6 +66,10 @@ struct Cold {
 
 // Slots live in fixed chunks that never move, so a callback or setter that makes new tweens
 // (and grows the pool) cannot pull the storage out from under the tween that is running it.
+// Frame times arrive as floats: 0.1f added up ten times is not quite 1, and 0.3f is a little
+// more than three 0.1f steps. Times this close to a delay or an end count as reaching it.
+constexpr double kTimeEpsilon = 1e-6;
+
 constexpr uint32_t kChunkBits = 10;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
 struct Chunk {
@@ -114,7 +118,7 @@ class TweenSystem final : public Service {
     if (active == this) active = nullptr;
   }
 
-  void onAfterUpdate() override { update(Time::deltaTime(), Time::unscaledDeltaTime()); }
+  void onAfterUpdate() override { update(Time::deltaTime(), Time::unscaledDeltaTime(), Time::frameCount()); }
 
   Tween make(Kind kind, float seconds) {
     uint32_t index;
@@ -138,7 +142,7 @@ class TweenSystem final : public Service {
     h.shape = std::numeric_limits<float>::quiet_NaN();
     h.target = {};
     h.owner = {};
-    pending_.push_back(index);
+    pending_.push_back({index, Runtime::exists() ? Time::frameCount() : 0});
     ++live_;
     return Access::make(index, generation);
   }
@@ -151,12 +155,17 @@ class TweenSystem final : public Service {
   }
   Cold& coldOf(const Tween& t) { return cold(Access::index(t)); }
 
-  void update(float scaled, float real) {
+  // Tweens made before frame `frame` began join this pass; those made during it wait for the
+  // next one, so they count only time that passes after they were made.
+  void update(float scaled, float real, uint64_t frame) {
     if (updating_) {
       log::warning("tween::update called from inside a tween callback; ignored");
       return;
     }
     updating_ = true;
+    size_t joining = 0;
+    while (joining < pending_.size() && pending_[joining].madeInFrame < frame) order_.push_back(pending_[joining++].index);
+    pending_.erase(pending_.begin(), pending_.begin() + joining);
     size_t n = order_.size(), kept = 0;
     for (size_t k = 0; k < n; ++k) {
       uint32_t index = order_[k];
@@ -166,28 +175,33 @@ class TweenSystem final : public Service {
         release(index);
     }
     order_.resize(kept);
-    order_.insert(order_.end(), pending_.begin(), pending_.end());
-    pending_.clear();
     updating_ = false;
   }
 
   // Ends a tween without callbacks; its slot is recycled by the next pass.
-  void end(uint32_t index) {
+  bool end(uint32_t index) {
     Hot& h = hot(index);
-    if (!(h.flags & kAlive)) return;
+    if (!(h.flags & kAlive)) return false;
     h.flags &= uint16_t(~kAlive);
     if (++h.generation == 0) h.generation = 1;
     --live_;
+    return true;
   }
 
   void complete(uint32_t index) {
     Hot* h = &hot(index);
     uint32_t generation = h->generation;
-    if (!targetsAlive(*h)) return end(index);
+    if (!targetsAlive(*h)) {
+      end(index);
+      return;
+    }
     if (!(h->flags & kStarted)) {
       begin(index);
       if (h->generation != generation) return;
-      if (!targetsAlive(*h)) return end(index);
+      if (!targetsAlive(*h)) {
+        end(index);
+        return;
+      }
     }
     bool reverse = h->repeat == Repeat::PingPong && h->plays != kEndless && (h->plays - 1) % 2 == 1;
     write(index, 1.0f, reverse);
@@ -211,27 +225,27 @@ class TweenSystem final : public Service {
           else if (auto* c = dynamic_cast<Component*>(bound))
             match = c->gameObject() == asObject;
         }
-        if (match) {
-          end(index);
-          ++count;
-        }
+        if (match && end(index)) ++count;
       }
     };
     scan(order_);
-    scan(pending_);
+    for (auto& p : pending_) scratch_.push_back(p.index);
+    scan(scratch_);
+    scratch_.clear();
     return count;
   }
 
   int killAll() {
     int count = live_;
     for (uint32_t index : order_) end(index);
-    for (uint32_t index : pending_) end(index);
+    for (auto& p : pending_) end(p.index);
     return count;
   }
 
   int liveCount() const { return live_; }
   size_t bytes() const {
-    return chunks_.size() * sizeof(Chunk) + (order_.capacity() + pending_.capacity() + free_.capacity()) * sizeof(uint32_t);
+    return chunks_.size() * sizeof(Chunk) + (order_.capacity() + free_.capacity() + scratch_.capacity()) * sizeof(uint32_t) +
+           pending_.capacity() * sizeof(Pending);
   }
 
   Hot& hot(uint32_t i) { return chunks_[i >> kChunkBits]->hot[i & (kChunkSize - 1)]; }
@@ -262,7 +276,7 @@ class TweenSystem final : public Service {
       return false;
     }
     h.clock += (h.flags & kRealTime) ? real : scaled;
-    if (h.clock < h.delay) return true;
+    if (h.clock < h.delay - kTimeEpsilon) return true;
     uint32_t generation = h.generation;
     if (!(h.flags & kStarted)) {
       begin(index);
@@ -273,7 +287,7 @@ class TweenSystem final : public Service {
       }
     }
 
-    double played = h.clock - h.delay;
+    double played = std::max(0.0, h.clock - h.delay);
     bool last = false;
     int64_t leg = 0;
     float p = 1;
@@ -282,11 +296,13 @@ class TweenSystem final : public Service {
       // would otherwise never finish and never move.
       last = true;
       leg = h.plays > 0 ? h.plays - 1 : 0;
-    } else if (h.plays != kEndless && played >= double(h.plays) * h.duration - 1e-6) {
+    } else if (h.plays != kEndless && played >= double(h.plays) * h.duration - kTimeEpsilon) {
       last = true;
       leg = h.plays - 1;
     } else {
-      leg = int64_t(std::floor(played / h.duration));
+      // A play's end belongs to that play, so each play writes its end value at least once
+      // when the steps land on it.
+      leg = std::max<int64_t>(0, int64_t(std::ceil((played - kTimeEpsilon) / h.duration)) - 1);
       p = float((played - double(leg) * h.duration) / h.duration);
       p = p < 0 ? 0 : (p > 1 ? 1 : p);
     }
@@ -402,7 +418,12 @@ class TweenSystem final : public Service {
   uint32_t slotCount_ = 0;
   std::vector<uint32_t> free_;
   std::vector<uint32_t> order_;    // slots in the pass, in the order they were made
-  std::vector<uint32_t> pending_;  // made since the last pass; they join it at its end
+  struct Pending {
+    uint32_t index;
+    uint64_t madeInFrame;
+  };
+  std::vector<Pending> pending_;  // made and not yet in the pass, oldest first
+  std::vector<uint32_t> scratch_;
   int live_ = 0;
   bool updating_ = false;
 };
@@ -583,6 +604,8 @@ int killTarget(const Object* target) { return TweenSystem::active ? TweenSystem:
 int killAll() { return TweenSystem::active ? TweenSystem::active->killAll() : 0; }
 int activeCount() { return TweenSystem::active ? TweenSystem::active->liveCount() : 0; }
 size_t poolBytes() { return TweenSystem::active ? TweenSystem::active->bytes() : 0; }
-void update(float scaledSeconds, float realSeconds) { pool().update(scaledSeconds, realSeconds); }
+void update(float scaledSeconds, float realSeconds) {
+  pool().update(scaledSeconds, realSeconds, std::numeric_limits<uint64_t>::max());
+}
 
 }  // namespace engine::tween
