@@ -61,7 +61,8 @@ struct Event {
   float wheel = 0;   // Wheel only: steps, positive away from the user
 };
 
-/// Queues an event for the next frame begin (the current runtime's input service).
+/// Queues an event for the next frame begin (the current runtime's input service); without a
+/// runtime the event is dropped.
 void queue(const Event& e);
 /// Set by the platform when it knows whether a mouse is attached.
 void setMousePresent(bool present);
