@@ -123,7 +123,7 @@ bool open(const WindowOptions& o, bool offscreen, std::string* error) {
   updateSizes();
   std::string why;
   if (!render::useGlBackend(&why)) return fail("GL backend: " + why);
-  input::setMousePresent(!offscreen);
+  if (Runtime::exists()) input::setMousePresent(!offscreen);
   g.quit = false;
   g.haveLastFrame = false;
   return true;

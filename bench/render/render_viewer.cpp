@@ -1,0 +1,32 @@
+// Renders the lit test scene offscreen for a few frames and writes a screenshot:
+//   render_viewer [out.png]
+#include <cstdio>
+
+#include "demo_scene.h"
+#include "engine/core/core.h"
+#include "engine/platform/platform.h"
+
+using namespace engine;
+
+int main(int argc, char** argv) {
+  const char* out = argc > 1 ? argv[1] : "render_viewer.png";
+  Runtime rt;
+  std::string why;
+  if (!platform::openOffscreen(720, 1280, &why)) {
+    std::fprintf(stderr, "render_viewer: %s\n", why.c_str());
+    return 1;
+  }
+  demo::build(8, 2000, 200);
+  for (int i = 0; i < 40; ++i) {
+    demo::addUi(720, 1280, 14);
+    rt.frame(1.0 / 60);
+  }
+  const bool ok = platform::saveScreenshot(out, &why);
+  platform::close();
+  if (!ok) {
+    std::fprintf(stderr, "render_viewer: %s\n", why.c_str());
+    return 1;
+  }
+  std::printf("wrote %s\n", out);
+  return 0;
+}
