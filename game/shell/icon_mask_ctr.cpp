@@ -48,6 +48,7 @@ void IconMaskCtr::onUpdate() {
     float e = 1 - std::pow(1 - t, 5.0f);
     setScale(kCloseFromScale + (kClosedScale - kCloseFromScale) * e);
     if (t >= 1) {
+      setScale(kClosedScale);
       phase_ = Phase::Closed;
       if (fillQuad) fillQuad->setActive(true);
     }
@@ -55,6 +56,7 @@ void IconMaskCtr::onUpdate() {
     float e = std::pow(t, 5.0f);
     setScale(kClosedScale + (kOpenScale - kClosedScale) * e);
     if (t >= 1) {
+      setScale(kOpenScale);
       phase_ = Phase::Open;
       if (globalVolume) globalVolume->setActive(true);
     }

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../shell/shell_fixture.h"
+#include "engine/render/image_file.h"
+#include "engine/render/texture.h"
+#include "game/models/texture2d_saver.h"
+
+using Pelmar::Texture2DSaver;
+using Pelmar::Texture2DSaverType;
+namespace fs = std::filesystem;
+
+namespace {
+
+using TextureStore = ShellTest;
+
+std::shared_ptr<engine::Texture> painted(int size, engine::Color32 c) {
+  auto t = std::make_shared<engine::Texture>(size, size, engine::TextureFormat::RGBA8);
+  auto px = t->editPixels32();
+  std::fill(px.begin(), px.end(), c);
+  px[0] = {1, 2, 3, 4};
+  return t;
+}
+
+void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(TextureFileName, ExtensionRules) {
+  struct Case { const char* in; const char* out; Texture2DSaverType type; };
+  const Case cases[] = {{"userBike2", "userBike2.png", Texture2DSaverType::PNG},
+                        {"pic.JPG", "pic.JPG", Texture2DSaverType::JPG},
+                        {"pic.jpeg", "pic.jpeg", Texture2DSaverType::PNG},
+                        {"a.b.png", "a.b.png", Texture2DSaverType::PNG}};
+  for (const Case& c : cases) {
+    Texture2DSaverType type = Texture2DSaverType::JPG;
+    EXPECT_EQ(Texture2DSaver::FileName(c.in, type), c.out);
+    EXPECT_EQ(type, c.type) << c.in;
+  }
+}
+
+TEST_F(TextureStore, SaveGetRoundTripOverwritesAndRemoves) {
+  auto t = painted(512, {200, 100, 50, 255});
+  auto name = Texture2DSaver::Save(*t, "userBike3");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, "userBike3.png");
+  auto back = Texture2DSaver::Get("userBike3");
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->width(), 512);
+  EXPECT_TRUE(std::equal(back->pixels32().begin(), back->pixels32().end(), t->pixels32().begin()));
+  // A smaller image over it leaves nothing of the old one.
+  ASSERT_TRUE(Texture2DSaver::Save(*painted(8, {0, 0, 0, 0}), "userBike3"));
+  EXPECT_EQ(Texture2DSaver::Get("userBike3")->width(), 8);
+  Texture2DSaver::Remove("userBike3");
+  EXPECT_FALSE(Texture2DSaver::Get("userBike3"));
+  Texture2DSaver::Remove("userBike3");  // a missing file is no error
+  // No name: a fresh GUID.
+  auto guid = Texture2DSaver::Save(*t, std::nullopt);
+  ASSERT_TRUE(guid);
+  EXPECT_EQ(guid->size(), 36u + 4u);
+  EXPECT_TRUE(fs::exists(fs::path(Texture2DSaver::Folder()) / *guid));
+}
+
+TEST_F(TextureStore, NamesThatCouldLeaveTheFolderAreRefused) {
+  auto t = painted(4, {9, 9, 9, 255});
+  // A file beside the folder that a "../" name would reach.
+  fs::path outside = engine::files::dataDir() / "x.png";
+  writeBytes(outside, engine::encodePng(*t));
+  const std::string cases[] = {"../x", "/abs", "a/b", "a\\b", "", ".", "..", std::string("a\0b", 3)};
+  for (const std::string& name : cases) {
+    std::string why;
+    EXPECT_FALSE(Texture2DSaver::Save(*t, name, &why)) << name;
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(Texture2DSaver::Get(name)) << name;
+    Texture2DSaver::Remove(name);
+  }
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_FALSE(fs::exists("/abs.png"));
+}
+
+TEST_F(TextureStore, DamagedOrWrongSizedImagesShowBlank) {
+  auto t = painted(512, {200, 100, 50, 255});
+  auto png = engine::encodePng(*t);
+  fs::path folder = Texture2DSaver::Folder();
+  writeBytes(folder / "userBike1.png", {png.begin(), png.begin() + static_cast<long>(png.size() / 2)});
+  writeBytes(folder / "userBike2.png", engine::encodePng(*painted(256, {255, 0, 0, 255})));
+  EXPECT_FALSE(Texture2DSaver::Get("userBike1"));
+  engine::log::Capture capture;
+  for (const char* name : {"userBike1", "userBike2", "userBike6"}) {
+    engine::Texture t2d(512, 512);
+    t2d.fill({0, 0, 0, 1});
+    loadPaintTexture(t2d, name);
+    EXPECT_EQ(t2d.getPixel(0, 0), (engine::Color{1, 1, 1, 0})) << name;
+    EXPECT_EQ(t2d.getPixel(511, 511), (engine::Color{1, 1, 1, 0})) << name;
+  }
+  EXPECT_EQ(capture.count(engine::log::Level::Warning), 2);  // the damaged and the small one
+}
+
+TEST_F(TextureStore, AFailedSaveReportsAndKeepsTheOldFile) {
+  auto oldImage = painted(16, {10, 20, 30, 255});
+  ASSERT_TRUE(Texture2DSaver::Save(*oldImage, "userBike4"));
+  fs::path folder = Texture2DSaver::Folder();
+  // The target of the rename is blocked: a folder of that name in the way of a second file.
+  fs::create_directories(folder / "userBike5.png" / "inside");
+  std::string why;
+  EXPECT_FALSE(Texture2DSaver::Save(*painted(16, {0, 0, 0, 0}), "userBike5", &why));
+  EXPECT_FALSE(why.empty());
+  // A folder that cannot be made: the store's folder is a plain file.
+  engine::files::setDataDir(dir_ / "other");
+  fs::create_directories(dir_ / "other");
+  writeBytes(dir_ / "other" / "Texture2dSaved", {1, 2, 3});
+  EXPECT_FALSE(Texture2DSaver::Save(*oldImage, "userBike4", &why));
+  engine::files::setDataDir(dir_);
+  auto back = Texture2DSaver::Get("userBike4");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->getPixel(5, 5), engine::toColor({10, 20, 30, 255}));
+  // No temporary files are left behind.
+  int files = 0;
+  for (auto& e : fs::directory_iterator(folder)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace
