@@ -7,14 +7,63 @@
 // and the smoke effect. A rider: a rag-doll hierarchy (hips, spine, head, arms, hands, legs,
 // feet) with CharacterCtr, CharacterColorCtr and the five effectors.
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/core/core.h"
+
+namespace engine {
+class Mesh;
+class Material;
+class MeshRenderer;
+}  // namespace engine
 
 class BikeCtr;
 class CharacterCtr;
 class ColorSet;
 
 namespace models {
+
+/// Collects procedural shapes into one mesh. Every vertex gets a vertex colour, uv set 0 and
+/// uv set 1 (uv2): uv2 places each shape in its own cell of an 8 x 8 atlas over the 512 x 512
+/// paint texture, so paint never lands on two places at once. uv0 equals uv2 unless a fixed
+/// uv is set (the riders point whole parts at one palette cell).
+class MeshBuilder {
+ public:
+  static constexpr int kAtlasCells = 8;
+  void setColor(engine::Color c) { color_ = c; }
+  /// Atlas cell 0..63 for the following shapes.
+  void setCell(int cell);
+  void setFixedUv(engine::Vec2 uv) { fixedUv_ = uv; }
+  /// Axis-aligned box (then rotated) by centre and full size.
+  void box(engine::Vec3 center, engine::Vec3 size, engine::Quat rotation = engine::Quat(1, 0, 0, 0));
+  /// Open cylinder from a to b.
+  void tube(engine::Vec3 a, engine::Vec3 b, float radius, int segments);
+  /// Ring in the x-y plane around `center` (axis z), like a wheel.
+  void torus(engine::Vec3 center, float major, float minor, int around, int tubeSegments);
+  /// Ellipsoid with the given radii.
+  void sphere(engine::Vec3 center, engine::Vec3 radii, int segments);
+  size_t vertexCount() const { return positions_.size(); }
+  std::shared_ptr<engine::Mesh> build(const std::string& name) const;
+
+ private:
+  uint32_t vertex(engine::Vec3 p, engine::Vec3 n, engine::Vec2 paint);
+  void tri(uint32_t a, uint32_t b, uint32_t c);
+  std::vector<engine::Vec3> positions_, normals_;
+  std::vector<engine::Color> colors_;
+  std::vector<engine::Vec2> uv0_, uv2_;
+  std::vector<uint32_t> indices_;
+  engine::Color color_ = engine::Color::white();
+  engine::Rect atlas_{0, 0, 1, 1};
+  std::optional<engine::Vec2> fixedUv_;
+};
+
+/// Puts a mesh and a shared material on an object (adding filter and renderer when missing).
+engine::MeshRenderer* attachMesh(engine::GameObject* object, std::shared_ptr<engine::Mesh> mesh,
+                                 std::shared_ptr<engine::Material> material);
+/// A material of one colour on the given shader ("lit", "unlit", ...).
+std::shared_ptr<engine::Material> flatMaterial(engine::Color color, const char* shader = "lit");
 
 inline constexpr int kBikeCount = 7;
 

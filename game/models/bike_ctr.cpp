@@ -56,9 +56,10 @@ void BikeCtr::SetCharactorPose(float dt) {
 }
 
 void BikeCtr::setSmoke(bool on) {
-  if (on == smokePlaying_) return;
-  smokePlaying_ = on;
-  if (engine::GameObject* smoke = bikeSmokeVFX.get()) smoke->setActive(on);
+  engine::ParticleSystem* smoke = bikeSmokeVFX.get();
+  if (!smoke) return;
+  if (on && !smoke->isEmitting()) smoke->play();
+  else if (!on && smoke->isEmitting()) smoke->stop();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // its road speed, rocks the frame once per crank turn, shows the speed smoke and poses the
 // inner seat point from stamina and effort. Idle until its racer binds it (`ifInited`).
 #include "engine/core/core.h"
+#include "engine/render/particles.h"
 
 class Racer;
 
@@ -34,15 +35,15 @@ class BikeCtr : public engine::Component {
   float shakeBikeStr = 0;
   engine::Ref<Racer> _racer;
   bool ifChangeColor = false;
-  /// The speed smoke effect (a child object whose particle system plays above 6.6 u/s).
-  engine::Ref<engine::GameObject> bikeSmokeVFX;
+  /// The speed smoke effect, played above 6.6 units per second.
+  engine::Ref<engine::ParticleSystem> bikeSmokeVFX;
   bool ifInited = false;
 
   /// Road speed above which the smoke plays.
   static constexpr float kSmokeSpeed = 6.6f;
 
-  /// Whether the smoke is playing (mirrors the effect's state).
-  bool smokePlaying() const { return smokePlaying_; }
+  /// Whether the smoke is emitting.
+  bool smokePlaying() const { return bikeSmokeVFX && bikeSmokeVFX->isEmitting(); }
 
   /// Target pose of the inner seat point for a stamina ratio and an effort (clamped to 0..1):
   /// position in the seat's local units, Euler angles in degrees.
@@ -65,5 +66,4 @@ class BikeCtr : public engine::Component {
  private:
   void SetCharactorPose(float dt);
   void setSmoke(bool on);
-  bool smokePlaying_ = false;
 };

@@ -33,6 +33,15 @@ engine::Color& CharacterColorCtr::currentColor(int slot) {
 }
 
 void CharacterColorCtr::Init() {
+  if (engine::MeshRenderer* body = _bodyRenderer.get()) _mat = body->material();
+  if (_mat) {
+    if (engine::MeshRenderer* face = _faceRenderer.get()) face->setSharedMaterial(_mat);
+    for (const auto& limb : _limbRenderers)
+      if (limb) limb->setSharedMaterial(_mat);
+  }
+  _texture = std::make_shared<engine::Texture>(kPaletteWidth, kPaletteHeight, engine::TextureFormat::RGB8);
+  _texture->setFilterMode(engine::FilterMode::Point);
+  _texture->setWrapMode(engine::WrapMode::Clamp);
   inited_ = true;
 }
 
@@ -68,10 +77,19 @@ void CharacterColorCtr::ApplyColor() {
   palette_[6] = hairColor;
   palette_[7] = engine::Color::black();
   ++uploads_;
+  if (!_texture) return;
+  // Row 0 of the palette is the texture's first row.
+  for (int y = 0; y < kPaletteHeight; ++y)
+    for (int x = 0; x < kPaletteWidth; ++x) _texture->setPixel(x, y, palette_[size_t(y * kPaletteWidth + x)]);
+  _texture->apply();
+  if (_mat) _mat->setMainTexture(_texture);
 }
 
 float CharacterColorCtr::SkinTintFor(float staminaRatio) {
   return std::clamp(6 * staminaRatio - 1, 0.0f, 1.0f) - 1;
 }
 
-void CharacterColorCtr::SetSkinColor(float _sta) { skinTint_ = SkinTintFor(_sta); }
+void CharacterColorCtr::SetSkinColor(float _sta) {
+  skinTint_ = SkinTintFor(_sta);
+  if (_mat) _mat->setFloat(engine::Material::kSkinColor, skinTint_);
+}

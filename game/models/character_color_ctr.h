@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
 
 using ColorList = std::vector<engine::Color>;
 
@@ -28,8 +30,14 @@ class CharacterColorCtr : public engine::Component {
   static constexpr int kSlots = 7;
   static constexpr int kPaletteWidth = 8, kPaletteHeight = 2;
 
+  engine::Ref<engine::MeshRenderer> _faceRenderer;
+  engine::Ref<engine::MeshRenderer> _bodyRenderer;
+  /// The model's other body-part renderers; Init gives them the body's material too.
+  std::vector<engine::Ref<engine::MeshRenderer>> _limbRenderers;
   /// The shared colour asset (set by the content builder; shared, never copied).
   std::shared_ptr<ColorSet> colorSet;
+  /// This rider's own material (body and face), taken at Init.
+  std::shared_ptr<engine::Material> _mat;
   /// One palette index per slot; wrapped by the list length when applied.
   std::array<int, kSlots> colorCode{};
   engine::Color skinColor, lipColor, colorA_Up, colorB_Down, colorC_Shoe, colorD_detail, hairColor;
@@ -49,6 +57,8 @@ class CharacterColorCtr : public engine::Component {
   static float SkinTintFor(float staminaRatio);
   /// Palette cell (x 0..7, y 0..1) as last uploaded.
   engine::Color paletteCell(int x, int y) const { return palette_[size_t(y * kPaletteWidth + x)]; }
+  /// The 8 x 2 palette texture (RGB, point filtered, clamped), made at Init.
+  const std::shared_ptr<engine::Texture>& texture() const { return _texture; }
   bool inited() const { return inited_; }
   /// Palette uploads so far (the per-frame tint never rewrites the palette).
   int paletteUploads() const { return uploads_; }
@@ -56,6 +66,7 @@ class CharacterColorCtr : public engine::Component {
  private:
   void ApplyColor();
   engine::Color& currentColor(int slot);
+  std::shared_ptr<engine::Texture> _texture;
   std::array<engine::Color, kPaletteWidth * kPaletteHeight> palette_{};
   float skinTint_ = 0;
   bool inited_ = false;

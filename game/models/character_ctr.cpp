@@ -77,6 +77,7 @@ void CharacterCtr::onUpdate() {
   Racer* racer = _racer.get();
   if (!racer || racer->_maxStamina <= 0) return;
   sweatRate_ = SweatRateFor(racer->_stamina / racer->_maxStamina);
+  if (engine::ParticleSystem* sweat = sweatVFX.get()) sweat->rateMultiplier = sweatRate_;
 }
 
 void CharacterCtr::PlayPose(const std::string& state) { pose_ = state; }

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "engine/core/core.h"
+#include "engine/render/particles.h"
 
 class Racer;
 class BikeCtr;
 
 class CharacterCtr : public engine::Component {
  public:
-  /// The sweat effect object.
-  engine::Ref<engine::GameObject> sweatVFX;
+  /// The sweat effect; its rate multiplier is the sweat rate (a base rate of 1 per second).
+  engine::Ref<engine::ParticleSystem> sweatVFX;
   /// Empty on templates and until the racer binds this rider.
   engine::Ref<Racer> _racer;
   /// The five effector bodies' transforms (set by the rig binding tool).

@@ -7,13 +7,15 @@
 
 BikePaintBinding BikePaintBinding::bind(BikeCtr* bike) {
   BikePaintBinding b;
-  if (!bike || !bike->bikeMain) return b;
-  auto* main = bike->bikeMain->gameObject()->component<engine::MeshRenderer>();
-  if (!main) return b;
-  b.mat = main->material();
-  for (const auto& part : {bike->frontWheelAxit, bike->wheelB, bike->wheelF})
-    if (part)
-      if (auto* r = part->gameObject()->component<engine::MeshRenderer>()) r->setSharedMaterial(b.mat);
+  engine::MeshRenderer* main = nullptr;
+  if (bike && bike->bikeMain) main = bike->bikeMain->gameObject()->component<engine::MeshRenderer>();
+  // A model without a main renderer still gets a material and a texture, so painting and the
+  // looks work on it; they just show nowhere.
+  b.mat = main ? main->material() : std::make_shared<engine::Material>("bike");
+  if (bike)
+    for (const auto& part : {bike->frontWheelAxit, bike->wheelB, bike->wheelF})
+      if (part)
+        if (auto* r = part->gameObject()->component<engine::MeshRenderer>()) r->setSharedMaterial(b.mat);
   b.t2d = std::make_shared<engine::Texture>(kPaintTextureSize, kPaintTextureSize, engine::TextureFormat::RGBA8);
   b.t2d->name = "paint";
   b.mat->setTexture(engine::Material::kMainTex, b.t2d);

@@ -17,7 +17,7 @@ class BikeCtr;
 struct BikePaintBinding {
   std::shared_ptr<engine::Material> mat;
   std::shared_ptr<engine::Texture> t2d;
-  /// Binds the bike under `root` (nothing when it has no BikeCtr or no main renderer).
+  /// Binds `bike` (may be null: then a free material and texture are made).
   static BikePaintBinding bind(BikeCtr* bike);
 };
 

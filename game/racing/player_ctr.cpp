@@ -123,6 +123,9 @@ void PlayerCtr::WinPos() {
       posedState_ = PoseFor(place);
       rider->PlayPose(posedState_);
     }
-  engine::GameObject* vfx = place == 1 ? vfx_1st.get() : place == 2 ? vfx_2nd.get() : place == 3 ? vfx_3rd.get() : vfx_4th.get();
-  if (vfx) vfx->setActive(true);
+  engine::ParticleSystem* vfx = place == 1 ? vfx_1st.get() : place == 2 ? vfx_2nd.get() : place == 3 ? vfx_3rd.get() : vfx_4th.get();
+  if (vfx) {
+    vfx->gameObject()->setActive(true);
+    vfx->play();
+  }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/core.h"
+#include "engine/render/particles.h"
 
 class Racer;
 class UI_playerStateCtr;
@@ -26,8 +27,8 @@ class PlayerCtr : public engine::Component {
   /// Game time of the last press / release, 0 = never.
   float lastPressTime = 0;
   float lastReleaseTime = 0;
-  /// The results effects by place (objects whose effects play when activated).
-  engine::Ref<engine::GameObject> vfx_1st, vfx_2nd, vfx_3rd, vfx_4th;
+  /// The results effects by place.
+  engine::Ref<engine::ParticleSystem> vfx_1st, vfx_2nd, vfx_3rd, vfx_4th;
 
   /// Sets up the HUD ranges from the racer's stamina; call after the field is built.
   void Init();

@@ -79,7 +79,7 @@ void RaceMainCtr::PlayerFinish() {
   finishTime_ = engine::Time::time();
   engine::Time::setTimeScale(kSlowScale);
   engine::Time::setFixedDeltaTime(kSlowScale * kNormalFixedStep);
-  if (engine::GameObject* vfx = endlineVFX.get()) vfx->setActive(true);
+  if (engine::ParticleSystem* vfx = endlineVFX.get()) vfx->play();
   invoke("ShowEndUI", 0.6f, [this] { ShowEndUI(); });
   for (const engine::Ref<Racer>& r : racerList)
     if (r) r->ifGameStar = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/render/particles.h"
 
 class Racer;
 class RacerCreator;
@@ -23,8 +24,8 @@ class IconMaskCtr;
 
 class RaceMainCtr : public engine::Component {
  public:
-  /// The finish-line effect (played by activating it).
-  engine::Ref<engine::GameObject> endlineVFX;
+  /// The finish-line effect.
+  engine::Ref<engine::ParticleSystem> endlineVFX;
   engine::Ref<RacerCreator> _racerCreator;
   engine::Ref<MapCtr> _mapCtr;
   engine::Ref<PlayerCtr> _playerCtr;

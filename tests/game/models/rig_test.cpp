@@ -51,7 +51,7 @@ TEST(BikeRig, SmokeStartsAboveTheThresholdOnly) {
     rig.racer->_speed = speed;
     rig.rt.frame(kDt);
     EXPECT_EQ(rig.bike->smokePlaying(), smoke) << speed;
-    EXPECT_EQ(rig.bike->bikeSmokeVFX->activeSelf(), smoke);
+    EXPECT_EQ(rig.bike->bikeSmokeVFX->isEmitting(), smoke);
   }
 }
 
