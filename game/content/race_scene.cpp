@@ -13,6 +13,9 @@
 #include "game/racing/racer.h"
 #include "game/racing/racer_creator.h"
 #include "game/racing/widgets.h"
+#include "engine/ui/ui.h"
+#include "game/content/shell_kit.h"
+#include "game/scenes/hint_ani.h"
 #include "game/shell/icon_mask_ctr.h"
 
 namespace {
@@ -166,53 +169,126 @@ void buildRaceScene() {
 
   // The transition mask sits in front of the camera and starts closed.
   engine::GameObject* maskObject = make("IconMask", camera->transform(), {0, 0, 0.5f});
+  {
+    // The sheet around the cut-out as four bars, and the fill that covers the view when closed.
+    const auto bar = shell_kit::quadMesh(1, 1);
+    const std::pair<engine::Vec3, engine::Vec3> bars[] = {{{0, 0.75f, 0}, {2.5f, 1, 1}}, {{0, -0.75f, 0}, {2.5f, 1, 1}},
+                                                          {{-0.75f, 0, 0}, {1, 0.5f, 1}}, {{0.75f, 0, 0}, {1, 0.5f, 1}}};
+    for (const auto& [at, scale] : bars)
+      shell_kit::solid("sheet", maskObject->transform(), bar, palette::textDark, at, {0, 0, 0}, "unlit")->transform()->setLocalScale(scale);
+  }
   IconMaskCtr* mask = maskObject->add<IconMaskCtr>();
   mask->cameraTrans = camera->transform();
-  mask->fillQuad = make("fillQuad", maskObject->transform());
+  engine::GameObject* fill = shell_kit::solid("fillQuad", camera->transform(), shell_kit::quadMesh(4, 4), palette::textDark, {0, 0, 0.45f}, {0, 0, 0}, "unlit");
+  fill->setActive(false);
+  mask->fillQuad = fill;
 
-  // UI.
-  engine::GameObject* canvas = make("Canvas", nullptr);
-  engine::GameObject* countPanel = make("CountDownPanel", canvas->transform());
-  engine::GameObject* timeCount = make("TimeCountPanel", countPanel->transform());
-  engine::GameObject* countLabel = make("countDownT", timeCount->transform());
-  engine::GameObject* hint = make("HintPanel", countPanel->transform());
+  // UI on the portrait canvas.
+  namespace kit = shell_kit;
+  using engine::Vec2;
+  engine::GameObject* canvas = kit::canvas("RaceCanvas", 1);
+
+  engine::GameObject* countPanel = kit::node("CountDownPanel", canvas->transform(), {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  engine::GameObject* timeCount = kit::node("TimeCountPanel", countPanel->transform(), {0.5f, 0.5f}, {0, 220}, {600, 400});
+  engine::ui::Label* countLabel = kit::label("countDownT", timeCount->transform(), "", {0.5f, 0.5f}, {0, 0}, {600, 400}, 180, palette::text);
+  countLabel->bold = true;
+  countLabel->outlineWidth = 6;
+  countLabel->outlineColor = palette::textDark;
+  engine::GameObject* hint = kit::node("HintPanel", countPanel->transform(), {0.5f, 0}, {0, 420}, {700, 360});
+  auto* hintGroup = hint->add<engine::ui::CanvasGroup>();
+  hintGroup->blocksRaycasts = false;
+  kit::panel("hintBack", hint->transform(), {0.5f, 0.5f}, {0, 0}, {640, 300}, palette::panel, 40);
+  kit::label("hintText", hint->transform(), "tap to pedal", {0.5f, 0.5f}, {0, 90}, {600, 90}, 64, palette::text)->bold = true;
+  engine::GameObject* hand = kit::node("hand", hint->transform(), {0.5f, 0.5f}, {0, -40}, {140, 140});
+  hand->add<engine::ui::Image>()->setRounded(70, palette::panelLight);
+  kit::panel("finger", hand->transform(), {0.5f, 1}, {0, 40}, {46, 110}, palette::panelLight, 23);
+  auto* hintAni = hint->add<HintAni>();
+  hintAni->hand = hand->transform();
   hint->setActive(false);
-  make("hintHand", hint->transform());
-  race_widgets::setLabelText(make("hintText", hint->transform()), "tap to pedal");
   UI_CountDownCtr* countdown = countPanel->add<UI_CountDownCtr>();
   countdown->TimeCountPanel = timeCount;
-  countdown->countDownT = countLabel;
+  countdown->countDownT = countLabel->gameObject();
   countdown->HintPanel = hint;
 
-  engine::GameObject* hudPanel = make("PlayerStatePanel", canvas->transform());
-  engine::GameObject* hudRect = make("PlayerStateRect", hudPanel->transform());
+  // The player's gauges, anchored at the left edge (slid in from (-300, 0) at GO).
+  engine::GameObject* hudPanel = kit::node("PlayerStatePanel", canvas->transform(), {0, 0.5f}, {0, 0}, {300, 1920});
+  engine::GameObject* hudRect = kit::node("PlayerStateRect", hudPanel->transform(), {0, 0.5f}, {0, 0}, {300, 640});
+  engine::ui::rectOf(hudRect)->setPivot({0, 0.5f});
+  hudRect->add<engine::ui::Image>()->setRounded(36, palette::panel);
   UI_playerStateCtr* hud = hudRect->add<UI_playerStateCtr>();
-  hud->StaminaSlider = make("StaminaSlider", hudRect->transform());
-  hud->SpeedSlider = make("SpeedSlider", hudRect->transform());
-  hud->ASlider = make("ASlider", hudRect->transform());
-  hud->staT = make("staT", hudRect->transform());
-  hud->speedT = make("speedT", hudRect->transform());
-  hud->aT = make("aT", hudRect->transform());
-  hud->posT = make("posT", hudRect->transform());
-  race_widgets::setSize(hudRect, {300, 620});
+  const char* names[3] = {"stamina", "speed", "effort"};
+  const engine::Color colors[3] = {palette::stamina, palette::speed, palette::effort};
+  engine::GameObject* sliders[3];
+  engine::GameObject* captions[3];
+  for (int i = 0; i < 3; ++i) {
+    const float y = 60 - 130.0f * float(i);
+    captions[i] = kit::label(names[i], hudRect->transform(), i == 0 ? "" : names[i], {0.5f, 0.5f}, {0, y + 40}, {260, 44}, 32, palette::text)->gameObject();
+    engine::GameObject* track = kit::node(names[i], hudRect->transform(), {0.5f, 0.5f}, {0, y}, {240, 36});
+    track->add<engine::ui::Image>()->setRounded(18, engine::Color(0, 0, 0, 0.35f));
+    auto* slider = track->add<engine::ui::Slider>();
+    slider->setInteractable(false);
+    engine::GameObject* fill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {240, 36});
+    fill->add<engine::ui::Image>()->setRounded(18, colors[i]);
+    slider->fillRect = fill->component<engine::ui::RectTransform>();
+    sliders[i] = track;
+  }
+  hud->StaminaSlider = sliders[0];
+  hud->SpeedSlider = sliders[1];
+  hud->ASlider = sliders[2];
+  hud->staT = captions[0];
+  hud->speedT = captions[1];
+  hud->aT = captions[2];
+  // Base size 72: the "<size=-60>" caption below the place comes out at 12 units.
+  engine::ui::Label* pos = kit::label("posT", hudRect->transform(), "", {0.5f, 1}, {0, -70}, {280, 150}, 96, palette::text);
+  pos->bold = true;
+  pos->outlineWidth = 4;
+  pos->outlineColor = palette::textDark;
+  hud->posT = pos->gameObject();
   player->stateUI = hud;
 
-  engine::GameObject* barPanel = make("RaceBarPanel", canvas->transform());
-  engine::GameObject* barRect = make("RaceBarRect", barPanel->transform());
+  // The race bar across the top (slid in from (0, 300) at GO).
+  engine::GameObject* barPanel = kit::node("RaceBarPanel", canvas->transform(), {0.5f, 1}, {0, 0}, {1080, 300});
+  engine::GameObject* barRect = kit::node("RaceBarRect", barPanel->transform(), {0.5f, 1}, {0, 0}, {1080, 260});
+  engine::ui::rectOf(barRect)->setPivot({0.5f, 1});
   UI_RaceBarCtr* bar = barRect->add<UI_RaceBarCtr>();
   bar->raceBarPanel = barRect;
-  bar->raceBar = make("raceBar", barRect->transform());
-  engine::GameObject* markers = make("RacerMarkerContainer", barRect->transform());
+  engine::GameObject* track = kit::node("raceBar", barRect->transform(), {0.5f, 0.5f}, {0, -20}, {610, 30});
+  track->add<engine::ui::Image>()->setRounded(15, engine::Color(0, 0, 0, 0.35f));
+  auto* progress = track->add<engine::ui::Slider>();
+  progress->setInteractable(false);
+  engine::GameObject* progressFill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {610, 30});
+  progressFill->add<engine::ui::Image>()->setRounded(15, palette::accent);
+  progress->fillRect = progressFill->component<engine::ui::RectTransform>();
+  kit::label("finishFlag", track->transform(), "<#ffae00>FINISH</color>", {1, 0.5f}, {70, 0}, {140, 40}, 30, palette::text);
+  engine::GameObject* markers = kit::node("RacerMarkerContainer", track->transform(), {0.5f, 0.5f}, {0, 0}, {610, 30});
+  bar->raceBar = track;
   bar->RacerMarkerContainer = markers;
-  bar->racerMarker = make("racerMarker", markers->transform());
-  bar->playerMarker = make("playerMarker", barRect->transform());
+  engine::GameObject* aiMarker = kit::node("racerMarker", markers->transform(), {0.5f, 0.5f}, {0, 66}, {44, 44});
+  aiMarker->add<engine::ui::Image>()->setRounded(22, palette::panelLight);
+  engine::GameObject* youMarker = kit::node("playerMarker", markers->transform(), {0.5f, 0.5f}, {0, 66}, {60, 60});
+  youMarker->add<engine::ui::Image>()->setRounded(30, palette::barrierRed);
+  kit::label("you", youMarker->transform(), "YOU", {0.5f, 0.5f}, {0, 0}, {60, 60}, 20, palette::text)->bold = true;
+  bar->racerMarker = aiMarker;
+  bar->playerMarker = youMarker;
 
-  engine::GameObject* endPanel = make("GameEndPanel", canvas->transform());
+  // The results panel.
+  engine::GameObject* endPanel = kit::node("GameEndPanel", canvas->transform(), {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  endPanel->add<engine::ui::Image>()->color = engine::Color(0, 0, 0, 0.35f);
   UI_GameEndCtr* gameEnd = endPanel->add<UI_GameEndCtr>();
+  kit::panel("card", endPanel->transform(), {0.5f, 0.5f}, {0, 60}, {820, 900}, palette::panelLight, 60);
+  engine::ui::Label* top = kit::label("topT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 330}, {760, 340}, 150, palette::accent);
+  top->bold = true;
+  top->outlineWidth = 5;
+  top->outlineColor = palette::textDark;
+  kit::label("prizeCaption", endPanel->transform(), "prize", {0.5f, 0.5f}, {0, 90}, {600, 60}, 46, palette::textDark);
+  engine::ui::Label* money = kit::label("moneyValueT", endPanel->transform(), "", {0.5f, 0.5f}, {0, -10}, {700, 130}, 110, palette::accent);
+  money->bold = true;
+  engine::ui::Button* endButton = kit::button("endBtn", endPanel->transform(), "Collect", {0.5f, 0.5f}, {0, -260}, {520, 160},
+                                              palette::button, gameEnd, [gameEnd] { gameEnd->OnEndBtn(); }, 64);
   gameEnd->gameEndUIpanel = endPanel;
-  gameEnd->topT = make("topT", endPanel->transform());
-  gameEnd->moneyValueT = make("moneyValueT", endPanel->transform());
-  gameEnd->endBtn = make("endBtn", endPanel->transform());
+  gameEnd->topT = top->gameObject();
+  gameEnd->moneyValueT = money->gameObject();
+  gameEnd->endBtn = endButton->gameObject();
   gameEnd->iconMask = mask;
 
   // The director.

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/tween/tween.h"
+#include "engine/tween/ui_tweens.h"
+#include "engine/ui/ui.h"
 #include "game/racing/race_main_ctr.h"
+#include "game/racing/widgets.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -76,35 +80,57 @@ float UI_CountDownCtr::untilStep(int step) const {
   return std::max(0.0f, float(countStart_ + step - engine::Time::time()));
 }
 
-void UI_CountDownCtr::show(const char* text, float scale, float fadeEase) {
-  (void)fadeEase;
+void UI_CountDownCtr::show(const char* text, float scale, float endScale, float scaleSeconds, bool linearFade) {
   text_ = text;
-  if (engine::GameObject* label = countDownT.get()) label->transform()->setLocalScale(engine::Vec3(scale));
+  engine::GameObject* label = countDownT.get();
+  if (!label) return;
+  race_widgets::setLabelText(label, text_);
+  engine::Transform* t = label->transform();
+  engine::tween::killTarget(t);
+  t->setLocalScale(engine::Vec3(scale));
+  engine::tween::localScale(t, endScale, scaleSeconds).withEase(engine::tween::Ease::OutBack).ownedBy(this);
+  if (auto* graphic = label->component<engine::ui::Label>()) {
+    engine::tween::killTarget(graphic);
+    if (linearFade) {
+      graphic->color = engine::Color(1, 1, 1, 0);
+      engine::tween::color(graphic, engine::Color::white(), _aniT * 0.5f).withEase(engine::tween::Ease::Linear).ownedBy(this);
+    } else if (scale < 5) {
+      graphic->color = engine::Color(1, 1, 1, 0);
+      engine::tween::color(graphic, engine::Color::white(), _aniT * 0.5f).ownedBy(this);
+    } else {
+      graphic->color = engine::Color::white();
+    }
+  }
 }
 
 void UI_CountDownCtr::Count3() {
-  show("3", 3, 0);
+  show("3", 3, 1, _aniT, true);
   invoke("Count2", untilStep(1), [this] { Count2(); });
 }
 
 void UI_CountDownCtr::Count2() {
-  show("2", 3, 1);
+  show("2", 3, 1, _aniT, false);
   invoke("Count1", untilStep(2), [this] { Count1(); });
 }
 
 void UI_CountDownCtr::Count1() {
   if (HintPanel) HintPanel->setActive(true);
-  show("1", 3, 1);
+  show("1", 3, 1, _aniT, false);
   invoke("CountGo", untilStep(3), [this] { CountGo(); });
 }
 
 void UI_CountDownCtr::CountGo() {
-  show("GO", 5, 1);
+  show("GO", 5, 1.6f, _aniT * 0.5f, false);
   if (RaceCamCtr* cam = RaceCamCtr::_self.get()) cam->Kick({0, 0, -0.5f}, _aniT * 0.3f * 0.8f, 0.36f);
   invoke("GO", std::max(0.0f, untilStep(3) + _aniT * 0.5f), [this] { GO(); });
 }
 
 void UI_CountDownCtr::GO() {
+  if (engine::GameObject* label = countDownT.get()) {
+    engine::tween::localScale(label->transform(), 6.0f, 0.25f).afterDelay(0.25f).ownedBy(this);
+    if (auto* graphic = label->component<engine::ui::Label>())
+      engine::tween::alpha(graphic, 0, 0.15f).afterDelay(0.35f).ownedBy(this);
+  }
   invoke("HideCount", 0.5f, [this] {
     if (TimeCountPanel) TimeCountPanel->setActive(false);
   });

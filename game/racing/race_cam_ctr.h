@@ -52,7 +52,7 @@ class UI_CountDownCtr : public engine::Component {
   const std::string& text() const { return text_; }
 
  private:
-  void show(const char* text, float scale, float fadeEase);
+  void show(const char* text, float scale, float endScale, float scaleSeconds, bool linearFade);
   void GO();
   float untilStep(int step) const;
   std::string text_;
