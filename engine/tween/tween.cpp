@@ -39,14 +39,19 @@ enum Flag : uint16_t {
   kOnStarted = 1 << 9,
   kOnStepped = 1 << 10,
   kOnFinished = 1 << 11,
+  kJoined = 1 << 12,    // in the pass (its startAt is set)
+  kRepeats = 1 << 13,   // plays more than once
 };
 
 // What the frame pass reads for every tween.
 struct Hot {
-  double clock = 0;  // seconds advanced since made, delay included
+  // Once in the pass: the pool clock (scaled or real) at which this tween's time began, so its
+  // age is clock - startAt with nothing stored per step. While paused: its age.
+  double startAt = 0;
   float delay = 0;
   float duration = 0;
-  int32_t plays = 1;  // kEndless: for ever
+  float inverseDuration = 0;  // 1 / duration, 0 for a zero-length tween
+  int32_t plays = 1;          // kEndless: for ever
   uint32_t generation = 1;
   uint16_t flags = 0;
   Kind kind = Kind::Float;
@@ -109,6 +114,21 @@ float shortestDelta(float from, float to) {
   return d;
 }
 
+constexpr uint16_t kSlowPathFlags =
+    kAlive | kStarted | kPaused | kRealTime | kHasTarget | kHasOwner | kOnStepped | kRepeats;
+
+int32_t lerpInt(int32_t a, int32_t b, float e) {
+  double x = double(a) * (1.0 - e) + double(b) * e;
+  return int32_t(std::clamp(std::round(x), double(INT32_MIN), double(INT32_MAX)));
+}
+
+// The default and the linear ease without the call into the general table.
+inline float easeOf(const Hot& h, float p) {
+  if (h.ease == Ease::OutQuad) return p >= 1 ? 1 : p * (2 - p);
+  if (h.ease == Ease::Linear) return p;
+  return ease(h.ease, p, h.shape);
+}
+
 class TweenSystem final : public Service {
  public:
   static TweenSystem* active;
@@ -131,9 +151,10 @@ class TweenSystem final : public Service {
     }
     Hot& h = hot(index);
     uint32_t generation = h.generation;
-    h.clock = 0;
+    h.startAt = 0;
     h.delay = 0;
     h.duration = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    h.inverseDuration = h.duration > 0 ? 1 / h.duration : 0;
     h.plays = 1;
     h.flags = kAlive;
     h.kind = kind;
@@ -164,13 +185,41 @@ class TweenSystem final : public Service {
     }
     updating_ = true;
     size_t joining = 0;
-    while (joining < pending_.size() && pending_[joining].madeInFrame < frame) order_.push_back(pending_[joining++].index);
+    while (joining < pending_.size() && pending_[joining].madeInFrame < frame) {
+      uint32_t index = pending_[joining++].index;
+      Hot& h = hot(index);
+      h.startAt = (h.flags & kPaused) ? 0 : clockOf(h);
+      h.flags |= kJoined;
+      order_.push_back(index);
+    }
     pending_.erase(pending_.begin(), pending_.begin() + joining);
+    scaledClock_ += scaled;
+    realClock_ += real;
     size_t n = order_.size(), kept = 0;
+    uint32_t* order = order_.data();  // callbacks never resize order_ during the pass
     for (size_t k = 0; k < n; ++k) {
-      uint32_t index = order_[k];
-      if (step(index, scaled, real))
-        order_[kept++] = index;
+      uint32_t index = order[k];
+      // Most tweens in most frames are running, unbound, callback-free and away from their
+      // end: those take this short path.
+      Hot& h = hot(index);
+      if ((h.flags & kSlowPathFlags) == (kAlive | kStarted) && h.kind <= Kind::Color) {
+        double played = std::max(0.0, scaledClock_ - h.startAt - h.delay);
+        if (played < h.duration - kTimeEpsilon) {
+          float e = easeOf(h, float(played) * h.inverseDuration);
+          Value v;
+          if (h.kind == Kind::Float)
+            v.f[0] = h.from.f[0] * (1 - e) + h.to.f[0] * e;
+          else if (h.kind == Kind::Int)
+            v.i = lerpInt(h.from.i, h.to.i, e);
+          else
+            for (int c = 0; c < 4; ++c) v.f[c] = h.from.f[c] * (1 - e) + h.to.f[c] * e;
+          h.writer(v);
+          order[kept++] = index;
+          continue;
+        }
+      }
+      if (step(index))
+        order[kept++] = index;
       else
         release(index);
     }
@@ -243,6 +292,23 @@ class TweenSystem final : public Service {
   }
 
   int liveCount() const { return live_; }
+
+  double clockOf(const Hot& h) const { return (h.flags & kRealTime) ? realClock_ : scaledClock_; }
+
+  // Pausing keeps the age in startAt; playing turns it back into a start time.
+  void setPaused(Hot& h, bool paused) {
+    if (bool(h.flags & kPaused) == paused) return;
+    if (h.flags & kJoined) h.startAt = clockOf(h) - h.startAt;
+    h.flags = paused ? uint16_t(h.flags | kPaused) : uint16_t(h.flags & ~kPaused);
+  }
+
+  void setRealTime(Hot& h, bool on) {
+    if (bool(h.flags & kRealTime) == on) return;
+    bool paused = h.flags & kPaused;
+    if ((h.flags & kJoined) && !paused) h.startAt = clockOf(h) - h.startAt;  // age
+    h.flags = on ? uint16_t(h.flags | kRealTime) : uint16_t(h.flags & ~kRealTime);
+    if ((h.flags & kJoined) && !paused) h.startAt = clockOf(h) - h.startAt;
+  }
   size_t bytes() const {
     return chunks_.size() * sizeof(Chunk) + (order_.capacity() + free_.capacity() + scratch_.capacity()) * sizeof(uint32_t) +
            pending_.capacity() * sizeof(Pending);
@@ -267,7 +333,7 @@ class TweenSystem final : public Service {
   Transform* transformOf(const Hot& h) { return static_cast<Transform*>(engine::detail::resolve(h.target)); }
 
   // Returns whether the tween stays in the pass.
-  bool step(uint32_t index, float scaled, float real) {
+  bool step(uint32_t index) {
     Hot& h = hot(index);
     if (!(h.flags & kAlive)) return false;
     if (h.flags & kPaused) return true;
@@ -275,8 +341,8 @@ class TweenSystem final : public Service {
       end(index);
       return false;
     }
-    h.clock += (h.flags & kRealTime) ? real : scaled;
-    if (h.clock < h.delay - kTimeEpsilon) return true;
+    double age = clockOf(h) - h.startAt;
+    if (age < h.delay - kTimeEpsilon) return true;
     uint32_t generation = h.generation;
     if (!(h.flags & kStarted)) {
       begin(index);
@@ -287,7 +353,7 @@ class TweenSystem final : public Service {
       }
     }
 
-    double played = std::max(0.0, h.clock - h.delay);
+    double played = std::max(0.0, age - h.delay);
     bool last = false;
     int64_t leg = 0;
     float p = 1;
@@ -299,15 +365,17 @@ class TweenSystem final : public Service {
     } else if (h.plays != kEndless && played >= double(h.plays) * h.duration - kTimeEpsilon) {
       last = true;
       leg = h.plays - 1;
+    } else if (h.plays == 1) {
+      p = std::min(1.0f, float(played) * h.inverseDuration);
     } else {
       // A play's end belongs to that play, so each play writes its end value at least once
       // when the steps land on it.
-      leg = std::max<int64_t>(0, int64_t(std::ceil((played - kTimeEpsilon) / h.duration)) - 1);
-      p = float((played - double(leg) * h.duration) / h.duration);
+      leg = std::max<int64_t>(0, int64_t(std::ceil((played - kTimeEpsilon) * h.inverseDuration)) - 1);
+      p = float((played - double(leg) * h.duration) * h.inverseDuration);
       p = p < 0 ? 0 : (p > 1 ? 1 : p);
     }
     bool reverse = h.repeat == Repeat::PingPong && (leg & 1);
-    write(index, ease(h.ease, p, h.shape), reverse);
+    write(index, easeOf(h, p), reverse);
 
     if (h.flags & kOnStepped) {
       cold(index).stepped();
@@ -367,11 +435,15 @@ class TweenSystem final : public Service {
     const Value& b = reverse ? h.from : h.to;
     Value v;
     int n = componentCount(h.kind);
+    if (h.kind == Kind::Float) {
+      v.f[0] = e == 1 ? b.f[0] : a.f[0] * (1 - e) + b.f[0] * e;
+      h.writer(v);
+      return;
+    }
     if (e == 1) {
       v = b;
     } else if (h.kind == Kind::Int) {
-      double x = double(a.i) * (1.0 - e) + double(b.i) * e;
-      v.i = int32_t(std::clamp(std::round(x), double(INT32_MIN), double(INT32_MAX)));
+      v.i = lerpInt(a.i, b.i, e);
     } else if (h.kind == Kind::Rotation) {
       setQuat(v, e == 0 ? quatOf(a) : glm::slerp(quatOf(a), quatOf(b), e));
     } else if (h.kind == Kind::LocalEuler && !(h.flags & kFullTurn)) {
@@ -426,6 +498,8 @@ class TweenSystem final : public Service {
   std::vector<uint32_t> scratch_;
   int live_ = 0;
   bool updating_ = false;
+  double scaledClock_ = 0;  // seconds of each kind of time the pool has advanced
+  double realClock_ = 0;
 };
 
 TweenSystem* TweenSystem::active = nullptr;
@@ -476,6 +550,9 @@ Tween makeValue(Kind kind, Reader reader, Writer writer, const Value& end, float
 
 namespace {
 Hot* live(const Tween& t) { return TweenSystem::active ? TweenSystem::active->find(t) : nullptr; }
+void setFlag(Hot* h, uint16_t flag, bool on) {
+  if (h) h->flags = on ? uint16_t(h->flags | flag) : uint16_t(h->flags & ~flag);
+}
 }  // namespace
 
 Tween& Tween::withEase(Ease e, float shape) {
@@ -495,18 +572,14 @@ Tween& Tween::repeat(int plays, Repeat mode) {
   if (Hot* h = live(*this)) {
     h->plays = plays < 0 ? kEndless : (plays == 0 ? 1 : plays);
     h->repeat = mode;
+    setFlag(h, kRepeats, h->plays != 1);
   }
   return *this;
 }
 
-namespace {
-void setFlag(Hot* h, uint16_t flag, bool on) {
-  if (h) h->flags = on ? uint16_t(h->flags | flag) : uint16_t(h->flags & ~flag);
-}
-}  // namespace
 
 Tween& Tween::inRealTime(bool on) {
-  setFlag(live(*this), kRealTime, on);
+  if (Hot* h = live(*this)) TweenSystem::active->setRealTime(*h, on);
   return *this;
 }
 
@@ -565,8 +638,12 @@ bool Tween::isPlaying() const {
   return h && !(h->flags & kPaused);
 }
 
-void Tween::pause() { setFlag(live(*this), kPaused, true); }
-void Tween::play() { setFlag(live(*this), kPaused, false); }
+void Tween::pause() {
+  if (Hot* h = live(*this)) TweenSystem::active->setPaused(*h, true);
+}
+void Tween::play() {
+  if (Hot* h = live(*this)) TweenSystem::active->setPaused(*h, false);
+}
 
 void Tween::kill(bool complete) { tween::kill(*this, complete); }
 
