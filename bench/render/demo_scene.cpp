@@ -141,7 +141,6 @@ Scene build(int spheres, int sphereTriangles, int particles) {
   s.particles->gravityModifier = 0.6f;
   s.particles->shapeAngle = 20;
   s.particles->rateOverTime = float(particles);  // about `particles` alive at a 1 s lifetime
-  s.particles->bursts = {{0, particles / 2}};
   s.particles->play();
   return s;
 }

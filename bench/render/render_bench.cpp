@@ -64,6 +64,22 @@ void BM_BlockWriteAndUpload512(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockWriteAndUpload512)->Unit(benchmark::kMicrosecond);
 
+// The CPU half of the stroke alone (no GL), to tell the two costs apart.
+void BM_BlockWrite512(benchmark::State& state) {
+  Runtime rt;
+  Texture t(512, 512);
+  int step = 0;
+  for (auto _ : state) {
+    const int x = (step * 37) % 448, y = (step * 91) % 448;
+    ++step;
+    auto block = t.getPixels(x, y, 64, 64);
+    for (auto& c : block) c = {0.2f, 0.4f, 0.9f, std::min(c.a + 0.1f, 1.0f)};
+    t.setPixels(x, y, 64, 64, block);
+    t.clearDirty();
+  }
+}
+BENCHMARK(BM_BlockWrite512)->Unit(benchmark::kMicrosecond);
+
 // A painting-like image: transparent white with a few opaque strokes.
 Texture painting() {
   Texture t(512, 512);

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "render_viewer: %s\n", why.c_str());
     return 1;
   }
-  demo::build(8, 2000, 200);
+  auto scene = demo::build(8, 2000, 200);
+  scene.particles->emit(80);  // an opening burst
   for (int i = 0; i < 40; ++i) {
     demo::addUi(720, 1280, 14);
     rt.frame(1.0 / 60);

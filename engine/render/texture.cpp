@@ -20,6 +20,24 @@ int wrapCoord(int v, int size, WrapMode mode) {
   return std::clamp(v, 0, size - 1);
 }
 
+// Pixel conversions run per pixel in paint strokes, so they avoid the library's per-channel
+// lround: a table gives exactly Color::fromBytes, and +0.5 truncation rounds like lround on
+// the clamped (non-negative) range.
+struct ByteTable {
+  float v[256];
+  ByteTable() {
+    for (int i = 0; i < 256; ++i) v[i] = float(i) / 255.0f;
+  }
+};
+const ByteTable kBytes;
+
+inline Color fromBytes(Color32 c) { return {kBytes.v[c.r], kBytes.v[c.g], kBytes.v[c.b], kBytes.v[c.a]}; }
+
+inline uint8_t quantize(float v) {
+  v = v > 0 ? (v < 1 ? v : 1) : 0;  // NaN falls to 0
+  return uint8_t(v * 255.0f + 0.5f);
+}
+
 bool blockInside(int x, int y, int w, int h, int width, int height) {
   return x >= 0 && y >= 0 && w >= 0 && h >= 0 && int64_t(x) + w <= width && int64_t(y) + h <= height;
 }
@@ -62,9 +80,7 @@ void Texture::setWrapMode(WrapMode mode) {
 }
 
 Color32 Texture::store(Color c, bool keepAlpha) {
-  Color32 b = toColor32(c);
-  if (!keepAlpha) b.a = 255;
-  return b;
+  return {quantize(c.r), quantize(c.g), quantize(c.b), keepAlpha ? quantize(c.a) : uint8_t(255)};
 }
 
 void Texture::markDirty(int x, int y, int w, int h) {
@@ -87,7 +103,7 @@ Color Texture::getPixel(int x, int y) const {
   if (pixels_.empty()) return Color::clear();
   x = wrapCoord(x, width_, wrap_);
   y = wrapCoord(y, height_, wrap_);
-  return toColor(pixels_[size_t(y) * width_ + x]);
+  return fromBytes(pixels_[size_t(y) * width_ + x]);
 }
 
 void Texture::setPixel(int x, int y, Color color) {
@@ -109,7 +125,7 @@ Color Texture::getPixelBilinear(float u, float v) const {
 
 std::vector<Color> Texture::getPixels() const {
   std::vector<Color> out(pixels_.size());
-  std::transform(pixels_.begin(), pixels_.end(), out.begin(), [](Color32 c) { return toColor(c); });
+  std::transform(pixels_.begin(), pixels_.end(), out.begin(), [](Color32 c) { return fromBytes(c); });
   return out;
 }
 
@@ -133,7 +149,7 @@ std::vector<Color> Texture::getPixels(int x, int y, int w, int h) const {
   out.reserve(size_t(w) * h);
   for (int row = 0; row < h; ++row) {
     const Color32* src = &pixels_[size_t(y + row) * width_ + x];
-    for (int col = 0; col < w; ++col) out.push_back(toColor(src[col]));
+    for (int col = 0; col < w; ++col) out.push_back(fromBytes(src[col]));
   }
   return out;
 }

@@ -115,6 +115,7 @@ class GlBackend final : public Backend {
   GLuint lineVao_ = 0, lineVbo_ = 0;
   std::vector<MeshVertex> scratch_;
   std::vector<uint32_t> scratchIndices_;
+  std::vector<Color32> packed_;
 };
 
 bool GlBackend::init(std::string* error) {
@@ -301,10 +302,19 @@ void GlBackend::uploadTexture(Texture& t) {
   gpuTexture(t);  // a new or resized texture is uploaded whole here
   if (fresh) return;
   if (auto d = t.dirtyRect()) {
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, t.width());
-    const Color32* start = t.pixels32().data() + size_t(d->y) * t.width() + d->x;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, d->x, d->y, d->width, d->height, GL_RGBA, GL_UNSIGNED_BYTE, start);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // Whole rows go straight from the pixels; a narrower block is packed first, which
+    // llvmpipe takes faster than a strided upload.
+    const Color32* px = t.pixels32().data();
+    if (d->width == t.width()) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, d->y, d->width, d->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                      px + size_t(d->y) * t.width());
+    } else {
+      packed_.resize(size_t(d->width) * d->height);
+      for (int row = 0; row < d->height; ++row)
+        std::memcpy(&packed_[size_t(row) * d->width], px + size_t(d->y + row) * t.width() + d->x,
+                    size_t(d->width) * sizeof(Color32));
+      glTexSubImage2D(GL_TEXTURE_2D, 0, d->x, d->y, d->width, d->height, GL_RGBA, GL_UNSIGNED_BYTE, packed_.data());
+    }
   }
   t.clearDirty();
 }
