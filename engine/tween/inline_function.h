@@ -13,7 +13,7 @@
 
 namespace engine::tween {
 
-template <class Signature, size_t Capacity = 32>
+template <class Signature, size_t Capacity = 24>
 class InlineFunction;
 
 template <class R, class... Args, size_t Capacity>
@@ -31,10 +31,12 @@ class InlineFunction<R(Args...), Capacity> {
     if constexpr (fitsInline<D>()) {
       ::new (static_cast<void*>(storage_)) D(std::forward<F>(f));
       ops_ = &inlineOps<D>;
+      call_ = ops_->call;
     } else {
       D* heap = new D(std::forward<F>(f));
       std::memcpy(storage_, &heap, sizeof heap);
       ops_ = &heapOps<D>;
+      call_ = ops_->call;
     }
   }
 
@@ -52,11 +54,12 @@ class InlineFunction<R(Args...), Capacity> {
 
   explicit operator bool() const { return ops_ != nullptr; }
   /// Calls the stored callable; calling an empty one is a programming error.
-  R operator()(Args... args) const { return ops_->call(const_cast<unsigned char*>(storage_), std::forward<Args>(args)...); }
+  R operator()(Args... args) const { return call_(const_cast<unsigned char*>(storage_), std::forward<Args>(args)...); }
 
   void reset() {
     if (ops_ && ops_->destroy) ops_->destroy(storage_);
     ops_ = nullptr;
+    call_ = nullptr;
   }
 
   /// True when a callable of type F is kept inside the object (no heap allocation).
@@ -99,15 +102,18 @@ class InlineFunction<R(Args...), Capacity> {
 
   void takeFrom(InlineFunction& other) noexcept {
     ops_ = other.ops_;
+    call_ = other.call_;
     if (!ops_) return;
     if (ops_->move)
       ops_->move(storage_, other.storage_);
     else
       std::memcpy(storage_, other.storage_, Capacity);
     other.ops_ = nullptr;
+    other.call_ = nullptr;
   }
 
   alignas(void*) unsigned char storage_[Capacity];
+  R (*call_)(void*, Args&&...) = nullptr;  // kept beside the storage: one load less per call
   const Ops* ops_ = nullptr;
 };
 

@@ -75,6 +75,8 @@ struct Cold {
 // more than three 0.1f steps. Times this close to a delay or an end count as reaching it.
 constexpr double kTimeEpsilon = 1e-6;
 
+constexpr size_t kPrefetchAhead = 8;
+
 constexpr uint32_t kChunkBits = 10;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
 struct Chunk {
@@ -199,6 +201,12 @@ class TweenSystem final : public Service {
     uint32_t* order = order_.data();  // callbacks never resize order_ during the pass
     for (size_t k = 0; k < n; ++k) {
       uint32_t index = order[k];
+      if (k + kPrefetchAhead < n) {
+        // Slots are visited in creation order, not memory order, so help the cache along.
+        const char* ahead = reinterpret_cast<const char*>(&hot(order[k + kPrefetchAhead]));
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+      }
       // Most tweens in most frames are running, unbound, callback-free and away from their
       // end: those take this short path.
       Hot& h = hot(index);

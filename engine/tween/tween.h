@@ -25,9 +25,9 @@
 //   ever reaches a destroyed component.
 // - Storage: tweens live in a pool of slots with a free list. Making and finishing tweens
 //   allocates nothing once the pool has grown to the number alive at the same time, as long as
-//   each callback, getter and setter captures at most 32 bytes (a lambda capturing `this` and
-//   a few values, a plain function pointer, or a std::function): larger captures are moved to
-//   the heap once, when stored.
+//   each callback, getter and setter captures at most 24 bytes (a lambda capturing `this` and
+//   two more pointers or values, or a plain function pointer): larger captures, std::function
+//   objects among them, are moved to the heap once, when stored.
 // - Threads: main thread only.
 #include <cstdint>
 #include <limits>
@@ -99,7 +99,7 @@ enum class Turn : uint8_t {
 /// `repeat()` count that plays for ever.
 inline constexpr int kEndless = -1;
 
-using Callback = InlineFunction<void(), 32>;
+using Callback = InlineFunction<void(), 24>;
 
 // ---------------------------------------------------------------------------------------------
 // The tween handle and builder
@@ -216,8 +216,8 @@ union Value {
   float f[4];
   int32_t i;
 };
-using Reader = InlineFunction<void(Value&), 32>;
-using Writer = InlineFunction<void(const Value&), 32>;
+using Reader = InlineFunction<void(Value&), 24>;
+using Writer = InlineFunction<void(const Value&), 24>;
 
 enum class Kind : uint8_t {
   Float, Int, Vec2, Vec3, Color,                      // through a getter and a setter
