@@ -157,13 +157,16 @@ void BikeListCtr::onUpdate() {
     startMouseX = lastMouseX = engine::Input::pointerPosition().x;
     isDrag = true;
     stopSlide();
+    dragTarget_ = thisTrans->localPosition().x;
   }
   if (isDrag) {
     nowMouseX = engine::Input::pointerPosition().x;
     deltaMouseX = (nowMouseX - lastMouseX) / static_cast<float>(std::max(engine::Screen::width(), 1));
     lastMouseX = nowMouseX;
-    float target = ClampListX(thisTrans->localPosition().x + deltaMouseX * 15 * bikeGap, holders);
-    slideTo(target, 0.1f, true);
+    // The steps add up on the drag's own target, not on where the smoothing has got to, so the
+    // row follows the finger at the full rate (a screen width = 15 bikes).
+    dragTarget_ = ClampListX(dragTarget_ + deltaMouseX * 15 * bikeGap, holders);
+    slideTo(dragTarget_, 0.1f, true);
   }
   if (isDrag && engine::Input::pointerUp()) {
     deltaMouseX = 0;

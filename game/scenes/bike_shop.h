@@ -93,6 +93,7 @@ class BikeListCtr : public engine::Component {
   void updateSlides();
   void applyPanel();
   // The list's slide and the current holder's turn, owned here so they end with the garage.
+  float dragTarget_ = 0;
   float slideFrom_ = 0, slideTo_ = 0, slideDuration_ = 0, slideTime_ = -1;
   bool slideLinear_ = false;
   engine::Ref<engine::Transform> turning_;
