@@ -7,10 +7,11 @@
 #include "engine/core/core.h"
 #include "engine/core/report.h"
 #include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "engine/render/renderer.h"
 
-#if __has_include("game/content/scenes.h")
+#ifdef CRANKSET_HAS_GAME
 #include "game/content/scenes.h"
-#define CRANKSET_HAS_GAME 1
 #endif
 
 namespace {
@@ -50,6 +51,10 @@ int runSession(const Options& options) {
   engine::Random::setSeed(options.seed);
 
   engine::Runtime runtime;
+  // Services run their frame hooks in the order they were made: input first, the renderer
+  // before anything draws into it.
+  engine::input::setMousePresent(engine::Input::mousePresent());
+  engine::render::Renderer::get();
 #ifdef CRANKSET_HAS_GAME
   registerGameScenes();
 #endif
@@ -74,8 +79,18 @@ int runSession(const Options& options) {
 
   Options o = options;
   if (!o.headless) {
-    std::fprintf(stderr, "crankset: no window support in this build; running headless\n");
-    o.headless = true;
+    std::string error;
+    if (!engine::platform::openWindow({}, &error)) {
+      std::fprintf(stderr, "crankset: cannot open a window (%s); running headless instead\n", error.c_str());
+      o.headless = true;
+    }
+  } else if (!o.screenshot.empty()) {
+    // Screenshots of a headless run come from an offscreen GL context.
+    std::string error;
+    if (!engine::platform::openOffscreen(720, 1280, &error)) {
+      std::fprintf(stderr, "crankset: no offscreen GL context for the screenshot: %s\n", error.c_str());
+      return 1;
+    }
   }
   if (o.headless && !o.limited() && !o.autoplay)
     o.frames = engine::input::playing() ? int64_t(engine::input::scriptLastFrame()) + 1 : kDefaultHeadlessFrames;
@@ -83,19 +98,38 @@ int runSession(const Options& options) {
   auto wallStart = std::chrono::steady_clock::now();
   runtime.loadSceneImmediate(0);
   int64_t frames = 0;
-  while (!finished(o, frames, engine::Time::time())) {
-    // A script recorded in a window replays its frame times, so it plays frame for frame.
-    double dt = engine::input::dtForFrame(engine::Time::frameCount() + 1).value_or(o.fixedDt);
-    runtime.frame(dt);
-    ++frames;
+  if (o.headless) {
+    while (!finished(o, frames, engine::Time::time())) {
+      // A script recorded in a window replays its frame times, so it plays frame for frame.
+      double dt = engine::input::dtForFrame(engine::Time::frameCount() + 1).value_or(o.fixedDt);
+      runtime.frame(dt);
+      if (engine::platform::isOpen()) engine::platform::swap();
+      ++frames;
+    }
+  } else {
+    engine::platform::waitFrame();
+    while (engine::platform::pumpEvents() && !finished(o, frames, engine::Time::unscaledTime())) {
+      runtime.frame(engine::platform::waitFrame());
+      engine::platform::swap();
+      ++frames;
+    }
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
+  int code = 0;
+  if (!o.screenshot.empty()) {
+    std::string error;
+    if (!engine::platform::isOpen() || !engine::platform::saveScreenshot(o.screenshot, &error)) {
+      std::fprintf(stderr, "crankset: screenshot not saved: %s\n", error.empty() ? "no window" : error.c_str());
+      code = 1;
+    }
+  }
   if (o.report == "json") {
     std::string text = coreReport(o, frames, wall).dump();
     std::printf("%s\n", text.c_str());
   }
   engine::input::stopRecording();
+  engine::platform::close();
   engine::log::closeFile();
-  return 0;
+  return code;
 }
