@@ -25,10 +25,16 @@ size_t heapInUse() {
   return m.uordblks + m.hblkhd;
 }
 
+// Form 0: through a getter and a setter; form 1: a float field written in place.
+int g_form = 0;
+
 void makeBatch(std::vector<float>& xs, size_t first, size_t count, float end, float seconds) {
   for (size_t i = first; i < first + count; ++i) {
     float* x = &xs[i];
-    tw::value([x] { return *x; }, [x](float v) { *x = v; }, end, seconds);
+    if (g_form == 0)
+      tw::value([x] { return *x; }, [x](float v) { *x = v; }, end, seconds);
+    else
+      tw::field(nullptr, x, end, seconds);
   }
 }
 
@@ -40,6 +46,7 @@ void clearPool() {
 
 void BM_Create(benchmark::State& state) {
   log::setStderrEnabled(false);
+  g_form = int(state.range(1));
   Runtime rt;
   const size_t n = size_t(state.range(0));
   std::vector<float> xs(n);
@@ -57,6 +64,7 @@ void BM_Create(benchmark::State& state) {
 
 void BM_Update(benchmark::State& state) {
   log::setStderrEnabled(false);
+  g_form = int(state.range(1));
   Runtime rt;
   const size_t n = size_t(state.range(0));
   std::vector<float> xs(n);
@@ -90,6 +98,7 @@ void BM_Update(benchmark::State& state) {
 // One frame: advance all tweens (finishing the batch made 0.1 s before), then make 1,000 more.
 void BM_Churn(benchmark::State& state) {
   log::setStderrEnabled(false);
+  g_form = int(state.range(1));
   Runtime rt;
   const float frameSeconds = 1.0f / float(state.range(0));
   const size_t batch = 1000;
@@ -113,10 +122,11 @@ void BM_Churn(benchmark::State& state) {
       benchmark::Counter(double(batch), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_Create)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Update)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Arguments: tween count, then the form (0 getter and setter, 1 field).
+BENCHMARK(BM_Create)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Update)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 // Frames per second: 10 (each batch finishes the next frame) and 60 (about six batches alive).
-BENCHMARK(BM_Churn)->Arg(10)->Arg(60)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Churn)->ArgsProduct({{10, 60}, {0, 1}})->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

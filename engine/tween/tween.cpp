@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,7 @@ struct Chunk {
 int componentCount(Kind k) {
   switch (k) {
     case Kind::Float:
+    case Kind::FloatField:
     case Kind::LocalX:
     case Kind::LocalY:
     case Kind::LocalZ: return 1;
@@ -122,6 +124,13 @@ constexpr uint16_t kSlowPathFlags =
 int32_t lerpInt(int32_t a, int32_t b, float e) {
   double x = double(a) * (1.0 - e) + double(b) * e;
   return int32_t(std::clamp(std::round(x), double(INT32_MIN), double(INT32_MAX)));
+}
+
+// A float field tween keeps its pointer in the unused tail of its end value.
+float* fieldOf(const Hot& h) {
+  float* p;
+  std::memcpy(&p, &h.to.f[2], sizeof p);
+  return p;
 }
 
 // The default and the linear ease without the call into the general table.
@@ -210,10 +219,15 @@ class TweenSystem final : public Service {
       // Most tweens in most frames are running, unbound, callback-free and away from their
       // end: those take this short path.
       Hot& h = hot(index);
-      if ((h.flags & kSlowPathFlags) == (kAlive | kStarted) && h.kind <= Kind::Color) {
+      if ((h.flags & kSlowPathFlags) == (kAlive | kStarted) && (h.kind <= Kind::Color || h.kind == Kind::FloatField)) {
         double played = std::max(0.0, scaledClock_ - h.startAt - h.delay);
         if (played < h.duration - kTimeEpsilon) {
           float e = easeOf(h, float(played) * h.inverseDuration);
+          if (h.kind == Kind::FloatField) {
+            *fieldOf(h) = h.from.f[0] * (1 - e) + h.to.f[0] * e;
+            order[kept++] = index;
+            continue;
+          }
           Value v;
           if (h.kind == Kind::Float)
             v.f[0] = h.from.f[0] * (1 - e) + h.to.f[0] * e;
@@ -413,6 +427,7 @@ class TweenSystem final : public Service {
       case Kind::Vec2:
       case Kind::Vec3:
       case Kind::Color: cold(index).reader(start); break;
+      case Kind::FloatField: start.f[0] = *fieldOf(h); break;
       case Kind::Position: setVec3(start, transformOf(h)->position()); break;
       case Kind::LocalPosition: setVec3(start, transformOf(h)->localPosition()); break;
       case Kind::LocalX: start.f[0] = transformOf(h)->localPosition().x; break;
@@ -443,9 +458,12 @@ class TweenSystem final : public Service {
     const Value& b = reverse ? h.from : h.to;
     Value v;
     int n = componentCount(h.kind);
-    if (h.kind == Kind::Float) {
+    if (h.kind == Kind::Float || h.kind == Kind::FloatField) {
       v.f[0] = e == 1 ? b.f[0] : a.f[0] * (1 - e) + b.f[0] * e;
-      h.writer(v);
+      if (h.kind == Kind::Float)
+        h.writer(v);
+      else
+        *fieldOf(h) = v.f[0];
       return;
     }
     if (e == 1) {
@@ -607,7 +625,7 @@ Tween& Tween::ownedBy(const Component* owner) {
 
 Tween& Tween::boundTo(const Object* target) {
   Hot* h = live(*this);
-  if (h && h->kind <= Kind::Color) {
+  if (h && (h->kind <= Kind::Color || h->kind == Kind::FloatField)) {
     h->target = target ? target->handle() : engine::detail::Handle{};
     setFlag(h, kHasTarget, target != nullptr);
     setFlag(h, kTargetIsTransform, dynamic_cast<const Transform*>(target) != nullptr);
@@ -675,6 +693,17 @@ Tween localEuler(Transform* t, Vec3 endDegrees, float s, Turn turn) {
 }
 Tween localScale(Transform* t, Vec3 end, float s) { return makeTransform(Kind::LocalScale, t, vec3Value(end), s); }
 Tween localScale(Transform* t, float end, float s) { return localScale(t, Vec3(end), s); }
+
+Tween field(const Object* holder, float* f, float end, float seconds) {
+  if (!f) return {};
+  TweenSystem& s = pool();
+  Tween t = s.make(Kind::FloatField, seconds);
+  Hot& h = *s.find(t);
+  h.to = floatValue(end);
+  std::memcpy(&h.to.f[2], &f, sizeof f);
+  if (holder) t.boundTo(holder);
+  return t;
+}
 
 bool kill(Tween t, bool complete) {
   if (!live(t)) return false;

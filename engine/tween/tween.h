@@ -170,6 +170,12 @@ class Tween {
 template <class Getter, class Setter>
 Tween value(Getter getter, Setter setter, std::decay_t<std::invoke_result_t<Getter&>> end, float seconds);
 
+/// A float field, read and written in place: the cheapest form, for fields of a component
+/// (`tween::field(this, &speed, 1, 0.5f)`). The tween is bound to `holder`, the object the
+/// field lives in, and ends with it; with a null holder the caller keeps the float alive for
+/// as long as the tween runs. A null field gives an inactive handle.
+Tween field(const Object* holder, float* field, float end, float seconds);
+
 /// World position.
 Tween position(Transform* target, Vec3 end, float seconds);
 /// Local position, or one of its coordinates alone (the other two are left as they are at
@@ -223,6 +229,7 @@ enum class Kind : uint8_t {
   Float, Int, Vec2, Vec3, Color,                      // through a getter and a setter
   Position, LocalPosition, LocalX, LocalY, LocalZ,    // transform targets from here on
   Rotation, LocalEuler, LocalScale,
+  FloatField,                                         // a float written in place
 };
 
 template <class T>

@@ -394,6 +394,23 @@ TEST(Tween, ValueKindsIntRoundingAndOffsets) {
   EXPECT_EQ(x, 11);
 }
 
+TEST(Tween, FieldTweensWriteInPlaceAndDieWithTheirHolder) {
+  Runtime rt;
+  struct Pedaller : Component {
+    float effort = 0.5f;
+  };
+  auto* p = GameObject::create()->add<Pedaller>();
+  tw::Tween t = tw::field(p, &p->effort, 1, 0.2f).withEase(tw::Ease::Linear).repeat(tw::kEndless, tw::Repeat::PingPong);
+  frames(rt, 1);
+  EXPECT_NEAR(p->effort, 0.75f, 1e-6f);
+  frames(rt, 2);
+  EXPECT_NEAR(p->effort, 0.75f, 1e-6f);  // on the way back
+  destroyImmediate(p->gameObject());
+  frames(rt, 2);  // would write into freed memory if it outlived its holder
+  EXPECT_FALSE(t.isActive());
+  EXPECT_FALSE(tw::field(nullptr, nullptr, 1, 1).isActive());
+}
+
 TEST(Tween, CallbacksMayMakeAndKillTweens) {
   Runtime rt;
   Box box, sink;
