@@ -5,6 +5,7 @@
 #include "demo_scene.h"
 #include "engine/core/core.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/ui.h"
 
 using namespace engine;
 
@@ -18,6 +19,18 @@ int main(int argc, char** argv) {
   }
   auto scene = demo::build(8, 2000, 200);
   scene.particles->emit(80);  // an opening burst
+
+  // A rich-text title over the scene, as the game's labels use it.
+  auto* canvasObject = GameObject::create("Canvas");
+  canvasObject->add<ui::Canvas>();
+  canvasObject->add<ui::CanvasScaler>();
+  auto* title = ui::createUiObject("Title", canvasObject->transform());
+  ui::rectOf(title)->place({0.5f, 1}, {0, -150}, {1000, 220});
+  auto* label = title->add<ui::Label>();
+  label->fontSize = 96;
+  label->bold = true;
+  label->outlineWidth = 4;
+  label->setText("<#ffae00>Crankset</color>\n<size=-48><color=#FFFFFF>lit meshes, particles, rich text</color>");
   for (int i = 0; i < 40; ++i) {
     demo::addUi(720, 1280, 14);
     rt.frame(1.0 / 60);
