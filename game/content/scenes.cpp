@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/core.h"
+#include "engine/core/report.h"
+#include "engine/prefs/prefs.h"
 #include "engine/physics/physics.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -247,7 +249,7 @@ void buildGarageScene() {
   kit::camera("Main Camera", world->transform(), {0, 1.3f, -4.4f}, {10, 0, 0}, Color::fromHex(0xA9D6FF));
 
   GameObject* listObject = empty("BikeList", world->transform());
-  auto quad = kit::quadMesh(2.2f, 1.4f);
+  auto quad = kit::quadMesh(2.2f, 1.4f, true);
   for (int i = 0; i < models::kBikeCount; ++i) {
     GameObject* holder = empty("BikeContainer", listObject->transform());
     holder->add<BikeContainer>();
@@ -333,6 +335,15 @@ void buildGarageScene() {
 
 void registerGameScenes() {
   engine::layers::setName(kPaintLayer, "paintCanvas");
+  engine::report::provide("save", [] {
+    nlohmann::json j = nlohmann::json::object();
+    for (const char* key : {"nowLv", "money", "lv_sta", "lv_speed", "lv_income", "playerBikeID", "ifShowRaceBtn"})
+      j[key] = engine::Prefs::hasKey(key) ? nlohmann::json(engine::Prefs::getInt(key)) : nlohmann::json();
+    j["bikeInfo"] = engine::Prefs::hasKey("bikeInfo") ? nlohmann::json(engine::Prefs::getString("bikeInfo")) : nlohmann::json();
+    return j;
+  });
+  engine::report::provide("paintings", [] { return nlohmann::json(PaintCtr::savedPaintings()); });
+  engine::report::provide("owned", [] { return nlohmann::json(engine::Prefs::getString("bikeInfo")); });
   auto& rt = engine::Runtime::current();
   rt.registerScene(0, {"Boot", buildBootScene});
   rt.registerScene(1, {"Room", buildRoomScene});

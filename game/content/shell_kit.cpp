@@ -89,14 +89,15 @@ std::shared_ptr<engine::Mesh> boxMesh(Vec3 size) {
   return mesh;
 }
 
-std::shared_ptr<engine::Mesh> quadMesh(float w, float h) {
+std::shared_ptr<engine::Mesh> quadMesh(float w, float h, bool doubleSided) {
   auto mesh = std::make_shared<engine::Mesh>("quad");
   mesh->setVertices({{-w / 2, -h / 2, 0}, {w / 2, -h / 2, 0}, {w / 2, h / 2, 0}, {-w / 2, h / 2, 0}});
   mesh->setNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
   std::vector<Vec2> uv{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   mesh->setUVs(0, uv);
   mesh->setUv2(uv);
-  mesh->setIndices({0, 2, 1, 0, 3, 2}, engine::MeshTopology::Triangles);
+  if (doubleSided) mesh->setIndices({0, 2, 1, 0, 3, 2, 0, 1, 2, 0, 2, 3}, engine::MeshTopology::Triangles);
+  else mesh->setIndices({0, 2, 1, 0, 3, 2}, engine::MeshTopology::Triangles);
   return mesh;
 }
 

@@ -38,7 +38,8 @@ engine::ui::Button* button(const char* name, engine::Transform* parent, const st
 /// A box of `size` centred on its origin; uv and uv2 both span each face 0..1.
 std::shared_ptr<engine::Mesh> boxMesh(engine::Vec3 size);
 /// A quad in the object's x-y plane facing -z, `w` x `h`, uv and uv2 0..1 from the bottom left.
-std::shared_ptr<engine::Mesh> quadMesh(float w, float h);
+/// Double-sided: triangles both ways, so rays hit it from either side (ray queries skip back faces).
+std::shared_ptr<engine::Mesh> quadMesh(float w, float h, bool doubleSided = false);
 /// An object drawing `mesh` with a plain lit material of `color`.
 engine::GameObject* solid(const char* name, engine::Transform* parent, std::shared_ptr<engine::Mesh> mesh,
                           engine::Color color, engine::Vec3 pos, engine::Vec3 euler = {0, 0, 0},

@@ -1,0 +1,224 @@
+#include "game/autoplay/autoplay.h"
+
+#include <algorithm>
+
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui.h"
+#include "game/racing/player_ctr.h"
+#include "game/racing/race_main_ctr.h"
+#include "game/racing/race_ui.h"
+#include "game/racing/racer.h"
+#include "game/scenes/bike_shop.h"
+#include "game/scenes/room_main_ctr.h"
+#include "game/shell/game_ctr.h"
+
+using engine::Vec2;
+using Kind = engine::input::Event::Kind;
+
+namespace {
+
+// Presses a button as the event system would: only when it can be interacted with.
+bool press(engine::ui::Button* b) {
+  if (!b || !b->isInteractable()) return false;
+  b->onClick.invoke();
+  return true;
+}
+
+bool press(const char* name) {
+  engine::GameObject* o = engine::GameObject::find(name);
+  return o && press(o->component<engine::ui::Button>());
+}
+
+Vec2 screenSize() { return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())}; }
+
+}  // namespace
+
+AutoPlayer* startAutoplay(bool keepLooping) {
+  engine::GameObject* o = engine::GameObject::create("AutoPlayer");
+  o->markSurvivesLoads();
+  auto* player = o->add<AutoPlayer>();
+  player->keepLooping = keepLooping;
+  return player;
+}
+
+const char* AutoPlayer::step() const {
+  switch (step_) {
+    case Step::Boot: return "boot";
+    case Step::RoomFirst: return "room";
+    case Step::RaceFirst: return "race";
+    case Step::RoomSecond: return "room, to the garage";
+    case Step::Garage: return "garage";
+    case Step::RoomThird: return "room, to the race";
+    case Step::RaceSecond: return "race with the painted bike";
+    case Step::Done: return "done";
+  }
+  return "";
+}
+
+void AutoPlayer::onWake() { gameObject()->markSurvivesLoads(); }
+
+void AutoPlayer::enter(Step s) {
+  step_ = s;
+  engine::log::info("autoplay: {}", step());
+}
+
+void AutoPlayer::pedal(float staminaRatio) {
+  float interval = 1.0f / std::max(tapsPerSecond, 0.5f);
+  // A tired rider taps slower until the stamina comes back.
+  if (staminaRatio < 0.3f) interval *= 2.5f;
+  if (sceneTime_ < nextTap_) return;
+  nextTap_ = sceneTime_ + interval;
+  Vec2 s = screenSize();
+  engine::input::queue({Kind::Tap, 0, {s.x * 0.5f, s.y * 0.55f}});
+}
+
+void AutoPlayer::onUpdate() {
+  int scene = engine::Runtime::current().activeSceneIndex();
+  if (scene != scene_) {
+    scene_ = scene;
+    sceneTime_ = 0;
+    nextTap_ = 0.5f;
+    actionAt_ = 0;
+    garageAction_ = 0;
+    dragging_ = false;
+    if (scene == 1) {
+      if (step_ == Step::Boot) enter(Step::RoomFirst);
+      else if (step_ == Step::RaceFirst) enter(Step::RoomSecond);
+      else if (step_ == Step::Garage) enter(Step::RoomThird);
+      else if (step_ == Step::RaceSecond) {
+        ++loops_;
+        enter(Step::Done);
+      }
+    } else if (scene == 2) {
+      enter(step_ == Step::RoomThird ? Step::RaceSecond : Step::RaceFirst);
+    } else if (scene == 3) {
+      enter(Step::Garage);
+    }
+  }
+  sceneTime_ += engine::Time::unscaledDeltaTime();
+  if (step_ == Step::Done) {
+    if (keepLooping) {
+      enter(Step::RoomSecond);
+    } else if (sceneTime_ > 1.0f) {
+      engine::log::info("autoplay: one loop played, quitting");
+      engine::Runtime::current().requestQuit();
+    }
+    return;
+  }
+  if (scene == 1) inRoom();
+  else if (scene == 2) inRace();
+  else if (scene == 3) inGarage();
+}
+
+void AutoPlayer::inRoom() {
+  RoomMainCtr* room = engine::findFirstOf<RoomMainCtr>();
+  RoomPlayerCtr* player = engine::findFirstOf<RoomPlayerCtr>();
+  GameCtr* game = GameCtr::_self.get();
+  if (!room || !game || !room->RoomUI || !room->RoomUI->activeInHierarchy()) return;
+  float ratio = 1;
+  if (player && player->playerRacer && player->playerRacer->_maxStamina > 0)
+    ratio = player->playerRacer->_stamina / player->playerRacer->_maxStamina;
+  pedal(ratio);
+  // An upgrade now and then when the money is there, as a player watching the prices would.
+  if (sceneTime_ > 4 && upgradesBought_ < 2 * (loops_ + 1)) {
+    for (auto* btn : {room->staBtn.get(), room->incomeBtn.get(), room->speedBtn.get()})
+      if (press(btn)) {
+        ++upgradesBought_;
+        break;
+      }
+  }
+  bool raceReady = room->raceUIPanel && room->raceUIPanel->gameObject()->activeInHierarchy();
+  if (step_ == Step::RoomFirst || step_ == Step::RoomThird) {
+    if (raceReady && sceneTime_ > 8) press("raceBtn");
+  } else if (step_ == Step::RoomSecond && sceneTime_ > 6) {
+    press("bikeBtn");
+  }
+}
+
+void AutoPlayer::inRace() {
+  RaceMainCtr* race = engine::findFirstOf<RaceMainCtr>();
+  if (!race) return;
+  if (race->resultsShown()) {
+    if (actionAt_ == 0) actionAt_ = sceneTime_ + 2.0f;  // a look at the result first
+    if (sceneTime_ >= actionAt_ && !press("endBtn"))
+      if (UI_GameEndCtr* end = engine::findFirstOf<UI_GameEndCtr>())
+        if (!end->paid()) end->OnEndBtn();
+    return;
+  }
+  float ratio = 1;
+  if (PlayerCtr* p = engine::findFirstOf<PlayerCtr>())
+    if (p->_racer && p->_racer->_maxStamina > 0) ratio = p->_racer->_stamina / p->_racer->_maxStamina;
+  pedal(ratio);
+}
+
+void AutoPlayer::inGarage() {
+  BikeListCtr* list = engine::findFirstOf<BikeListCtr>();
+  PaintCtr* painter = engine::findFirstOf<PaintCtr>();
+  GameCtr* game = GameCtr::_self.get();
+  if (!list || !painter || !game || !list->ifInit) return;
+  Vec2 s = screenSize();
+  if (dragging_) {
+    ++dragFrame_;
+    constexpr int kFrames = 24;
+    Vec2 p = dragFrom_ + (dragTo_ - dragFrom_) * std::min(1.0f, static_cast<float>(dragFrame_) / kFrames);
+    if (dragFrame_ <= kFrames) engine::input::queue({Kind::PointerMove, 0, p});
+    if (dragFrame_ == kFrames + 12) {
+      engine::input::queue({Kind::PointerUp, 0, p});
+      dragging_ = false;
+    }
+    return;
+  }
+  if (sceneTime_ < actionAt_) return;
+  auto drag = [&](Vec2 from, Vec2 to) {
+    engine::input::queue({Kind::PointerDown, 0, from});
+    dragFrom_ = from;
+    dragTo_ = to;
+    dragFrame_ = 0;
+    dragging_ = true;
+  };
+  // The spray lands a sixth of the screen width above the finger: aim below the bike's middle.
+  auto strokeOverBike = [&](float dir) {
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam || list->nowBike < 0 || list->nowBike >= static_cast<int>(list->bikeCList.size())) return;
+    engine::Transform* holder = list->bikeCList[static_cast<size_t>(list->nowBike)]->transform();
+    engine::Transform* canvas = holder->findDeep("paintCanvas");
+    engine::Vec3 p = cam->worldToScreenPoint(canvas ? canvas->position() : holder->position());
+    Vec2 at{p.x, p.y - static_cast<float>(engine::Screen::width() / 6)};
+    drag(at - Vec2(dir * s.x * 0.15f, 0), at + Vec2(dir * s.x * 0.15f, s.y * 0.03f));
+  };
+  auto chooseColour = [&](size_t index) {
+    if (auto* panel = engine::findFirstOf<ColorPanelCtr>())
+      if (index < panel->colorBtnGroup.size()) press(panel->colorBtnGroup[index].get());
+  };
+  int target = std::clamp(game->playerBikeID, 0, static_cast<int>(list->bikeCList.size()) - 1);
+  for (size_t i = 0; i < list->bikeState.size(); ++i)
+    if (list->bikeState[i] == 1 && game->money >= game->bikeInfo->bikes[i].cost) {
+      target = static_cast<int>(i);
+      break;
+    }
+  switch (garageAction_) {
+    case 0: actionAt_ = 1.5f; break;                                         // a look around
+    case 1: drag({s.x * 0.7f, s.y * 0.45f}, {s.x * 0.7f - 2 * s.x / 15, s.y * 0.45f}); break;  // two bikes on
+    case 2: drag({s.x * 0.3f, s.y * 0.45f}, {s.x * 0.3f + 2 * s.x / 15, s.y * 0.45f}); break;  // and back
+    case 3:
+      // Walk the row to the bike to ride (the next one for sale, else the ridden one).
+      if (list->nowBike != target) {
+        press(list->nowBike < target ? "rightArrow" : "leftArrow");
+        actionAt_ = sceneTime_ + 0.5f;
+        return;
+      }
+      if (list->bikeState[static_cast<size_t>(target)] == 1) press(list->buyBtn.get());
+      break;
+    case 4: press("paintBtn"); actionAt_ = sceneTime_ + 0.8f; break;
+    case 5: chooseColour(0); break;
+    case 6: strokeOverBike(1); break;
+    case 7: chooseColour(4); break;
+    case 8: strokeOverBike(-1); break;
+    case 9: press("saveBtn"); actionAt_ = sceneTime_ + 0.8f; break;
+    case 10: press("confirmBtn"); break;
+    default: return;
+  }
+  ++garageAction_;
+  if (actionAt_ <= sceneTime_) actionAt_ = sceneTime_ + 0.4f;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The game playing itself, as a person would: taps through the engine's input queue at a human
+// rhythm and presses on-screen buttons the way the event system does (only interactable ones).
+//
+// One loop: room (pedal, buy an upgrade when affordable, wait for the race button) -> race (pedal,
+// take the prize) -> room -> garage (browse both ways, buy the next bike when level and money
+// allow, select it, paint strokes in two colours, save) -> room -> race (the painting shows on
+// the player's bike) -> room. Then it asks the runtime to quit unless told to keep looping.
+#include "engine/core/core.h"
+
+class AutoPlayer : public engine::Component {
+ public:
+  /// Keep playing loops instead of quitting after the first (the run has its own limit).
+  bool keepLooping = false;
+  /// Taps per second while pedalling at full stamina.
+  float tapsPerSecond = 6;
+
+  int loopsDone() const { return loops_; }
+  /// What the player is doing now, for logs and tests.
+  const char* step() const;
+
+ protected:
+  void onWake() override;
+  void onUpdate() override;
+
+ private:
+  enum class Step { Boot, RoomFirst, RaceFirst, RoomSecond, Garage, RoomThird, RaceSecond, Done };
+  void pedal(float staminaRatio);
+  void inRoom();
+  void inRace();
+  void inGarage();
+  void enter(Step s);
+
+  Step step_ = Step::Boot;
+  int scene_ = -1;
+  float sceneTime_ = 0;  // seconds since the current scene opened
+  float nextTap_ = 0;
+  float actionAt_ = 0;   // when the next scripted garage action is due
+  int garageAction_ = 0;
+  int upgradesBought_ = 0;
+  int loops_ = 0;
+  bool dragging_ = false;
+  engine::Vec2 dragFrom_{0}, dragTo_{0};
+  int dragFrame_ = 0;
+};
+
+/// Adds the autoplay controller on an object that survives scene loads.
+AutoPlayer* startAutoplay(bool keepLooping);
