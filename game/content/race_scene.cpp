@@ -38,44 +38,39 @@ engine::GameObject* boxObject(const char* name, engine::Transform* parent, engin
   return o;
 }
 
-engine::GameObject* tree(engine::Transform* parent, engine::Vec3 local, float height) {
-  engine::GameObject* o = make("tree", parent, local);
-  static auto trunk = lit(palette::treeTrunk);
-  static auto leaves = lit(palette::treeLeaves);
-  models::MeshBuilder t;
-  t.tube({0, 0, 0}, {0, height * 0.45f, 0}, 0.12f, 8);
-  models::attachMesh(make("trunk", o->transform()), t.build("trunk"), trunk);
-  models::MeshBuilder l;
-  l.sphere({0, height * 0.7f, 0}, {0.7f, height * 0.4f, 0.7f}, 12);
-  l.sphere({0.25f, height * 0.55f, 0.2f}, engine::Vec3(0.5f), 10);
-  models::attachMesh(make("leaves", o->transform()), l.build("leaves"), leaves);
-  return o;
+void addTree(models::MeshBuilder& m, engine::Vec3 at, float height) {
+  m.setColor(palette::treeTrunk);
+  m.tube(at, at + engine::Vec3(0, height * 0.45f, 0), 0.12f, 8);
+  m.setColor(palette::treeLeaves);
+  m.sphere(at + engine::Vec3(0, height * 0.7f, 0), {0.7f, height * 0.4f, 0.7f}, 12);
+  m.sphere(at + engine::Vec3(0.25f, height * 0.55f, 0.2f), engine::Vec3(0.5f), 10);
 }
 
-// One 10-unit road segment: the road, four lane strips with dashed markings, grass, crowd
-// barriers and trees either side.
+// One 10-unit road segment as a single vertex-coloured mesh: the road, alternating lane strips
+// with dashed markings between the four lanes, grass, crowd barriers and trees either side.
 engine::GameObject* buildSegment(engine::Transform* parent) {
-  static auto road = lit(palette::road);
-  static auto laneA = lit(palette::road * 1.12f);
-  static auto mark = lit(palette::laneMark);
-  static auto grass = lit(palette::grass);
-  static auto red = lit(palette::barrierRed);
-  static auto white = lit(palette::barrierWhite);
+  static auto material = lit(engine::Color::white());
   engine::GameObject* seg = make("mapMid", parent);
-  engine::Transform* t = seg->transform();
-  boxObject("road", t, {5, -0.05f, 0}, {10, 0.1f, 4.4f}, road);
-  for (int lane = 0; lane < 4; ++lane)
-    if (lane % 2 == 1) boxObject("lane", t, {5, 0.001f, -1.5f + float(lane)}, {10, 0.002f, 0.96f}, laneA);
+  models::MeshBuilder m;
+  m.setColor(palette::grass);
+  m.box({5, -0.12f, 0}, {10, 0.1f, 40});
+  m.setColor(palette::road);
+  m.box({5, -0.05f, 0}, {10, 0.1f, 4.4f});
+  m.setColor(palette::road * 1.12f);
+  for (int lane = 1; lane < 4; lane += 2) m.box({5, 0.001f, -1.5f + float(lane)}, {10, 0.002f, 0.96f});
+  m.setColor(palette::laneMark);
   for (int line = 0; line < 3; ++line)
-    for (int dash = 0; dash < 3; ++dash)
-      boxObject("laneMarking", t, {1.6f + 3.3f * float(dash), 0.004f, -1.0f + float(line)}, {1.6f, 0.004f, 0.06f}, mark);
-  for (float z : {-2.15f, 2.15f}) boxObject("edgeLine", t, {5, 0.004f, z}, {10, 0.004f, 0.08f}, mark);
-  boxObject("ground", t, {5, -0.12f, 0}, {10, 0.1f, 40}, grass);
+    for (int dash = 0; dash < 3; ++dash) m.box({1.6f + 3.3f * float(dash), 0.004f, -1.0f + float(line)}, {1.6f, 0.004f, 0.06f});
+  for (float z : {-2.15f, 2.15f}) m.box({5, 0.004f, z}, {10, 0.004f, 0.08f});
   for (float z : {-2.7f, 2.7f})
-    for (int k = 0; k < 5; ++k) boxObject("barrier", t, {1 + 2.0f * float(k), 0.35f, z}, {1.9f, 0.5f, 0.08f}, k % 2 ? white : red);
-  tree(t, {3, 0, -5.5f}, 3.2f);
-  tree(t, {8, 0, 6}, 2.6f);
-  tree(t, {6, 0, -8}, 3.8f);
+    for (int k = 0; k < 5; ++k) {
+      m.setColor(k % 2 ? palette::barrierWhite : palette::barrierRed);
+      m.box({1 + 2.0f * float(k), 0.35f, z}, {1.9f, 0.5f, 0.08f});
+    }
+  addTree(m, {3, 0, -5.5f}, 3.2f);
+  addTree(m, {8, 0, 6}, 2.6f);
+  addTree(m, {6, 0, -8}, 3.8f);
+  models::attachMesh(seg, m.build("trackSegment"), material);
   return seg;
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/tween/tween.h"
-#include "engine/tween/ui_tweens.h"
 #include "engine/ui/ui.h"
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/widgets.h"
@@ -89,17 +88,10 @@ void UI_CountDownCtr::show(const char* text, float scale, float endScale, float 
   engine::tween::killTarget(t);
   t->setLocalScale(engine::Vec3(scale));
   engine::tween::localScale(t, endScale, scaleSeconds).withEase(engine::tween::Ease::OutBack).ownedBy(this);
-  if (auto* graphic = label->component<engine::ui::Label>()) {
-    engine::tween::killTarget(graphic);
-    if (linearFade) {
-      graphic->color = engine::Color(1, 1, 1, 0);
-      engine::tween::color(graphic, engine::Color::white(), _aniT * 0.5f).withEase(engine::tween::Ease::Linear).ownedBy(this);
-    } else if (scale < 5) {
-      graphic->color = engine::Color(1, 1, 1, 0);
-      engine::tween::color(graphic, engine::Color::white(), _aniT * 0.5f).ownedBy(this);
-    } else {
-      graphic->color = engine::Color::white();
-    }
+  if (scale < 5) {
+    race_widgets::fadeLabel(this, label, engine::Color(1, 1, 1, 0), engine::Color::white(), _aniT * 0.5f, 0, linearFade);
+  } else {
+    race_widgets::fadeLabel(this, label, engine::Color::white(), engine::Color::white(), 0.0001f);
   }
 }
 
@@ -128,8 +120,7 @@ void UI_CountDownCtr::CountGo() {
 void UI_CountDownCtr::GO() {
   if (engine::GameObject* label = countDownT.get()) {
     engine::tween::localScale(label->transform(), 6.0f, 0.25f).afterDelay(0.25f).ownedBy(this);
-    if (auto* graphic = label->component<engine::ui::Label>())
-      engine::tween::alpha(graphic, 0, 0.15f).afterDelay(0.35f).ownedBy(this);
+    race_widgets::fadeLabel(this, label, engine::Color::white(), engine::Color(1, 1, 1, 0), 0.15f, 0.35f);
   }
   invoke("HideCount", 0.5f, [this] {
     if (TimeCountPanel) TimeCountPanel->setActive(false);

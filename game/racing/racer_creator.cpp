@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/physics/physics.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_color_ctr.h"
 #include "game/models/character_ctr.h"
@@ -110,6 +111,14 @@ void RacerCreator::CreateRandomRacer() {
   }
 }
 
+namespace {
+// Nobody paints during a race, and the paint surfaces of a turning crank and rolling wheels
+// would only keep the physics busy, so raced bikes leave them off.
+void disablePaintSurfaces(engine::GameObject* bike) {
+  for (auto* c : bike->componentsInChildren<engine::physics::MeshCollider>(true)) c->setEnabled(false);
+}
+}  // namespace
+
 engine::GameObject* RacerCreator::copyTemplate(engine::Component* templ, engine::Transform* parent) {
   engine::GameObject* copy = engine::instantiate(templ->gameObject(), parent);
   copy->transform()->setLocalPosition({0, 0, 0});
@@ -140,6 +149,7 @@ Racer* RacerCreator::CreateRacer(int _charID, int _bikeID, int aiDifficult) {
 
   engine::GameObject* bike = copyTemplate(bikeList.at(size_t(_bikeID)), object->transform());
   bike->transform()->setLocalScale(engine::Vec3(engine::Random::range(0.7f, 0.9f)));
+  disablePaintSurfaces(bike);
   racer->_bikeCtr = bike->component<BikeCtr>();
 
   AIRacerCtr* ai = object->add<AIRacerCtr>();
@@ -170,6 +180,7 @@ void RacerCreator::CreatePlayerRacer(int _charID, int _bikeID) {
   if (_bikeID < 0 || _bikeID >= int(bikeList.size())) _bikeID = 0;
   engine::GameObject* bike = copyTemplate(bikeList[size_t(_bikeID)], player->transform());
   bike->transform()->setLocalScale(engine::Vec3(0.8f));
+  disablePaintSurfaces(bike);
   player->_bikeCtr = bike->component<BikeCtr>();
 #ifdef RACE_HAS_BIKE_TEX
   if (auto* tex = bike->component<PlayerBikeTexCtr>()) tex->Init(_bikeID);

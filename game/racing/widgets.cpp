@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/tween/tween.h"
-#include "engine/tween/ui_tweens.h"
 #include "engine/ui/ui.h"
 
 namespace race_widgets {
@@ -85,9 +84,35 @@ float sliderValue(const engine::GameObject* widget) {
 
 void slideTo(engine::Component* owner, engine::GameObject* widget, engine::Vec2 target, float duration, float delay) {
   if (!owner || !widget) return;
-  engine::tween::anchoredPosition(engine::ui::rectOf(widget), target, duration)
+  engine::ui::RectTransform* rect = engine::ui::rectOf(widget);
+  engine::Ref<engine::ui::RectTransform> ref = rect;
+  engine::tween::value([ref] { return ref ? ref->anchoredPosition() : engine::Vec2(0); },
+                       [ref](engine::Vec2 p) {
+                         if (ref) ref->setAnchoredPosition(p);
+                       },
+                       target, duration)
       .withEase(engine::tween::Ease::OutBack)
+      .boundTo(rect)
       .afterDelay(delay)
+      .ownedBy(owner);
+}
+
+void fadeLabel(engine::Component* owner, engine::GameObject* widget, engine::Color from, engine::Color to, float seconds,
+               float delay, bool linear) {
+  if (!owner || !widget) return;
+  auto* label = widget->component<engine::ui::Label>();
+  if (!label) return;
+  engine::tween::killTarget(label);
+  label->color = from;
+  engine::Ref<engine::ui::Label> ref = label;
+  engine::tween::value([ref] { return ref ? ref->color : engine::Color(); },
+                       [ref](engine::Color c) {
+                         if (ref) ref->color = c;
+                       },
+                       to, seconds)
+      .withEase(linear ? engine::tween::Ease::Linear : engine::tween::Ease::OutQuad)
+      .afterDelay(delay)
+      .boundTo(label)
       .ownedBy(owner);
 }
 
