@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 
 #ifdef CRANKSET_HAS_GAME
+#include "game/autoplay/autoplay.h"
 #include "game/content/scenes.h"
 #endif
 
@@ -97,6 +98,16 @@ int runSession(const Options& options) {
 
   auto wallStart = std::chrono::steady_clock::now();
   runtime.loadSceneImmediate(0);
+  if (o.autoplay) {
+#ifdef CRANKSET_HAS_GAME
+    auto* player = engine::GameObject::create("AutoPlayer");
+    player->markSurvivesLoads();
+    // With a frame or time limit the run decides when to stop; otherwise one loop ends it.
+    player->add<AutoPlayer>()->keepLooping = o.limited();
+#else
+    if (!o.limited()) o.frames = kDefaultHeadlessFrames;
+#endif
+  }
   int64_t frames = 0;
   if (o.headless) {
     while (!finished(o, frames, engine::Time::time())) {
