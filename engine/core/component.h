@@ -41,6 +41,8 @@ class Component : public Object {
   void setEnabled(bool value);
   /// Enabled and on an object that is active in the hierarchy.
   bool isActiveAndEnabled() const;
+  /// The concrete class this component was made as (set by add and instantiate).
+  const detail::ComponentType* componentType() const { return type_; }
 
   // Lookups on the owner (see GameObject).
   template <class T>

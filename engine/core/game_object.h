@@ -1,5 +1,7 @@
 #pragma once
 // Game objects: named nodes of the scene hierarchy that carry a transform and components.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,25 @@ const ComponentType* componentTypeOf() {
   static const ComponentType type{simpleTypeName<T>(),
                                   std::is_copy_constructible_v<T> ? &cloneComponent<T> : nullptr};
   return &type;
+}
+/// dynamic_cast<T*>(c) with the answer remembered per concrete component class: the offset of
+/// T inside a given most-derived class never changes, so only the first lookup pays for the cast.
+template <class T>
+T* castComponent(Component* c) {
+  struct Entry {
+    const ComponentType* type;
+    std::ptrdiff_t offset;  // kNotA when the class is not a T
+  };
+  static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+  static std::vector<Entry> cache;  // main thread only, like every lookup
+  const ComponentType* type = c->componentType();
+  if (!type) return dynamic_cast<T*>(c);
+  for (const Entry& e : cache)
+    if (e.type == type)
+      return e.offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset);
+  T* t = dynamic_cast<T*>(c);
+  cache.push_back({type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA});
+  return t;
 }
 }  // namespace detail
 
@@ -74,7 +95,7 @@ class GameObject final : public Object {
   T* component() const {
     for (auto& c : components_)
       if (!c->isDestroyRequested())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = detail::castComponent<T>(c.get())) return t;
     return nullptr;
   }
   /// The component of type T, added when missing.
@@ -148,7 +169,7 @@ class GameObject final : public Object {
   void collect(std::vector<T*>& out, bool) const {
     for (auto& c : components_)
       if (!c->isDestroyRequested())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = detail::castComponent<T>(c.get())) out.push_back(t);
   }
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
