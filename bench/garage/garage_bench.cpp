@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/core/core.h"
+#include "engine/render/image_file.h"
 #include "engine/render/texture.h"
 #include "game/models/texture2d_saver.h"
 #include "game/scenes/paint_stamp.h"
@@ -43,10 +44,16 @@ void BM_SprayStampAndUpload(benchmark::State& state) {
   std::vector<engine::Color> brush;
   for (auto c : paint::softDiscBrush(64)) brush.push_back({1, 0.2f, 0.1f, c.a / 255.0f});
   float u = 0.1f;
+  std::vector<engine::Color32> block;
+  // What a stroke frame does: read the block, blend it, write it back, upload it.
   for (auto _ : state) {
     u = u > 0.9f ? 0.1f : u + 0.013f;
     auto r = paint::stampRect(u, 0.5f, 512, 64);
-    paint::blendStamp(t.editPixels32(), 512, r, brush, 64);
+    block.resize(static_cast<size_t>(r.w * r.h));
+    auto all = t.pixels32();
+    for (int row = 0; row < r.h; ++row) std::copy_n(all.begin() + (r.y + row) * 512 + r.x, r.w, block.begin() + row * r.w);
+    paint::blendBlock(block, r.w, r.h, brush, 64);
+    t.setPixels32(r.x, r.y, r.w, r.h, block);
     t.apply();
     benchmark::ClobberMemory();
   }
@@ -73,14 +80,32 @@ void BM_LoadSevenHolders(benchmark::State& state) {
   std::vector<std::shared_ptr<engine::Texture>> holders;
   for (auto _ : state) {
     holders.clear();
+    std::vector<std::string> names;
+    for (int i = 0; i < 7; ++i) names.push_back(paintImageName(i));
+    auto stored = Pelmar::Texture2DSaver::GetAll(names);
     for (int i = 0; i < 7; ++i) {
       holders.push_back(std::make_shared<engine::Texture>(512, 512));
-      loadPaintTexture(*holders.back(), paintImageName(i));
+      loadPaintTexture(*holders.back(), names[static_cast<size_t>(i)], stored[static_cast<size_t>(i)]);
     }
     benchmark::DoNotOptimize(holders.data());
   }
 }
 BENCHMARK(BM_LoadSevenHolders)->Unit(benchmark::kMillisecond);
+
+// The parts of a save and a load: the encoder and the decoder alone.
+void BM_EncodePng(benchmark::State& state) {
+  engine::Runtime rt;
+  auto t = painting(0.3f);
+  for (auto _ : state) benchmark::DoNotOptimize(engine::encodePng(*t));
+}
+BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePng(benchmark::State& state) {
+  engine::Runtime rt;
+  auto png = engine::encodePng(*painting(0.3f));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::decodeImage(png));
+}
+BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <future>
 
 #include "engine/core/core.h"
 #include "engine/render/image_file.h"
@@ -18,7 +19,7 @@ std::filesystem::path folderPath() { return engine::files::dataDir() / std::stri
 std::optional<std::filesystem::path> checkedPath(std::string_view filename, std::string* diskName = nullptr,
                                                  Texture2DSaverType* type = nullptr) {
   if (!engine::files::isSafeFileName(filename)) return std::nullopt;
-  Texture2DSaverType t;
+  Texture2DSaverType t = Texture2DSaverType::PNG;
   std::string name = Texture2DSaver::FileName(filename, t);
   auto path = engine::files::safePath(folderPath(), name);
   if (!path) return std::nullopt;
@@ -44,7 +45,7 @@ std::string Texture2DSaver::FileName(std::string_view filename, Texture2DSaverTy
 }
 
 std::string Texture2DSaver::FileName(std::string_view filename) {
-  Texture2DSaverType type;
+  Texture2DSaverType type = Texture2DSaverType::PNG;
   return FileName(filename, type);
 }
 
@@ -61,7 +62,7 @@ std::optional<std::string> Texture2DSaver::Save(const engine::Texture& t, std::o
     filename = guid;
   }
   std::string name;
-  Texture2DSaverType type;
+  Texture2DSaverType type = Texture2DSaverType::PNG;
   auto path = checkedPath(*filename, &name, &type);
   if (!path) return fail("refused the file name \"" + std::string(*filename) + "\"");
   std::vector<uint8_t> bytes = type == Texture2DSaverType::JPG ? engine::encodeJpeg(t, 75) : engine::encodePng(t);
@@ -81,32 +82,65 @@ void Texture2DSaver::Remove(std::string_view filename) {
   std::filesystem::remove(*path, ec);
 }
 
-std::shared_ptr<engine::Texture> Texture2DSaver::Get(std::string_view filename) {
-  auto path = checkedPath(filename);
-  if (!path) return nullptr;
+namespace {
+
+// Reads and decodes one file; safe on any thread (it logs nothing, the reason goes to `why`).
+std::shared_ptr<engine::Texture> readImage(const std::filesystem::path& path, std::string& why) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(*path, ec)) return nullptr;
-  std::string why;
-  auto bytes = engine::files::readAll(*path, &why);
+  if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+  auto bytes = engine::files::readAll(path, &why);
   if (!bytes) {
-    engine::log::warning("Texture2DSaver: cannot read {}: {}", path->string(), why);
+    why = "cannot read " + path.string() + ": " + why;
     return nullptr;
   }
   engine::ImageResult image = engine::decodeImage(*bytes);
   if (!image) {
-    engine::log::warning("Texture2DSaver: {} is not a readable image: {}", path->string(), image.error);
+    why = path.string() + " is not a readable image: " + image.error;
     return nullptr;
   }
   return image.texture;
 }
 
+}  // namespace
+
+std::shared_ptr<engine::Texture> Texture2DSaver::Get(std::string_view filename) {
+  auto path = checkedPath(filename);
+  if (!path) return nullptr;
+  std::string why;
+  auto t = readImage(*path, why);
+  if (!why.empty()) engine::log::warning("Texture2DSaver: {}", why);
+  return t;
+}
+
+std::vector<std::shared_ptr<engine::Texture>> Texture2DSaver::GetAll(const std::vector<std::string>& names) {
+  struct Job {
+    std::future<std::shared_ptr<engine::Texture>> result;
+    std::string why;
+  };
+  std::vector<Job> jobs(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto path = checkedPath(names[i]);
+    if (!path) continue;
+    jobs[i].result = std::async(std::launch::async, [p = *path, &why = jobs[i].why] { return readImage(p, why); });
+  }
+  std::vector<std::shared_ptr<engine::Texture>> out(names.size());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].result.valid()) out[i] = jobs[i].result.get();
+    if (!jobs[i].why.empty()) engine::log::warning("Texture2DSaver: {}", jobs[i].why);
+  }
+  return out;
+}
+
 }  // namespace Pelmar
 
-std::string paintImageName(int bikeID) { return "userBike" + std::to_string(bikeID); }
+std::string paintImageName(int bikeID) { return fmt::format("userBike{}", bikeID); }
 
 void loadPaintTexture(engine::Texture& t2d, std::string_view name) {
+  loadPaintTexture(t2d, name, Pelmar::Texture2DSaver::Get(name));
+}
+
+void loadPaintTexture(engine::Texture& t2d, std::string_view name, const std::shared_ptr<engine::Texture>& stored) {
   static const engine::Color32 kBlank{255, 255, 255, 0};
-  std::shared_ptr<engine::Texture> stored = Pelmar::Texture2DSaver::Get(name);
   auto dst = t2d.editPixels32();
   if (stored && stored->width() == t2d.width() && stored->height() == t2d.height()) {
     auto src = stored->pixels32();

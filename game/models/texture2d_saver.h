@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/render/texture.h"
 
@@ -39,6 +40,9 @@ class Texture2DSaver {
   /// A new texture decoded from the file (the image's own size), or nothing when the file is
   /// missing, unreadable or not a decodable image (logged as a warning).
   static std::shared_ptr<engine::Texture> Get(std::string_view filename);
+  /// Get for several names at once, the files read and decoded in parallel; entry i belongs to
+  /// names[i]. Warnings are logged on the calling thread.
+  static std::vector<std::shared_ptr<engine::Texture>> GetAll(const std::vector<std::string>& names);
 };
 
 }  // namespace Pelmar
@@ -50,3 +54,5 @@ std::string paintImageName(int bikeID);
 /// Fills `t2d` from the stored image `name`, or with transparent white when there is none or it
 /// is not t2d's size (logged); then uploads it.
 void loadPaintTexture(engine::Texture& t2d, std::string_view name);
+/// The same with the stored image already read (nullptr: none).
+void loadPaintTexture(engine::Texture& t2d, std::string_view name, const std::shared_ptr<engine::Texture>& stored);

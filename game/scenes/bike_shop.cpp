@@ -41,7 +41,9 @@ std::vector<std::string>& savedList() {
 
 // ---------------------------------------------------------------------------------------------
 
-void BikeContainer::Init(int _bikeID) {
+void BikeContainer::Init(int _bikeID) { Init(_bikeID, Pelmar::Texture2DSaver::Get(paintImageName(_bikeID))); }
+
+void BikeContainer::Init(int _bikeID, const std::shared_ptr<engine::Texture>& stored) {
   bikeID = _bikeID;
   bikeName = paintImageName(bikeID);
   BikeCtr* bike = componentInChildren<BikeCtr>(true);
@@ -54,12 +56,14 @@ void BikeContainer::Init(int _bikeID) {
   BikePaintBinding b = BikePaintBinding::bind(bike);
   mat = b.mat;
   t2d = b.t2d;
-  LoadTex();
+  LoadTex(stored);
 }
 
-void BikeContainer::LoadTex() {
+void BikeContainer::LoadTex() { LoadTex(Pelmar::Texture2DSaver::Get(bikeName)); }
+
+void BikeContainer::LoadTex(const std::shared_ptr<engine::Texture>& stored) {
   if (!t2d) return;
-  loadPaintTexture(*t2d, bikeName);
+  loadPaintTexture(*t2d, bikeName, stored);
   if (mat) mat->setTexture(engine::Material::kMainTex, t2d);
 }
 
@@ -91,9 +95,13 @@ void BikeListCtr::Init(int playerBikeID) {
   bikeCList.clear();
   for (BikeContainer* c : gameObject()->componentsInChildren<BikeContainer>()) bikeCList.push_back(c);
   ComputeStates();
+  // The seven paintings are read and decoded together: opening the garage waits for one.
+  std::vector<std::string> names;
+  for (size_t i = 0; i < bikeCList.size(); ++i) names.push_back(paintImageName(static_cast<int>(i)));
+  auto stored = Pelmar::Texture2DSaver::GetAll(names);
   for (size_t i = 0; i < bikeCList.size(); ++i) {
     BikeContainer* c = bikeCList[i].get();
-    c->Init(static_cast<int>(i));
+    c->Init(static_cast<int>(i), stored[i]);
     c->transform()->setLocalPosition({static_cast<float>(i) * bikeGap, 0, 0});
     c->transform()->setLocalEulerAngles(otherBikeCEuler);
   }
@@ -200,7 +208,7 @@ void BikeListCtr::applyPanel() {
     switch (bikeState[static_cast<size_t>(nowBike)]) {
       case 2:
         setActive(state_2_UI, true);
-        if (unlocklvT) unlocklvT->setText("Lv." + std::to_string(bike.unlockLv) + " to unlock");
+        if (unlocklvT) unlocklvT->setText(fmt::format("Lv.{} to unlock", bike.unlockLv));
         break;
       case 1:
         setActive(state_1_UI, true);
@@ -280,8 +288,11 @@ void BikeListCtr::BackToSelect() {
   setActive(selectMainUI, true);
   setActive(paintMainUI, false);
   if (_paintCtr) _paintCtr->StopPaintMode();
+  std::vector<std::string> names;
+  for (size_t i = 0; i < bikeCList.size(); ++i) names.push_back(static_cast<int>(i) != nowBike && bikeCList[i] ? bikeCList[i]->bikeName : std::string());
+  auto stored = Pelmar::Texture2DSaver::GetAll(names);
   for (size_t i = 0; i < bikeCList.size(); ++i)
-    if (static_cast<int>(i) != nowBike && bikeCList[i]) bikeCList[i]->LoadTex();
+    if (static_cast<int>(i) != nowBike && bikeCList[i]) bikeCList[i]->LoadTex(stored[i]);
   turnHolderTo(seletedBikeCEuler, 0.5f);
 }
 
@@ -365,8 +376,14 @@ bool PaintCtr::PaintAt(Vec2 screenPoint) {
   int size = std::min(_texture2D->width(), _texture2D->height());
   paint::StampRect r = paint::stampRect(hit->textureCoord2.x, hit->textureCoord2.y, size, brushSize);
   if (r.w <= 0 || r.h <= 0) return true;
-  if (!paint::blendStamp(_texture2D->editPixels32(), size, r, brushColor, brushSize))
-    engine::log::info("paint: a blended value left 0..1");
+  // Only the block is read, blended and written back, so the upload is just that block.
+  auto& block = stampBlock_;
+  block.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+  auto all = _texture2D->pixels32();
+  for (int row = 0; row < r.h; ++row)
+    std::copy_n(all.begin() + (r.y + row) * size + r.x, r.w, block.begin() + row * r.w);
+  if (!paint::blendBlock(block, r.w, r.h, brushColor, brushSize)) engine::log::info("paint: a blended value left 0..1");
+  _texture2D->setPixels32(r.x, r.y, r.w, r.h, block);
   _texture2D->apply();
   return true;
 }

@@ -36,8 +36,12 @@ class BikeContainer : public engine::Component {
   /// Places the bike model under the holder ((-0.8, 0, 0), 180 degrees, x1.5), binds its
   /// material and loads the stored paint.
   void Init(int _bikeID);
+  /// The same with the stored image already read (nullptr: none), as the shop does for all
+  /// holders at once.
+  void Init(int _bikeID, const std::shared_ptr<engine::Texture>& stored);
   /// Shows the stored state of the paint (blank when none).
   void LoadTex();
+  void LoadTex(const std::shared_ptr<engine::Texture>& stored);
 };
 
 class BikeListCtr : public engine::Component {
@@ -143,6 +147,7 @@ class PaintCtr : public engine::Component {
 
  private:
   void showCan(bool on);
+  std::vector<engine::Color32> stampBlock_;
 };
 
 class ColorPanelCtr : public engine::Component {

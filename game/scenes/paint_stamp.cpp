@@ -15,36 +15,55 @@ StampRect stampRect(float u, float v, int textureSize, int brushSize) {
   return r;
 }
 
+namespace {
+
+inline uint8_t toByte(float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// The blend over `h` rows of `w` texels starting at `base`, rows `stride` texels apart.
+bool blendRows(engine::Color32* base, size_t stride, int w, int h, const engine::Color* brush, int brushSize) {
+  bool inRange = true;
+  constexpr float k = 1.0f / 255.0f;
+  for (int row = 0; row < h; ++row) {
+    const engine::Color* b = brush + static_cast<size_t>(row) * static_cast<size_t>(brushSize);
+    engine::Color32* t = base + static_cast<size_t>(row) * stride;
+    for (int col = 0; col < w; ++col) {
+      const engine::Color& B = b[col];
+      engine::Color32& T = t[col];
+      float c = T.a * k;
+      float keep = c * (1 - B.a) * k;
+      float nr = B.r * B.a + T.r * keep;
+      float ng = B.g * B.a + T.g * keep;
+      float nb = B.b * B.a + T.b * keep;
+      float na = 1 - (1 - B.a) * (1 - c);
+      if (!(nr >= 0 && nr <= 1 && ng >= 0 && ng <= 1 && nb >= 0 && nb <= 1 && na >= 0 && na <= 1)) inRange = false;
+      T = {toByte(nr), toByte(ng), toByte(nb), toByte(na)};
+    }
+  }
+  return inRange;
+}
+
+}  // namespace
+
 bool blendStamp(std::span<engine::Color32> texture, int textureSize, StampRect rect,
                 std::span<const engine::Color> brush, int brushSize) {
   if (textureSize <= 0 || brushSize <= 0) return true;
   if (texture.size() < static_cast<size_t>(textureSize) * static_cast<size_t>(textureSize)) return true;
   if (brush.size() < static_cast<size_t>(brushSize) * static_cast<size_t>(brushSize)) return true;
-  // Never trust the rectangle: a caller's block that pokes out is cut to both buffers.
-  int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
-  int x1 = std::min({rect.x + rect.w, textureSize, rect.x + brushSize});
-  int y1 = std::min({rect.y + rect.h, textureSize, rect.y + brushSize});
-  bool inRange = true;
-  constexpr float k = 1.0f / 255.0f;
-  for (int ty = y0; ty < y1; ++ty) {
-    const engine::Color* brushRow = brush.data() + static_cast<size_t>(ty - rect.y) * static_cast<size_t>(brushSize);
-    engine::Color32* row = texture.data() + static_cast<size_t>(ty) * static_cast<size_t>(textureSize);
-    for (int tx = x0; tx < x1; ++tx) {
-      const engine::Color& B = brushRow[tx - rect.x];
-      engine::Color32& t = row[tx];
-      float b = B.a;
-      float c = t.a * k;
-      float keep = c * (1 - b);
-      float nr = B.r * b + t.r * k * keep;
-      float ng = B.g * b + t.g * k * keep;
-      float nb = B.b * b + t.b * k * keep;
-      float na = 1 - (1 - b) * (1 - c);
-      if (nr < 0 || nr > 1 || ng < 0 || ng > 1 || nb < 0 || nb > 1 || na < 0 || na > 1) inRange = false;
-      auto toByte = [](float f) { return static_cast<uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
-      t = {toByte(nr), toByte(ng), toByte(nb), toByte(na)};
-    }
-  }
-  return inRange;
+  // Never trust the rectangle: a block that pokes out is cut to both buffers.
+  if (rect.x < 0 || rect.y < 0) return true;
+  int w = std::min({rect.w, textureSize - rect.x, brushSize});
+  int h = std::min({rect.h, textureSize - rect.y, brushSize});
+  if (w <= 0 || h <= 0) return true;
+  engine::Color32* base = texture.data() + static_cast<size_t>(rect.y) * static_cast<size_t>(textureSize) + static_cast<size_t>(rect.x);
+  return blendRows(base, static_cast<size_t>(textureSize), w, h, brush.data(), brushSize);
+}
+
+bool blendBlock(std::span<engine::Color32> block, int w, int h, std::span<const engine::Color> brush, int brushSize) {
+  if (w <= 0 || h <= 0 || brushSize <= 0) return true;
+  if (block.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return true;
+  if (brush.size() < static_cast<size_t>(brushSize) * static_cast<size_t>(brushSize)) return true;
+  // Rows of the block stay w apart; only the first brushSize columns and rows meet the brush.
+  return blendRows(block.data(), static_cast<size_t>(w), std::min(w, brushSize), std::min(h, brushSize), brush.data(), brushSize);
 }
 
 std::vector<engine::Color32> softDiscBrush(int size) {

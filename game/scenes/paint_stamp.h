@@ -25,6 +25,10 @@ StampRect stampRect(float u, float v, int textureSize, int brushSize);
 bool blendStamp(std::span<engine::Color32> texture, int textureSize, StampRect rect,
                 std::span<const engine::Color> brush, int brushSize);
 
+/// The same blend on a block already read out: `block` holds w x h texels (rows bottom-up) that
+/// meet brush texels (col, row); w and h are cut to the brush.
+bool blendBlock(std::span<engine::Color32> block, int w, int h, std::span<const engine::Color> brush, int brushSize);
+
 /// A soft round brush: white, alpha 1 in the middle falling smoothly to 0 at the rim.
 std::vector<engine::Color32> softDiscBrush(int size);
 

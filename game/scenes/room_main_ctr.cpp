@@ -41,7 +41,7 @@ void replay(engine::GameObject* effect) {
 // ---------------------------------------------------------------------------------------------
 
 void MoneyPopup::Show(int amount) {
-  if (label) label->setText("+" + std::to_string(amount));
+  if (label) label->setText(fmt::format("+{}", amount));
 }
 
 void MoneyPopup::onStart() {
@@ -122,9 +122,9 @@ void RoomMainCtr::onUpdate() {
   if (staLvT) staLvT->setText(std::to_string(game->lv_sta));
   if (speedLvT) speedLvT->setText(std::to_string(game->lv_speed));
   if (incomeLvT) incomeLvT->setText(std::to_string(game->lv_income));
-  if (staPriceT) staPriceT->setText(std::to_string(staPirce) + dollorMark);
-  if (speedPriceT) speedPriceT->setText(std::to_string(speedPrice) + dollorMark);
-  if (incomePriceT) incomePriceT->setText(std::to_string(incomePrice) + dollorMark);
+  if (staPriceT) staPriceT->setText(fmt::format("{}{}", staPirce, dollorMark));
+  if (speedPriceT) speedPriceT->setText(fmt::format("{}{}", speedPrice, dollorMark));
+  if (incomePriceT) incomePriceT->setText(fmt::format("{}{}", incomePrice, dollorMark));
   if (staBtn) staBtn->setInteractable(game->money >= staPirce);
   if (speedBtn) speedBtn->setInteractable(game->money >= speedPrice);
   if (incomeBtn) incomeBtn->setInteractable(game->money >= incomePrice);

@@ -175,7 +175,7 @@ int GameCtr::bikeCount() const { return bikeInfo ? static_cast<int>(bikeInfo->bi
 bool GameCtr::ownsBike(int bikeID) const { return progress::isOwned(bikeInfoStr, bikeID); }
 
 void GameCtr::RefreshLv() {
-  if (lvT) lvT->setText("<size=-6>Lv</size> " + std::to_string(nowLv));
+  if (lvT) lvT->setText(fmt::format("<size=-6>Lv</size> {}", nowLv));
 }
 
 void GameCtr::RefreshMoney() {

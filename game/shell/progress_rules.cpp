@@ -41,7 +41,9 @@ std::string ownershipAfterBuy(std::string_view owned, int bikeID, int catalogueS
 
 std::string newOwnership(int catalogueSize) {
   if (catalogueSize <= 0) return {};
-  return "1" + std::string(static_cast<size_t>(catalogueSize - 1), '0');
+  std::string out(static_cast<size_t>(catalogueSize), '0');
+  out[0] = '1';
+  return out;
 }
 
 int bikeState(int32_t nowLv, int32_t unlockLv, bool owned) {
