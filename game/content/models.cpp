@@ -8,6 +8,7 @@
 #include "game/content/palette.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_color_ctr.h"
+#include "game/models/character_editor_bind.h"
 #include "game/models/character_ctr.h"
 
 namespace models {
@@ -446,6 +447,32 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   rider->rfootPos = node("RFootPos", t, {0, 0.45f, 0.09f});
   rider->assPos = node("AssPos", t, {-0.3f, 0.92f, 0});
   rider->headPos = headBone;
+  // The rag doll: a body on every bone and effector, kept kinematic (asleep) in the models so
+  // nothing simulates until a rider is used; the binding tool joins limbs to effectors.
+  engine::physics::RigidbodySettings asleep;
+  asleep.isKinematic = true;
+  asleep.mass = 3;
+  for (engine::Transform* part : {hips, spine, headBone, lupper, rupper, lfore, rfore, lthigh, rthigh, lleg, rleg})
+    part->gameObject()->add<engine::physics::Rigidbody>()->configure(asleep);
+  for (const char* name : {"mixamorig:LeftHand", "mixamorig:RightHand", "mixamorig:LeftFoot", "mixamorig:RightFoot"}) {
+    engine::GameObject* bone = t->findDeep(name)->gameObject();
+    bone->add<engine::physics::Rigidbody>()->configure(asleep);
+    if (std::string(name).find("Foot") != std::string::npos) bone->add<engine::physics::BoxCollider>()->setSize({0.2f, 0.07f, 0.09f});
+  }
+  auto* neck = headBone->gameObject()->add<engine::physics::ConfigurableJoint>();
+  neck->setConnectedBody(spine->gameObject()->component<engine::physics::Rigidbody>());
+  for (engine::Transform* effector : {rider->lhandPos.get(), rider->rhandPos.get(), rider->lfootPos.get(), rider->rfootPos.get(), rider->assPos.get()})
+    effector->gameObject()->add<engine::physics::Rigidbody>()->configure(asleep);
+  auto* bind = root->add<CharacterEditorBind>();
+  bind->GetHandsAndFoots();
+  bind->BindLH();
+  bind->BindRH();
+  bind->BindLF();
+  bind->BindRF();
+  bind->BindAss();
+  bind->SetHead();
+  bind->SetCharacterCtr();
+
   engine::Transform* sweat = node("sweatVFX", headBone, {0, 0.2f, 0});
   auto* ps = sweat->gameObject()->add<engine::ParticleSystem>();
   ps->startColor = engine::Color(0.7f, 0.88f, 1.0f, 0.9f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/physics/physics.h"
 #include "game/models/bike_ctr.h"
 #include "game/racing/racer.h"
 
@@ -25,6 +26,8 @@ void CharacterCtr::Bind(Glue& glue, engine::Transform* effector, engine::Transfo
   glue.effector = effector;
   glue.point = point;
   if (!effector || !point) return;
+  // The effector follows the bike from now on; physics no longer moves it.
+  if (auto* body = effector->gameObject()->component<engine::physics::Rigidbody>()) body->setIsKinematic(true);
   glue.endPosition = point->position();
   glue.endRotation = point->rotation();
 }

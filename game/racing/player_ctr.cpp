@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "game/models/character_ctr.h"
 #include "game/racing/race_cam_ctr.h"
 #include "game/racing/race_main_ctr.h"
@@ -113,6 +114,7 @@ void PlayerCtr::WinPos() {
       else r->gameObject()->setActive(false);
     }
   }
+  for (auto* body : gameObject()->componentsInChildren<engine::physics::Rigidbody>(true)) body->setIsKinematic(true);
   if (RaceCamCtr* cam = RaceCamCtr::_self.get())
     if (engine::Transform* camera = cam->mainCam.get()) camera->setLocalPosition(camera->localPosition() + engine::Vec3(0, 0.16f, 1.6f));
   const int place = director ? director->playerPlace : 0;

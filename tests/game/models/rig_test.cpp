@@ -6,6 +6,7 @@
 #include "game/content/models.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
+#include "game/models/character_editor_bind.h"
 #include "game/racing/racer.h"
 
 namespace {
@@ -149,4 +150,40 @@ TEST(RiderRig, GlueDiesWithTheRider) {
   for (int i = 0; i < 20; ++i) rt.frame(kDt);
   EXPECT_TRUE(racer->_characterCtr.empty());
   EXPECT_EQ(racer->_bikeCtr->lfootPos->childCount(), 0u);
+}
+
+TEST(RigBinding, RebindingKeepsOneHingeAndFeetAreCleanedOnce) {
+  engine::Runtime rt;
+  CharacterCtr* rider = models::buildRider(0, nullptr);
+  auto* bind = rider->gameObject()->component<CharacterEditorBind>();
+  ASSERT_TRUE(bind);
+  EXPECT_EQ(bind->LhandBone->gameObject()->components<engine::physics::HingeJoint>().size(), 1u);
+  EXPECT_TRUE(bind->LtoDelfoot && !bind->LtoDelfoot->gameObject()->component<engine::physics::Rigidbody>());
+  engine::log::Capture capture;
+  bind->BindLH();
+  EXPECT_TRUE(capture.contains("删除了1个关节，记得手动对圆心"));
+  EXPECT_EQ(bind->LhandBone->gameObject()->components<engine::physics::HingeJoint>().size(), 1u);
+  auto* hinge = bind->LhandBone->gameObject()->component<engine::physics::HingeJoint>();
+  EXPECT_EQ(hinge->connectedBody(), bind->LhandPos.get());
+  EXPECT_TRUE(hinge->useLimits());
+  EXPECT_FLOAT_EQ(hinge->limits().max, 45);
+  bind->BindLF();
+  EXPECT_TRUE(capture.contains("已经删除了"));
+  auto* seat = bind->AssBone->gameObject()->component<engine::physics::HingeJoint>();
+  EXPECT_FLOAT_EQ(seat->spring().spring, 100);
+  EXPECT_FLOAT_EQ(seat->limits().min, -6);
+  EXPECT_EQ(rider->assPos.get(), bind->AssPos->transform());
+}
+
+TEST(RigBinding, AModelWithoutAHeadReportsInsteadOfFailing) {
+  engine::Runtime rt;
+  auto* o = engine::GameObject::create("Bare");
+  o->add<CharacterCtr>();
+  auto* bind = o->add<CharacterEditorBind>();
+  engine::log::Capture capture;
+  bind->GetHandsAndFoots();
+  bind->SetHead();
+  bind->BindRH();
+  EXPECT_EQ(capture.count(engine::log::Level::Error), 2);
+  EXPECT_TRUE(bind->HeadBone.empty());
 }
