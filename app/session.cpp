@@ -93,6 +93,8 @@ int runSession(const Options& options) {
       return 1;
     }
   }
+  // Nothing sees a headless frame unless it is drawn offscreen for a screenshot.
+  engine::render::setGatherWithoutBackend(!o.headless || !o.screenshot.empty());
   if (o.headless && !o.limited() && !o.autoplay)
     o.frames = engine::input::playing() ? int64_t(engine::input::scriptLastFrame()) + 1 : kDefaultHeadlessFrames;
 

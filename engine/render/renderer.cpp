@@ -42,6 +42,16 @@ void setBackend(std::unique_ptr<Backend> b) {
 }
 }  // namespace detail
 
+namespace {
+bool g_gatherWithoutBackend = true;
+}
+
+void setGatherWithoutBackend(bool gather) { g_gatherWithoutBackend = gather; }
+
+bool framesWanted() {
+  return g_gatherWithoutBackend || std::string_view(detail::backend().name()) != "null";
+}
+
 void useNullBackend() {
   if (std::string_view(detail::backend().name()) != "null") detail::setBackend(detail::makeNullBackend());
 }
@@ -144,6 +154,7 @@ void sortPass(detail::CameraPass& pass) {
 }  // namespace
 
 void Renderer::onRender() {
+  if (!framesWanted()) return;
   detail::Backend& be = detail::backend();
   FrameStats stats;
   be.beginFrame(Screen::width(), Screen::height());
@@ -244,6 +255,11 @@ void Renderer::onFrameEnd() {
   // the UI has filled its list by now.
   detail::Backend& be = detail::backend();
   UiDrawList& ui = uiDrawList();
+  if (!framesWanted()) {
+    ui.clear();
+    stats_ = {};
+    return;
+  }
   if (!frameOpen_) {
     be.beginFrame(Screen::width(), Screen::height());
     building_ = {};

@@ -91,6 +91,12 @@ void useNullBackend();
 bool useGlBackend(std::string* error = nullptr);
 /// "null" or "gl".
 const char* backendName();
+/// With the null backend, whether frames are still gathered (draw lists, UI quads, stats). On
+/// by default, so tests can look at what would be drawn; a headless game run turns it off and
+/// spends nothing on frames nobody sees.
+void setGatherWithoutBackend(bool gather);
+/// True when this frame's drawing is wanted: a real backend, or gathering on the null one.
+bool framesWanted();
 /// The last drawn frame as RGBA8 (rows bottom-up), or nullptr on the null backend.
 std::shared_ptr<Texture> readLastFrame();
 

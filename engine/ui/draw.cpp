@@ -3,6 +3,7 @@
 
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/render/ui_draw.h"
 
@@ -81,6 +82,8 @@ void EventSystem::buildDrawList(render::UiDrawList& list) {
   collectQuads(sink);
 }
 
-void EventSystem::onRender() { buildDrawList(render::uiDrawList()); }
+void EventSystem::onRender() {
+  if (render::framesWanted()) buildDrawList(render::uiDrawList());
+}
 
 }  // namespace engine::ui
