@@ -1,12 +1,48 @@
+#include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 
 using namespace engine;
 using namespace engine::physics;
+
+// Counts heap allocations made through operator new (our code and the standard library; Bullet
+// allocates through its own aligned allocator), so a steady step can be checked for allocations.
+std::atomic<uint64_t> g_allocations{0};
+
+// The replacements pair malloc with free themselves; GCC cannot see that and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
+
+std::atomic<uint64_t> g_bulletAllocations{0};
+void* countedBulletAlloc(size_t size) {
+  g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+void countedBulletFree(void* p) { std::free(p); }
 
 namespace {
 
@@ -88,6 +124,7 @@ Rider makeRider(Vec3 at) {
 }
 
 void BM_FourRagDollsOnKinematicRigs(benchmark::State& state) {
+  btAlignedAllocSetCustom(countedBulletAlloc, countedBulletFree);
   Runtime rt;
   Time::setFixedDeltaTime(0.02f);
   auto* track = GameObject::create("track");
@@ -98,6 +135,8 @@ void BM_FourRagDollsOnKinematicRigs(benchmark::State& state) {
   for (int i = 0; i < 50; ++i) rt.frame(0.02);  // settle
   float x = 0;
   int frame = 0;
+  const uint64_t allocationsBefore = g_allocations.load();
+  const uint64_t bulletAllocationsBefore = g_bulletAllocations.load();
   for (auto _ : state) {
     x += 0.2f;
     ++frame;
@@ -107,6 +146,11 @@ void BM_FourRagDollsOnKinematicRigs(benchmark::State& state) {
     }
     rt.frame(0.02);  // exactly one physics step
   }
+  // Whole frames, so this includes the runtime's own per-frame work as well as the physics.
+  state.counters["allocs_per_frame"] =
+      double(g_allocations.load() - allocationsBefore) / double(std::max<int64_t>(1, state.iterations()));
+  state.counters["bullet_allocs_per_frame"] =
+      double(g_bulletAllocations.load() - bulletAllocationsBefore) / double(std::max<int64_t>(1, state.iterations()));
   state.counters["bodies"] = stats().bodies;
   state.counters["joints"] = stats().joints;
 }

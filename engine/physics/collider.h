@@ -128,9 +128,9 @@ struct TriangleData {
 };
 
 /// A triangle-mesh collider; static or moved with its transform (it never takes part in a
-/// dynamic body's mass or contact response). Triangles are solid from their front side (the
-/// side from which the corners run clockwise); rays from behind pass through unless
-/// Settings::queriesHitBackfaces is set.
+/// dynamic body's mass or contact response). The front of a triangle is the side from which its
+/// corners run clockwise. Rays hit both sides while Settings::queriesHitBackfaces is on (the
+/// default); with it off, rays from behind pass through.
 class MeshCollider final : public Collider {
  public:
   Kind kind() const override { return Kind::Mesh; }

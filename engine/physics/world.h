@@ -19,10 +19,12 @@ struct Settings {
   Vec3 gravity{0, -9.81f, 0};
   /// Whether queries with QueryTriggerInteraction::UseGlobal see triggers.
   bool queriesHitTriggers = true;
-  /// Whether rays hit mesh triangles from behind.
-  bool queriesHitBackfaces = false;
-  /// Constraint solver passes per step (more: stiffer joints, slower steps).
-  int solverIterations = 10;
+  /// Whether rays hit mesh triangles from behind. On by default: painting rays must hit a mesh
+  /// whatever way its triangles wind. Off: a ray from behind passes through.
+  bool queriesHitBackfaces = true;
+  /// Constraint solver passes per step, >= 1 (more: stiffer joints and stacks, slower steps).
+  /// Each pass costs about a tenth of a rag-doll step; 6 keeps a fast rig's joints together.
+  int solverIterations = 6;
   /// Linear (m/s) and angular (rad/s) speeds below which a resting body may fall asleep.
   float sleepLinearThreshold = 0.05f;
   float sleepAngularThreshold = 0.05f;

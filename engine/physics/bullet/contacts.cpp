@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <tuple>
 
 #include "engine/core/game_object.h"
 #include "engine/physics/bullet/world.h"
@@ -7,28 +9,31 @@ namespace engine::physics::detail {
 
 namespace {
 
-enum class Phase { Enter, Stay, Exit };
-
-struct Event {
-  Phase phase;
-  bool trigger;
-  Ref<Collider> a, b;
-  Vec3 velocityA{0}, velocityB{0};
-  std::vector<ContactPoint> points;  // as seen from a
-};
-
 Vec3 velocityOf(const ColliderState* cs, bool beforeStep) {
   if (!cs || !cs->owner) return Vec3(0);
   return beforeStep ? cs->owner->preStepVelocity : fromBt(cs->owner->rb->getLinearVelocity());
 }
 
-// The listener's own object, then the body's object when the collider sits on a child.
+// The objects whose components hear about a collider's contacts: its own, then the body's when
+// the collider sits on a child.
+std::array<GameObject*, 2> listenersOf(Collider* self) {
+  std::array<GameObject*, 2> objects{self->gameObject(), nullptr};
+  if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != objects[0]) objects[1] = rb->gameObject();
+  return objects;
+}
+
+template <class L>
+bool anyListener(Collider* self) {
+  for (GameObject* o : listenersOf(self))
+    if (o && o->activeInHierarchy() && o->component<L>()) return true;
+  return false;
+}
+
 template <class L, class F>
 void tell(Collider* self, F&& call) {
-  GameObject* objects[2] = {self->gameObject(), nullptr};
-  if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != objects[0]) objects[1] = rb->gameObject();
-  for (GameObject* o : objects) {
-    if (!o || !o->activeInHierarchy()) continue;
+  for (GameObject* o : listenersOf(self)) {
+    // The snapshot below is taken only where someone listens, so quiet contacts cost no allocation.
+    if (!o || !o->activeInHierarchy() || !o->component<L>()) continue;
     const Ref<GameObject> alive(o);
     for (Component* c : o->allComponents()) {
       if (!alive) return;
@@ -37,16 +42,16 @@ void tell(Collider* self, F&& call) {
   }
 }
 
-Collision recordFor(Collider* other, Vec3 relVel, std::vector<ContactPoint> pts) {
-  Collision col;
+void fillRecord(Collision& col, Collider* other, Vec3 relVel) {
   col.collider = other;
   col.rigidbody = other->attachedRigidbody();
   col.relativeVelocity = relVel;
-  col.contacts = std::move(pts);
-  return col;
+  col.contacts.clear();
 }
 
-void deliver(const Event& e) {
+}  // namespace
+
+void World::deliver(const ContactEvent& e) {
   Collider* a = e.a.get();
   Collider* b = e.b.get();
   if (!a || !b) return;
@@ -63,13 +68,20 @@ void deliver(const Event& e) {
     if (e.a && e.b) call(b, a);
     return;
   }
-  std::vector<ContactPoint> mirrored = e.points;
-  for (auto& p : mirrored) {
+  const bool hearsA = anyListener<CollisionListener>(a), hearsB = anyListener<CollisionListener>(b);
+  if (!hearsA && !hearsB) return;
+  // The records are reused from step to step; listeners get them by reference for the call.
+  const auto first = eventPoints_.begin() + std::ptrdiff_t(e.firstPoint);
+  const auto last = first + std::ptrdiff_t(e.pointCount);
+  fillRecord(forA_, b, e.velocityB - e.velocityA);
+  forA_.contacts.assign(first, last);
+  fillRecord(forB_, a, e.velocityA - e.velocityB);
+  for (auto it = first; it != last; ++it) {
+    ContactPoint p = *it;
     p.normal = -p.normal;
     std::swap(p.thisCollider, p.otherCollider);
+    forB_.contacts.push_back(p);
   }
-  const Collision forA = recordFor(b, e.velocityB - e.velocityA, e.points);
-  const Collision forB = recordFor(a, e.velocityA - e.velocityB, std::move(mirrored));
   auto call = [&](Collider* self, const Collision& c) {
     tell<CollisionListener>(self, [&](CollisionListener& l) {
       if (!e.a || !e.b) return;
@@ -78,20 +90,12 @@ void deliver(const Event& e) {
       else l.onCollisionExit(c);
     });
   };
-  call(a, forA);
-  if (e.a && e.b) call(b, forB);
+  if (hearsA) call(a, forA_);
+  if (hearsB && e.a && e.b) call(b, forB_);
 }
 
-}  // namespace
-
 void World::dispatchContacts() {
-  struct Current {
-    ColliderState* a;
-    ColliderState* b;
-    bool trigger;
-    std::vector<ContactPoint> points;
-  };
-  std::map<PairKey, Current> now;
+  contactEntries_.clear();
   const int manifolds = dispatcher_->getNumManifolds();
   for (int m = 0; m < manifolds; ++m) {
     btPersistentManifold* man = dispatcher_->getManifoldByIndexInternal(m);
@@ -109,51 +113,70 @@ void World::dispatchContacts() {
       ColliderState* c1 = colliderAt(o1, pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
       const bool swap = c1->seq < c0->seq;
-      ColliderState* a = swap ? c1 : c0;
-      ColliderState* b = swap ? c0 : c1;
-      auto [it, fresh] = now.try_emplace(PairKey{a->seq, b->seq}, Current{a, b, trigger, {}});
-      (void)fresh;
-      if (trigger) continue;
-      // Bullet's normal points from body 1 to body 0; ours points at the listener (a).
-      const Vec3 n = fromBt(pt.m_normalWorldOnB);
-      ContactPoint cp;
-      cp.point = (fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f;
-      cp.normal = swap ? -n : n;
-      cp.separation = d;
-      cp.thisCollider = a->collider;
-      cp.otherCollider = b->collider;
-      it->second.points.push_back(cp);
+      ContactEntry entry;
+      entry.a = swap ? c1 : c0;
+      entry.b = swap ? c0 : c1;
+      entry.key = PairKey{entry.a->seq, entry.b->seq};
+      entry.order = uint32_t(contactEntries_.size());
+      entry.trigger = trigger;
+      if (!trigger) {
+        // Bullet's normal points from body 1 to body 0; ours points at the listener (a).
+        const Vec3 n = fromBt(pt.m_normalWorldOnB);
+        entry.hasPoint = true;
+        entry.point.point = (fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f;
+        entry.point.normal = swap ? -n : n;
+        entry.point.separation = d;
+        entry.point.thisCollider = entry.a->collider;
+        entry.point.otherCollider = entry.b->collider;
+      }
+      contactEntries_.push_back(entry);
     }
   }
+  // In place (no merge buffer); `order` makes it as stable as a stable sort.
+  std::sort(contactEntries_.begin(), contactEntries_.end(),
+            [](const ContactEntry& x, const ContactEntry& y) { return std::tie(x.key, x.order) < std::tie(y.key, y.order); });
 
-  std::vector<Event> events;
-  std::map<PairKey, PairRecord> next;
-  for (auto& [key, cur] : now) {
-    Event e;
-    e.phase = touching_.count(key) ? Phase::Stay : Phase::Enter;
-    e.trigger = cur.trigger;
-    e.a = cur.a->collider;
-    e.b = cur.b->collider;
+  events_.clear();
+  eventPoints_.clear();
+  nextTouching_.clear();
+  auto previous = touching_.cbegin();  // both lists are sorted by key: one forward walk
+  for (size_t i = 0; i < contactEntries_.size();) {
+    const ContactEntry& head = contactEntries_[i];
+    ContactEvent e;
+    while (previous != touching_.cend() && previous->key < head.key) ++previous;
+    e.phase = previous != touching_.cend() && previous->key == head.key ? Phase::Stay : Phase::Enter;
+    // The first entry decides, as Bullet lists a pair's trigger manifold once.
+    e.trigger = head.trigger;
+    e.a = head.a->collider;
+    e.b = head.b->collider;
     const bool before = e.phase == Phase::Enter;
-    e.velocityA = velocityOf(cur.a, before);
-    e.velocityB = velocityOf(cur.b, before);
-    e.points = std::move(cur.points);
-    next[key] = PairRecord{e.a, e.b, e.trigger};
-    events.push_back(std::move(e));
+    e.velocityA = velocityOf(head.a, before);
+    e.velocityB = velocityOf(head.b, before);
+    e.firstPoint = eventPoints_.size();
+    size_t j = i;
+    for (; j < contactEntries_.size() && contactEntries_[j].key == head.key; ++j)
+      if (!e.trigger && contactEntries_[j].hasPoint) eventPoints_.push_back(contactEntries_[j].point);
+    e.pointCount = eventPoints_.size() - e.firstPoint;
+    nextTouching_.push_back(PairRecord{head.key, e.a, e.b, e.trigger});
+    events_.push_back(e);
+    i = j;
   }
-  for (auto& [key, rec] : touching_) {
-    if (now.count(key)) continue;
-    Event e;
+  // Pairs that touched last step and no longer do.
+  auto now = nextTouching_.begin();
+  for (const PairRecord& rec : touching_) {
+    while (now != nextTouching_.end() && now->key < rec.key) ++now;
+    if (now != nextTouching_.end() && now->key == rec.key) continue;
+    ContactEvent e;
     e.phase = Phase::Exit;
     e.trigger = rec.trigger;
     e.a = rec.a;
     e.b = rec.b;
-    events.push_back(std::move(e));
+    events_.push_back(e);
   }
   // The new state is in place before any listener runs, so listeners may query or change the
   // world freely.
-  touching_ = std::move(next);
-  for (const Event& e : events) deliver(e);
+  touching_.swap(nextTouching_);
+  for (size_t i = 0; i < events_.size(); ++i) deliver(events_[i]);
 }
 
 }  // namespace engine::physics::detail

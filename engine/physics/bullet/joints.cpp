@@ -40,6 +40,24 @@ void applyMotion(btGeneric6DofSpring2Constraint& c, int index, JointMotion m, fl
 
 }  // namespace
 
+void JointConstraint::getInfo1(btConstraintInfo1* info) {
+  btGeneric6DofSpring2Constraint::getInfo1(info);  // also finds each axis's angle and limit state
+  const btVector3 relative = getRigidBodyA().getAngularVelocity() - getRigidBodyB().getAngularVelocity();
+  for (int i = 0; i < 3; ++i) {
+    btRotationalLimitMotor2& m = *getRotationalLimitMotor(i);
+    // Only a range limit (lo < hi) on an axis without motor or spring; kind 4 is such a limit.
+    if (m.m_currentLimit != 4 || m.m_enableMotor || m.m_enableSpring) continue;
+    const float room = std::min(m.m_currentLimitError, -m.m_currentLimitErrorHi);  // radians inside
+    const float reach = std::fabs(relative.dot(getAxis(i))) * stepSeconds;
+    // The solver can speed the joint up within the step (a rig's yank): keep twice the reach
+    // plus a little, so a dropped row is one that could not have acted.
+    if (m.m_stopERP * room > 2.0f * reach + 0.02f) {
+      m.m_currentLimit = 0;
+      info->m_numConstraintRows -= 2;
+    }
+  }
+}
+
 void World::destroyConstraint(JointState* js) {
   if (!js->constraint) return;
   world_->removeConstraint(js->constraint.get());
@@ -101,7 +119,7 @@ void World::buildJoint(JointState* js) {
 
   // The connected body is Bullet's A, so the constraint's angles are the owning body's turn
   // relative to its partner.
-  auto c = std::make_unique<btGeneric6DofSpring2Constraint>(rbOther, rbOwn, frameOther, frameOwn, RO_XYZ);
+  auto c = std::make_unique<JointConstraint>(rbOther, rbOwn, frameOther, frameOwn, RO_XYZ);
   for (int i = 0; i < 3; ++i) lock(*c, i);
   // Stiffer than Bullet's default so a fast rig does not stretch its rag doll.
   for (int i = 0; i < 6; ++i) c->setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, i);

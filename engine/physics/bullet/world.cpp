@@ -20,6 +20,8 @@ class PairFilter final : public btOverlapFilterCallback {
     auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
     ObjectInfo a = world_.info(o0), b = world_.info(o1);
     if (a.body && a.body == b.body) return false;
+    // A body without colliders of its own (an effector, a seat) has nothing to touch with.
+    if ((!a.solo && a.body && a.body->parts.empty()) || (!b.solo && b.body && b.body->parts.empty())) return false;
     if (!world_.layersCollide(a.layer, b.layer)) return false;
     const bool movingA = a.body || a.controller, movingB = b.body || b.controller;
     if (a.trigger || b.trigger) return movingA || movingB;
@@ -64,6 +66,9 @@ World::World() {
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   // Static colliders are re-boxed when they move; walking every box each step would cost more.
   world_->setForceUpdateAllAabbs(false);
+  // Moving leaves find their new pairs in one tree-against-tree pass per step rather than
+  // one search per moved leaf.
+  broadphase_->m_deferedcollide = true;
   matrix_.fill(0xFFFFFFFFu);
   applySettings();
 }
@@ -275,8 +280,17 @@ BodyState* World::findOwner(Collider* c) const {
 
 void World::detach(ColliderState* cs) {
   if (cs->inCompound && cs->owner) {
-    std::erase(cs->owner->parts, cs);
-    cs->owner->shapeDirty = true;
+    BodyState* owner = cs->owner;
+    std::erase(owner->parts, cs);
+    owner->shapeDirty = true;
+    if (cs->shape && owner->rb->getCollisionShape() == cs->shape.get()) {
+      // The body used this shape directly and the shape is about to go: fall back to the
+      // compound until the rebuild, and drop the pair algorithms made for the old shape.
+      owner->rb->setCollisionShape(owner->compound.get());
+      if (owner->inWorld)
+        world_->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(owner->rb->getBroadphaseHandle(),
+                                                                               dispatcher_.get());
+    }
   }
   removeSoloFromWorld(cs);
   cs->object.reset();
@@ -312,7 +326,9 @@ void World::place(ColliderState* cs) {
   if (owner || c->kind() == Collider::Kind::Controller) flags = btCollisionObject::CF_KINEMATIC_OBJECT;
   if (c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   cs->object->setCollisionFlags(flags);
-  cs->object->setActivationState(DISABLE_DEACTIVATION);
+  // Followers of bodies and controllers move every step and stay awake. Static colliders
+  // sleep, so the step never re-boxes them: syncPoses does that when one is moved.
+  cs->object->setActivationState(flags & btCollisionObject::CF_KINEMATIC_OBJECT ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
 }
 
 // ---- shapes ------------------------------------------------------------------------------
@@ -398,6 +414,12 @@ btTransform shapePose(const Collider* c) {
   const Quat r = t->rotation();
   return btTransform(toBt(r), toBt(t->position() + r * centreOf(c, t->lossyScale())));
 }
+
+// A part on the body's own object with no centre offset sits exactly at the body's pose.
+bool isBodyOrigin(const ColliderState* cs, const BodyState* bs) {
+  const Collider* c = cs->collider;
+  return c->gameObject() == bs->body->gameObject() && centreOf(c, c->transform()->lossyScale()) == Vec3(0);
+}
 }  // namespace
 
 void World::rebuildBody(BodyState* bs) {
@@ -409,11 +431,15 @@ void World::rebuildBody(BodyState* bs) {
     ColliderState* cs = bs->parts[i];
     const Vec3 scale = cs->collider->transform()->lossyScale();
     if (cs->shapeDirty || !cs->shape || cs->builtScale != scale) buildShape(cs, scale);
-    cs->childLocal = bodyInv * shapePose(cs->collider);
+    cs->childLocal = isBodyOrigin(cs, bs) ? btTransform::getIdentity() : bodyInv * shapePose(cs->collider);
     cs->childIndex = int(i);
     compound->addChildShape(cs->childLocal, cs->shape.get());
   }
-  bs->rb->setCollisionShape(compound.get());
+  // A lone collider centred on the body's origin is the body's shape as it is: pairs of such
+  // bodies then take Bullet's convex path instead of building a compound-compound algorithm
+  // with its own pair cache. The compound stays for the inertia, which it computes as before.
+  const bool direct = bs->parts.size() == 1 && isBodyOrigin(bs->parts[0], bs);
+  bs->rb->setCollisionShape(direct ? bs->parts[0]->shape.get() : compound.get());
   bs->compound = std::move(compound);
   bs->shapeDirty = false;
   bs->settingsDirty = true;  // inertia follows the new shape
@@ -500,18 +526,21 @@ void World::prepare(float dt) {
 }
 
 void World::syncPoses(float dt) {
-  (void)dt;
+  // Right before a step Bullet re-boxes every awake body itself; doing it here as well would
+  // move each broadphase leaf twice per step.
+  const bool stepping = dt > 0;
   for (BodyState* bs : writeOrder_) {
     Rigidbody* b = bs->body;
     Transform* t = b->transform();
     btRigidBody* rb = bs->rb.get();
     const Vec3 p = t->position();
     const Quat q = t->rotation();
+    const bool moved = p != bs->lastPosition || q != bs->lastRotation;
     if (b->isKinematic()) {
       // The previous pose stays in the interpolation transform, from which Bullet derives the
       // kinematic velocity that pushes contacts and joints.
       rb->setWorldTransform(btTransform(toBt(q), toBt(p)));
-    } else if (p != bs->lastPosition || q != bs->lastRotation) {
+    } else if (moved) {
       const btTransform pose(toBt(q), toBt(p));
       rb->setWorldTransform(pose);
       rb->setInterpolationWorldTransform(pose);
@@ -519,9 +548,9 @@ void World::syncPoses(float dt) {
     }
     bs->lastPosition = p;
     bs->lastRotation = q;
-    if (bs->inWorld) world_->updateSingleAabb(rb);
+    if (bs->inWorld && moved && !(stepping && rb->isActive())) world_->updateSingleAabb(rb);
     // Colliders on descendants that move relative to the body (animated parts).
-    bool moved = false;
+    bool partMoved = false;
     const btTransform inv = rb->getWorldTransform().inverse();
     for (ColliderState* cs : bs->parts) {
       if (cs->collider->gameObject() == b->gameObject()) continue;
@@ -534,13 +563,13 @@ void World::syncPoses(float dt) {
       if (!samePose(local, cs->childLocal)) {
         cs->childLocal = local;
         bs->compound->updateChildTransform(cs->childIndex, local, false);
-        moved = true;
+        partMoved = true;
       }
     }
     if (bs->shapeDirty) rebuildBody(bs);
-    else if (moved) {
+    else if (partMoved) {
       bs->compound->recalculateLocalAabb();
-      if (bs->inWorld) world_->updateSingleAabb(rb);
+      if (bs->inWorld && !(stepping && rb->isActive())) world_->updateSingleAabb(rb);
     }
   }
   for (auto& c : colliders_) {
@@ -586,6 +615,7 @@ void World::onPhysicsStep(float dt) {
   prepare(dt);
   for (auto& j : joints_)
     if (j->constraint) {
+      j->constraint->stepSeconds = dt;
       const float limit = std::min(j->joint->breakForce(), j->joint->breakTorque());
       j->constraint->setBreakingImpulseThreshold(std::isfinite(limit) ? limit * dt : SIMD_INFINITY);
     }

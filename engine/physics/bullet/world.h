@@ -5,7 +5,6 @@
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <array>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -57,10 +56,21 @@ struct BodyState {
   int layer = 0;
 };
 
+/// The joints' constraint. A limited angle axis costs the solver two rows on every iteration of
+/// every step, although a limit row only ever pushes once the joint could reach the limit within
+/// the step. This leaves out the rows of axes that are far from both limits for their current
+/// turning speed; such rows would have added zero impulse, so the motion is unchanged.
+class JointConstraint final : public btGeneric6DofSpring2Constraint {
+ public:
+  using btGeneric6DofSpring2Constraint::btGeneric6DofSpring2Constraint;
+  void getInfo1(btConstraintInfo1* info) override;
+  float stepSeconds = 0.02f;  // the step being solved, set before each one
+};
+
 struct JointState {
   Joint* joint = nullptr;
   uint64_t seq = 0;
-  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  std::unique_ptr<JointConstraint> constraint;
   BodyState* own = nullptr;
   BodyState* connected = nullptr;
   bool dirty = true;
@@ -162,15 +172,40 @@ class World final : public engine::Service {
   std::array<uint32_t, 32> matrix_;
   float lastDt_ = 0.02f;
 
+  // Contact bookkeeping, kept between steps so a steady step allocates nothing.
   struct PairKey {
     uint64_t a, b;
     auto operator<=>(const PairKey&) const = default;
   };
   struct PairRecord {
+    PairKey key;
     Ref<Collider> a, b;
     bool trigger = false;
   };
-  std::map<PairKey, PairRecord> touching_;
+  struct ContactEntry {  // one manifold point (or a bare trigger overlap) of a collider pair
+    PairKey key;
+    uint32_t order = 0;  // keeps manifold order within a pair
+    ColliderState* a = nullptr;
+    ColliderState* b = nullptr;
+    bool trigger = false;
+    bool hasPoint = false;
+    ContactPoint point;
+  };
+  enum class Phase { Enter, Stay, Exit };
+  struct ContactEvent {
+    Phase phase = Phase::Enter;
+    bool trigger = false;
+    Ref<Collider> a, b;
+    Vec3 velocityA{0}, velocityB{0};
+    size_t firstPoint = 0, pointCount = 0;  // in eventPoints_, as seen from a
+  };
+  void deliver(const ContactEvent& e);
+  std::vector<ContactEntry> contactEntries_;
+  std::vector<PairRecord> touching_;  // sorted by key
+  std::vector<PairRecord> nextTouching_;
+  std::vector<ContactEvent> events_;
+  std::vector<ContactPoint> eventPoints_;
+  Collision forA_, forB_;
 };
 
 }  // namespace engine::physics::detail

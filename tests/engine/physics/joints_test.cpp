@@ -68,6 +68,40 @@ TEST(Joints, HingeAngleFollowsTheRightHandedTurnAboutItsAxis) {
   EXPECT_NEAR(hinge->angle(), 15.0f, 1.5f);
 }
 
+// Limit rows are left out while a joint is far inside its range; a joint flung at its limit
+// from the middle of the range must still be stopped there, at any speed.
+TEST(Joints, ConfigurableLimitsHoldWhenFlungFromTheMiddleOfTheRange) {
+  for (float spin : {2.0f, 10.0f, 40.0f}) {  // rad/s about the joint's x axis
+    Runtime rt;
+    setGravity(Vec3(0));
+    GameObject* base = capsuleBody("base", {0, 0, 0}, true);
+    GameObject* arm = capsuleBody("arm", {0, -0.5f, 0});
+    auto* j = arm->add<ConfigurableJoint>();
+    j->setConnectedBody(base->component<Rigidbody>());
+    j->setAnchor({0, 0.5f, 0});
+    j->setXMotion(JointMotion::Locked);
+    j->setYMotion(JointMotion::Locked);
+    j->setZMotion(JointMotion::Locked);
+    j->setAngularXMotion(JointMotion::Limited);
+    j->setAngularYMotion(JointMotion::Locked);
+    j->setAngularZMotion(JointMotion::Locked);
+    j->setLowAngularXLimit({-30});
+    j->setHighAngularXLimit({30});
+    rt.frame(0.02);
+    // A swing about the pivot: the centre, half a metre below it, moves with the turn.
+    arm->component<Rigidbody>()->setAngularVelocity({spin, 0, 0});
+    arm->component<Rigidbody>()->setVelocity({0, 0, -0.5f * spin});
+    float widest = 0;
+    for (int f = 0; f < 50; ++f) {
+      rt.frame(0.02);
+      const Vec3 down = arm->transform()->rotation() * Vec3(0, -1, 0);
+      widest = std::max(widest, std::fabs(std::atan2(down.z, -down.y)) * kRad2Deg);
+    }
+    EXPECT_GT(widest, 25.0f) << spin;  // it reached the limit
+    EXPECT_LT(widest, 31.5f) << spin;  // and stopped there
+  }
+}
+
 TEST(Joints, DestroyingABodyRemovesItsJointsFirst) {
   Runtime rt;
   GameObject* a = capsuleBody("a", {0, 3, 0}, true);

@@ -60,9 +60,32 @@ TEST(Raycast, MeshHitsReportTriangleAndInterpolatedUvSets) {
     EXPECT_NEAR(hit->textureCoord2.y, c.uv2.y, 1e-4);
     EXPECT_EQ(hit->gameObject(), q);
   }
-  // From behind the quad is not solid, and a ray beside it misses.
-  EXPECT_FALSE(raycast({11, 1, 20}, vec3::back, 100));
-  EXPECT_FALSE(raycast({15, 1, -20}, vec3::forward, 100));
+  EXPECT_FALSE(raycast({15, 1, -20}, vec3::forward, 100));  // beside the quad
+}
+
+TEST(Raycast, MeshesAreTwoSidedUnlessBackfacesAreTurnedOff) {
+  Runtime rt;
+  auto* q = GameObject::create("quad");
+  q->add<MeshCollider>()->setTriangles(quad());
+  ASSERT_TRUE(settings().queriesHitBackfaces);
+
+  // From behind: the same triangle and texture point as from the front, the normal towards the ray.
+  auto front = raycast({0.5f, 1.5f, -5}, vec3::forward, 100);
+  auto back = raycast({0.5f, 1.5f, 5}, vec3::back, 100);
+  ASSERT_TRUE(front);
+  ASSERT_TRUE(back);
+  EXPECT_NEAR(back->distance, 5, 1e-3);
+  EXPECT_NEAR(back->normal.z, 1, 1e-4);
+  EXPECT_EQ(back->triangleIndex, front->triangleIndex);
+  EXPECT_NEAR(back->textureCoord2.x, front->textureCoord2.x, 1e-4);
+  EXPECT_NEAR(back->textureCoord2.y, front->textureCoord2.y, 1e-4);
+  EXPECT_EQ(raycastAll(Ray{{0.5f, 1.5f, 5}, vec3::back}, 100).size(), 1u);
+
+  Settings s = settings();
+  s.queriesHitBackfaces = false;
+  setSettings(s);
+  EXPECT_FALSE(raycast({0.5f, 1.5f, 5}, vec3::back, 100));
+  EXPECT_TRUE(raycast({0.5f, 1.5f, -5}, vec3::forward, 100));
 }
 
 TEST(Raycast, BadMeshIndicesClearTheShapeInsteadOfReadingOutOfRange) {

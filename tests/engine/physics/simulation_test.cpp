@@ -184,6 +184,27 @@ TEST(Simulation, ChildCollidersFormTheBodysShape) {
   EXPECT_EQ(hit->rigidbody, body->component<Rigidbody>());
 }
 
+// A body with one centred collider uses that shape directly; taking the collider away and
+// back must swap the body's shape safely (it is freed with the collider).
+TEST(Simulation, ABodysOnlyColliderCanLeaveAndComeBack) {
+  Runtime rt;
+  ground();
+  GameObject* b = ball({0, 0.5f, 0});
+  auto* sphere = b->component<SphereCollider>();
+  runSeconds(rt, 0.5);
+  sphere->setEnabled(false);
+  rt.frame(1.0 / 60);
+  sphere->setEnabled(true);
+  runSeconds(rt, 0.5);
+  EXPECT_NEAR(b->transform()->position().y, 0.5f, 0.05f);  // back on the ground
+  destroyImmediate(sphere);
+  runSeconds(rt, 0.5);
+  EXPECT_LT(b->transform()->position().y, 0.0f);  // nothing left to stand on
+  auto hit = raycast({0, 5, 0}, vec3::down, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject()->name(), "ground");
+}
+
 TEST(Simulation, ForcesImpulsesAndSleep) {
   Runtime rt;
   Time::setFixedDeltaTime(0.02f);
