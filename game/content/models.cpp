@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/animation/animator.h"
+#include "engine/animation/controller.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "game/content/palette.h"
@@ -358,6 +360,47 @@ engine::Vec2 cell(int x, int y) { return {(float(x) + 0.5f) / 8.0f, (float(y) + 
 const engine::Vec2 kSkin = cell(3, 1), kLips = cell(1, 0), kUpper = cell(2, 0), kLower = cell(3, 0), kShoe = cell(4, 0),
                    kDetail = cell(5, 0), kHair = cell(6, 0), kBlack = cell(7, 0), kWhite = cell(0, 0);
 
+// The results poses: whole-body clips on the rig's bones, looping.
+std::shared_ptr<engine::AnimatorController> riderPoses() {
+  static std::shared_ptr<engine::AnimatorController> controller = [] {
+    const std::string hips = "mixamorig:Hips", spine = hips + "/mixamorig:Spine", head = spine + "/mixamorig:Head";
+    const std::string larm = spine + "/mixamorig:LeftArm", rarm = spine + "/mixamorig:RightArm";
+    const std::string lfore = larm + "/mixamorig:LeftForeArm", rfore = rarm + "/mixamorig:RightForeArm";
+    using B = engine::AnimationClipBuilder;
+    auto cheering = B("Cheering").loop()
+                        .euler(larm, 0, {-70, 0, 80}).euler(larm, 0.4f, {-90, 0, 100}).euler(larm, 0.8f, {-70, 0, 80})
+                        .euler(rarm, 0, {70, 0, 80}).euler(rarm, 0.4f, {90, 0, 100}).euler(rarm, 0.8f, {70, 0, 80})
+                        .position(hips, 0, {-0.3f, 0.95f, 0}).position(hips, 0.4f, {-0.3f, 1.1f, 0}).position(hips, 0.8f, {-0.3f, 0.95f, 0})
+                        .euler(head, 0, {0, 0, 15}).euler(head, 0.8f, {0, 0, 15})
+                        .build();
+    auto thankful = B("Thankful").loop()
+                        .euler(spine, 0, {0, 0, -10}).euler(spine, 0.7f, {0, 0, -30}).euler(spine, 1.4f, {0, 0, -10})
+                        .euler(larm, 0, {-20, 0, 40}).euler(larm, 1.4f, {-20, 0, 40})
+                        .euler(rarm, 0, {20, 0, 40}).euler(rarm, 1.4f, {20, 0, 40})
+                        .euler(lfore, 0, {0, 0, 60}).euler(rfore, 0, {0, 0, 60})
+                        .build();
+    auto happy = B("HappyIdle").loop()
+                     .euler(spine, 0, {-6, 0, 0}).euler(spine, 0.6f, {6, 0, 0}).euler(spine, 1.2f, {-6, 0, 0})
+                     .euler(head, 0, {0, 0, -8}).euler(head, 0.6f, {0, 0, 8}).euler(head, 1.2f, {0, 0, -8})
+                     .euler(larm, 0, {-10, 0, -60}).euler(rarm, 0, {10, 0, -60})
+                     .build();
+    auto defeat = B("Defeat").loop()
+                      .euler(spine, 0, {0, 0, -25}).euler(spine, 2, {0, 0, -30}).euler(spine, 4, {0, 0, -25})
+                      .euler(head, 0, {0, 0, -35}).euler(head, 4, {0, 0, -35})
+                      .euler(larm, 0, {-5, 0, -80}).euler(rarm, 0, {5, 0, -80})
+                      .build();
+    auto c = std::make_shared<engine::AnimatorController>("RiderPoses");
+    auto& base = c->addLayer("Base Layer");
+    base.addState("Ride");
+    base.addState("Cheering", cheering);
+    base.addState("Thankful", thankful);
+    base.addState("HappyIdle", happy);
+    base.addState("Defeat", defeat);
+    return c;
+  }();
+  return controller;
+}
+
 std::shared_ptr<engine::Material> riderTemplateMaterial() {
   static auto m = std::make_shared<engine::Material>("rider");
   return m;
@@ -472,6 +515,11 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   bind->BindAss();
   bind->SetHead();
   bind->SetCharacterCtr();
+
+  // The poses play only on the results screen; the animator starts switched off.
+  auto* animator = root->add<engine::Animator>();
+  animator->setController(riderPoses());
+  animator->setEnabled(false);
 
   engine::Transform* sweat = node("sweatVFX", headBone, {0, 0.2f, 0});
   auto* ps = sweat->gameObject()->add<engine::ParticleSystem>();

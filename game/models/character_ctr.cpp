@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/animation/animator.h"
 #include "engine/physics/physics.h"
 #include "game/models/bike_ctr.h"
 #include "game/racing/racer.h"
@@ -83,4 +84,10 @@ void CharacterCtr::onUpdate() {
   if (engine::ParticleSystem* sweat = sweatVFX.get()) sweat->rateMultiplier = sweatRate_;
 }
 
-void CharacterCtr::PlayPose(const std::string& state) { pose_ = state; }
+void CharacterCtr::PlayPose(const std::string& state) {
+  pose_ = state;
+  if (auto* animator = gameObject()->componentInChildren<engine::Animator>(true)) {
+    animator->setEnabled(true);
+    animator->play(state);
+  }
+}

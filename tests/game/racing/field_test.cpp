@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/animation/animator.h"
 #include "engine/core/core.h"
+#include "engine/physics/physics.h"
 #include "game/content/race_scene.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
@@ -120,6 +122,13 @@ TEST(RacePrize, AWinLevelsUpAndThePrizeIsPaidOnceOnTheButton) {
   EXPECT_EQ(end.moneyText(), "550");
   EXPECT_EQ(end.topText(), "<size=-30>Great!</size>\n1st");
   EXPECT_EQ(d._playerCtr->posedState(), "Cheering");
+  auto* animator = player._characterCtr->gameObject()->component<engine::Animator>();
+  ASSERT_TRUE(animator);
+  EXPECT_TRUE(animator->enabled());
+  run.rt.frame(kDt);
+  EXPECT_TRUE(animator->currentStateInfo(0).isName("Cheering"));
+  for (auto* body : player.gameObject()->componentsInChildren<engine::physics::Rigidbody>(true)) EXPECT_TRUE(body->isKinematic());
+  EXPECT_TRUE(player.ifStop);
   EXPECT_EQ(run.game->money, money) << "nothing is paid before the tap";
   end.OnEndBtn();
   end.OnEndBtn();
