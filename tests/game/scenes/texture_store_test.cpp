@@ -6,6 +6,9 @@
 #include "../shell/shell_fixture.h"
 #include "engine/render/image_file.h"
 #include "engine/render/texture.h"
+#include "engine/render/material.h"
+#include "game/models/bike_ctr.h"
+#include "game/models/player_bike_tex_ctr.h"
 #include "game/models/texture2d_saver.h"
 
 using Pelmar::Texture2DSaver;
@@ -121,6 +124,22 @@ TEST_F(TextureStore, AFailedSaveReportsAndKeepsTheOldFile) {
   int files = 0;
   for (auto& e : fs::directory_iterator(folder)) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+TEST_F(TextureStore, ThePlayersRaceBikeShowsItsSavedPaintingOrNone) {
+  auto paintingOf3 = painted(512, {0, 200, 0, 255});
+  ASSERT_TRUE(Texture2DSaver::Save(*paintingOf3, paintImageName(3)));
+  for (int id : {3, 4}) {
+    engine::GameObject* bike = engine::GameObject::create("bike");
+    bike->add<BikeCtr>();
+    auto* tex = bike->add<PlayerBikeTexCtr>();
+    tex->Init(id);
+    ASSERT_TRUE(tex->t2d);
+    EXPECT_EQ(tex->bikeName, "userBike" + std::to_string(id));
+    EXPECT_EQ(tex->mat->getTexture(engine::Material::kMainTex), tex->t2d);
+    engine::Color expected = id == 3 ? engine::toColor({0, 200, 0, 255}) : engine::Color{1, 1, 1, 0};
+    EXPECT_EQ(tex->t2d->getPixel(100, 100), expected) << id;
+  }
 }
 
 }  // namespace
