@@ -42,7 +42,13 @@ void Transform::setLocalScale(Vec3 s) {
 const Mat4& Transform::localToWorldMatrix() const {
   if (dirty_) {
     Mat4 local = trs(localPosition_, localRotation_, localScale_);
-    world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+    if (parent_) {
+      world_ = parent_->localToWorldMatrix() * local;
+      worldRotation_ = parent_->worldRotation_ * localRotation_;
+    } else {
+      world_ = local;
+      worldRotation_ = localRotation_;
+    }
     dirty_ = false;
   }
   return world_;
@@ -53,9 +59,8 @@ Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMat
 Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
 
 Quat Transform::rotation() const {
-  Quat q = localRotation_;
-  for (Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
-  return q;
+  localToWorldMatrix();  // refreshes the cached world rotation too
+  return worldRotation_;
 }
 
 Vec3 Transform::lossyScale() const {

@@ -90,6 +90,7 @@ class Transform final : public Object {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
   mutable Mat4 world_{1};
+  mutable Quat worldRotation_{1, 0, 0, 0};
   mutable bool dirty_ = true;
 };
 
