@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,48 +39,60 @@ enum Flag : uint16_t {
   kOnStarted = 1 << 9,
   kOnStepped = 1 << 10,
   kOnFinished = 1 << 11,
-  kJoined = 1 << 12,    // in the pass (its startAt is set)
-  kRepeats = 1 << 13,   // plays more than once
+  kJoined = 1 << 12,   // in the pass: its base is a clock time (or, paused, a play time)
+  kRepeats = 1 << 13,  // plays more than once
+  kScalar = 1 << 14,   // a single float: the ends live in the Step
 };
 
-// What the frame pass reads for every tween.
-struct Hot {
-  // Once in the pass: the pool clock (scaled or real) at which this tween's time began, so its
-  // age is clock - startAt with nothing stored per step. While paused: its age.
-  double startAt = 0;
-  float delay = 0;
+// What the frame pass reads for every tween, kept small and dense in creation order so the
+// pass streams through memory. Everything else lives in the tween's Cold record.
+struct Step {
+  // Joined and playing: the clock (scaled or real) at which its first play begins, so its play
+  // time is clock - base with nothing stored per step. Joined and paused: that play time
+  // (negative while in the delay). Not yet joined: its delay.
+  double base = 0;
+  // A float field: the float. A float through a setter: the Writer in its Cold record.
+  void* dest = nullptr;
   float duration = 0;
   float inverseDuration = 0;  // 1 / duration, 0 for a zero-length tween
-  int32_t plays = 1;          // kEndless: for ever
-  uint32_t generation = 1;
+  float from = 0, to = 0;     // scalar tweens only; the others keep their ends in Cold
+  uint32_t slot = 0;
   uint16_t flags = 0;
   Kind kind = Kind::Float;
   Ease ease = kDefaultEase;
-  Repeat repeat = Repeat::Restart;
-  float shape = std::numeric_limits<float>::quiet_NaN();
-  Value from{}, to{};
-  engine::detail::Handle target, owner;
-  detail::Writer writer;  // value kinds only
 };
+static_assert(sizeof(Step) == 40, "the pass is memory bound: keep Step small");
 
-// What only starts, ends and callbacks touch.
+enum class Where : uint8_t { Free, Pending, Running };
+
+// What only starts, ends, callbacks, handles and kills touch. Cold records live in fixed
+// chunks that never move, so a callback or setter that makes new tweens (and grows the pool)
+// cannot pull its own storage out from under the call.
 struct Cold {
+  uint32_t generation = 1;
+  uint32_t at = 0;  // position of the Step in the running list or the pending list
+  Where where = Where::Free;
+  Repeat repeat = Repeat::Restart;
+  int32_t plays = 1;  // kEndless: for ever
+  float delay = 0;
+  float shape = std::numeric_limits<float>::quiet_NaN();
+  Value from{}, to{};  // all but scalar tweens
+  engine::detail::Handle target, owner;
   detail::Reader reader;
   Callback started, stepped, finished;
 };
 
-// Slots live in fixed chunks that never move, so a callback or setter that makes new tweens
-// (and grows the pool) cannot pull the storage out from under the tween that is running it.
 // Frame times arrive as floats: 0.1f added up ten times is not quite 1, and 0.3f is a little
 // more than three 0.1f steps. Times this close to a delay or an end count as reaching it.
 constexpr double kTimeEpsilon = 1e-6;
 
-constexpr size_t kPrefetchAhead = 8;
-
 constexpr uint32_t kChunkBits = 10;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
+// The setters of value tweens sit in their own dense array beside the Cold records, since
+// the pass calls one per tween and should stream through them rather than stride over Cold.
+// Slots are handed out in the order they were freed, so tweens made together sit together.
 struct Chunk {
-  Hot hot[kChunkSize];
+  detail::Writer writer[kChunkSize];
   Cold cold[kChunkSize];
 };
 
@@ -105,6 +116,8 @@ int componentCount(Kind k) {
   return 0;
 }
 
+bool isValueKind(Kind k) { return k <= Kind::Color || k == Kind::FloatField; }
+
 Vec3 vec3Of(const Value& v) { return {v.f[0], v.f[1], v.f[2]}; }
 void setVec3(Value& v, Vec3 x) { v.f[0] = x.x, v.f[1] = x.y, v.f[2] = x.z, v.f[3] = 0; }
 Quat quatOf(const Value& v) { return Quat(v.f[3], v.f[0], v.f[1], v.f[2]); }
@@ -118,26 +131,14 @@ float shortestDelta(float from, float to) {
   return d;
 }
 
-constexpr uint16_t kSlowPathFlags =
-    kAlive | kStarted | kPaused | kRealTime | kHasTarget | kHasOwner | kOnStepped | kRepeats;
+// The flags that send a tween off the short path of the pass; a tween takes the short path
+// when exactly kAlive, kStarted and kScalar of these are set.
+constexpr uint16_t kSlowPathFlags = kAlive | kStarted | kPaused | kHasTarget | kHasOwner | kOnStepped | kRepeats | kScalar;
+constexpr uint16_t kShortPath = kAlive | kStarted | kScalar;
 
 int32_t lerpInt(int32_t a, int32_t b, float e) {
   double x = double(a) * (1.0 - e) + double(b) * e;
   return int32_t(std::clamp(std::round(x), double(INT32_MIN), double(INT32_MAX)));
-}
-
-// A float field tween keeps its pointer in the unused tail of its end value.
-float* fieldOf(const Hot& h) {
-  float* p;
-  std::memcpy(&p, &h.to.f[2], sizeof p);
-  return p;
-}
-
-// The default and the linear ease without the call into the general table.
-inline float easeOf(const Hot& h, float p) {
-  if (h.ease == Ease::OutQuad) return p >= 1 ? 1 : p * (2 - p);
-  if (h.ease == Ease::Linear) return p;
-  return ease(h.ease, p, h.shape);
 }
 
 class TweenSystem final : public Service {
@@ -151,39 +152,51 @@ class TweenSystem final : public Service {
 
   void onAfterUpdate() override { update(Time::deltaTime(), Time::unscaledDeltaTime(), Time::frameCount()); }
 
+  // Makes a tween; it waits in the pending list until the pass after the frame it was made in.
   Tween make(Kind kind, float seconds) {
-    uint32_t index;
+    uint32_t slot;
     if (!free_.empty()) {
-      index = free_.back();
+      slot = free_.back();
       free_.pop_back();
     } else {
       if ((slotCount_ & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<Chunk>());
-      index = slotCount_++;
+      slot = slotCount_++;
     }
-    Hot& h = hot(index);
-    uint32_t generation = h.generation;
-    h.startAt = 0;
-    h.delay = 0;
-    h.duration = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-    h.inverseDuration = h.duration > 0 ? 1 / h.duration : 0;
-    h.plays = 1;
-    h.flags = kAlive;
-    h.kind = kind;
-    h.ease = kDefaultEase;
-    h.repeat = Repeat::Restart;
-    h.shape = std::numeric_limits<float>::quiet_NaN();
-    h.target = {};
-    h.owner = {};
-    pending_.push_back({index, Runtime::exists() ? Time::frameCount() : 0});
+    Cold& c = cold(slot);
+    c.at = uint32_t(pending_.size());
+    c.where = Where::Pending;
+    c.repeat = Repeat::Restart;
+    c.plays = 1;
+    c.delay = 0;
+    c.shape = std::numeric_limits<float>::quiet_NaN();
+    c.from = {};
+    c.to = {};
+    c.target = {};
+    c.owner = {};
+    Step s;
+    s.duration = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    s.inverseDuration = s.duration > 0 ? 1 / s.duration : 0;
+    s.slot = slot;
+    s.kind = kind;
+    s.flags = kAlive;
+    if (kind == Kind::Float) {
+      s.flags |= kScalar;
+      s.dest = &writerOf(slot);
+    } else if (kind == Kind::FloatField) {
+      s.flags |= kScalar;
+    }
+    pending_.push_back(s);
+    pendingFrames_.push_back(Runtime::exists() ? Time::frameCount() : 0);
     ++live_;
-    return Access::make(index, generation);
+    return Access::make(slot, c.generation);
   }
 
-  Hot* find(const Tween& t) {
-    uint32_t i = Access::index(t);
-    if (Access::generation(t) == 0 || i >= slotCount_) return nullptr;
-    Hot& h = hot(i);
-    return h.generation == Access::generation(t) && (h.flags & kAlive) ? &h : nullptr;
+  // The Step of a live tween, or null. Pending Steps move when the pending list grows, so
+  // the pointer is good only until the next tween is made (or any user code runs).
+  Step* find(const Tween& t) {
+    uint32_t slot = Access::index(t);
+    if (Access::generation(t) == 0 || slot >= slotCount_) return nullptr;
+    return cold(slot).generation == Access::generation(t) ? stepOf(slot) : nullptr;
   }
   Cold& coldOf(const Tween& t) { return cold(Access::index(t)); }
 
@@ -195,303 +208,374 @@ class TweenSystem final : public Service {
       return;
     }
     updating_ = true;
-    size_t joining = 0;
-    while (joining < pending_.size() && pending_[joining].madeInFrame < frame) {
-      uint32_t index = pending_[joining++].index;
-      Hot& h = hot(index);
-      h.startAt = (h.flags & kPaused) ? 0 : clockOf(h);
-      h.flags |= kJoined;
-      order_.push_back(index);
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + joining);
+    size_t freedBefore = free_.size();
+    join(frame);
     scaledClock_ += scaled;
     realClock_ += real;
-    size_t n = order_.size(), kept = 0;
-    uint32_t* order = order_.data();  // callbacks never resize order_ during the pass
+    const double clocks[2] = {scaledClock_, realClock_};
+    // New tweens go to the pending list, so the running list keeps its size and place while
+    // callbacks and setters run.
+    Step* steps = steps_.data();
+    size_t n = steps_.size(), kept = 0;
     for (size_t k = 0; k < n; ++k) {
-      uint32_t index = order[k];
-      if (k + kPrefetchAhead < n) {
-        // Slots are visited in creation order, not memory order, so help the cache along.
-        const char* ahead = reinterpret_cast<const char*>(&hot(order[k + kPrefetchAhead]));
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);
-      }
-      // Most tweens in most frames are running, unbound, callback-free and away from their
-      // end: those take this short path.
-      Hot& h = hot(index);
-      if ((h.flags & kSlowPathFlags) == (kAlive | kStarted) && (h.kind <= Kind::Color || h.kind == Kind::FloatField)) {
-        double played = std::max(0.0, scaledClock_ - h.startAt - h.delay);
-        if (played < h.duration - kTimeEpsilon) {
-          float e = easeOf(h, float(played) * h.inverseDuration);
-          if (h.kind == Kind::FloatField) {
-            *fieldOf(h) = h.from.f[0] * (1 - e) + h.to.f[0] * e;
-            order[kept++] = index;
-            continue;
+      Step& s = steps[k];
+      // Most tweens in most frames are running, unbound, callback-free floats away from
+      // their end: those take this short path.
+      if (__builtin_expect((s.flags & kSlowPathFlags) == kShortPath, 1)) {
+        double played = clocks[(s.flags & kRealTime) ? 1 : 0] - s.base;
+        if (__builtin_expect(played < s.duration - kTimeEpsilon, 1)) {
+          float p = float(std::max(played, 0.0)) * s.inverseDuration;
+          float e = easeAt(s, p);
+          float v = s.from * (1 - e) + s.to * e;
+          if (s.kind == Kind::FloatField) {
+            *static_cast<float*>(s.dest) = v;
+          } else {
+            Value out;
+            out.f[0] = v;
+            (*static_cast<detail::Writer*>(s.dest))(out);
           }
-          Value v;
-          if (h.kind == Kind::Float)
-            v.f[0] = h.from.f[0] * (1 - e) + h.to.f[0] * e;
-          else if (h.kind == Kind::Int)
-            v.i = lerpInt(h.from.i, h.to.i, e);
-          else
-            for (int c = 0; c < 4; ++c) v.f[c] = h.from.f[c] * (1 - e) + h.to.f[c] * e;
-          h.writer(v);
-          order[kept++] = index;
+          keep(steps, k, kept);
           continue;
         }
       }
-      if (step(index))
-        order[kept++] = index;
+      if (step(k))
+        keep(steps, k, kept);
       else
-        release(index);
+        release(s.slot);
     }
-    order_.resize(kept);
+    steps_.resize(kept);
+    // Slots freed in this pass are handed out again in the order they were freed, so tweens
+    // made together keep neighbouring Cold records.
+    std::reverse(free_.begin() + std::ptrdiff_t(std::min(freedBefore, free_.size())), free_.end());
     updating_ = false;
   }
 
   // Ends a tween without callbacks; its slot is recycled by the next pass.
-  bool end(uint32_t index) {
-    Hot& h = hot(index);
-    if (!(h.flags & kAlive)) return false;
-    h.flags &= uint16_t(~kAlive);
-    if (++h.generation == 0) h.generation = 1;
+  bool end(uint32_t slot) {
+    Step* s = stepOf(slot);
+    if (!s || !(s->flags & kAlive)) return false;
+    s->flags &= uint16_t(~kAlive);
+    Cold& c = cold(slot);
+    if (++c.generation == 0) c.generation = 1;
     --live_;
     return true;
   }
 
-  void complete(uint32_t index) {
-    Hot* h = &hot(index);
-    uint32_t generation = h->generation;
-    if (!targetsAlive(*h)) {
-      end(index);
+  void complete(uint32_t slot) {
+    Cold& c = cold(slot);
+    uint32_t generation = c.generation;
+    if (!targetsAlive(c, stepOf(slot)->flags)) {
+      end(slot);
       return;
     }
-    if (!(h->flags & kStarted)) {
-      begin(index);
-      if (h->generation != generation) return;
-      if (!targetsAlive(*h)) {
-        end(index);
+    if (!(stepOf(slot)->flags & kStarted)) {
+      begin(slot);
+      if (c.generation != generation) return;
+      if (!targetsAlive(c, stepOf(slot)->flags)) {
+        end(slot);
         return;
       }
     }
-    bool reverse = h->repeat == Repeat::PingPong && h->plays != kEndless && (h->plays - 1) % 2 == 1;
-    write(index, 1.0f, reverse);
-    finish(index);
+    bool reverse = c.repeat == Repeat::PingPong && c.plays != kEndless && (c.plays - 1) % 2 == 1;
+    write(slot, 1.0f, reverse);
+    if (c.generation == generation) finish(slot);
   }
 
   int killTarget(const Object* target) {
     if (!target) return 0;
     auto* asObject = dynamic_cast<const GameObject*>(target);
     int count = 0;
-    auto scan = [&](const std::vector<uint32_t>& list) {
-      for (uint32_t index : list) {
-        Hot& h = hot(index);
-        if (!(h.flags & kAlive) || !(h.flags & kHasTarget)) continue;
-        Object* bound = engine::detail::resolve(h.target);
-        if (!bound) continue;
-        bool match = bound == target;
-        if (!match && asObject) {
-          if (auto* t = dynamic_cast<Transform*>(bound))
-            match = t->gameObject() == asObject;
-          else if (auto* c = dynamic_cast<Component*>(bound))
-            match = c->gameObject() == asObject;
-        }
-        if (match && end(index)) ++count;
+    // Nothing here runs user code, so neither list changes while it is scanned. During a pass
+    // a slot may be listed twice (a Step already moved down the running list); end() makes
+    // the second visit a no-op.
+    auto visit = [&](uint32_t slot) {
+      Step* s = stepOf(slot);
+      if (!s || !(s->flags & kAlive) || !(s->flags & kHasTarget)) return;
+      Object* bound = engine::detail::resolve(cold(slot).target);
+      if (!bound) return;
+      bool match = bound == target;
+      if (!match && asObject) {
+        if (auto* t = dynamic_cast<Transform*>(bound))
+          match = t->gameObject() == asObject;
+        else if (auto* c = dynamic_cast<Component*>(bound))
+          match = c->gameObject() == asObject;
       }
+      if (match && end(slot)) ++count;
     };
-    scan(order_);
-    for (auto& p : pending_) scratch_.push_back(p.index);
-    scan(scratch_);
-    scratch_.clear();
+    for (const Step& s : steps_) visit(s.slot);
+    for (const Step& s : pending_) visit(s.slot);
     return count;
   }
 
   int killAll() {
     int count = live_;
-    for (uint32_t index : order_) end(index);
-    for (auto& p : pending_) end(p.index);
+    for (const Step& s : steps_) end(s.slot);
+    for (const Step& s : pending_) end(s.slot);
     return count;
   }
 
   int liveCount() const { return live_; }
 
-  double clockOf(const Hot& h) const { return (h.flags & kRealTime) ? realClock_ : scaledClock_; }
+  double clockOf(uint16_t flags) const { return (flags & kRealTime) ? realClock_ : scaledClock_; }
 
-  // Pausing keeps the age in startAt; playing turns it back into a start time.
-  void setPaused(Hot& h, bool paused) {
-    if (bool(h.flags & kPaused) == paused) return;
-    if (h.flags & kJoined) h.startAt = clockOf(h) - h.startAt;
-    h.flags = paused ? uint16_t(h.flags | kPaused) : uint16_t(h.flags & ~kPaused);
+  // Pausing turns the start clock into the play time; playing turns it back.
+  void setPaused(Step& s, bool paused) {
+    if (bool(s.flags & kPaused) == paused) return;
+    if (s.flags & kJoined) s.base = clockOf(s.flags) - s.base;
+    s.flags = paused ? uint16_t(s.flags | kPaused) : uint16_t(s.flags & ~kPaused);
   }
 
-  void setRealTime(Hot& h, bool on) {
-    if (bool(h.flags & kRealTime) == on) return;
-    bool paused = h.flags & kPaused;
-    if ((h.flags & kJoined) && !paused) h.startAt = clockOf(h) - h.startAt;  // age
-    h.flags = on ? uint16_t(h.flags | kRealTime) : uint16_t(h.flags & ~kRealTime);
-    if ((h.flags & kJoined) && !paused) h.startAt = clockOf(h) - h.startAt;
+  void setRealTime(Step& s, bool on) {
+    if (bool(s.flags & kRealTime) == on) return;
+    bool moving = (s.flags & kJoined) && !(s.flags & kPaused);
+    if (moving) s.base = clockOf(s.flags) - s.base;  // play time
+    s.flags = on ? uint16_t(s.flags | kRealTime) : uint16_t(s.flags & ~kRealTime);
+    if (moving) s.base = clockOf(s.flags) - s.base;
   }
+
+  void setDelay(Step& s, Cold& c, float seconds) {
+    float change = seconds - c.delay;
+    c.delay = seconds;
+    if (!(s.flags & kJoined))
+      s.base = seconds;
+    else if (s.flags & kPaused)
+      s.base -= change;
+    else
+      s.base += change;
+  }
+
   size_t bytes() const {
-    return chunks_.size() * sizeof(Chunk) + (order_.capacity() + free_.capacity() + scratch_.capacity()) * sizeof(uint32_t) +
-           pending_.capacity() * sizeof(Pending);
+    return chunks_.size() * sizeof(Chunk) + steps_.capacity() * sizeof(Step) + pending_.capacity() * sizeof(Step) +
+           pendingFrames_.capacity() * sizeof(uint64_t) + free_.capacity() * sizeof(uint32_t);
   }
 
-  Hot& hot(uint32_t i) { return chunks_[i >> kChunkBits]->hot[i & (kChunkSize - 1)]; }
-  Cold& cold(uint32_t i) { return chunks_[i >> kChunkBits]->cold[i & (kChunkSize - 1)]; }
+  // The common eases inline, with the same arithmetic as ease() so both paths agree; `p` is
+  // in [0, 1]. The rest, the shaped ones among them, go through the general function.
+  float easeAt(const Step& s, float p) {
+    switch (s.ease) {
+      case Ease::OutQuad: return p * (2 - p);
+      case Ease::Linear: return p;
+      case Ease::InQuad: return p * p;
+      default: return ease(s.ease, p, cold(s.slot).shape);
+    }
+  }
+
+  detail::Writer& writerOf(uint32_t slot) { return chunks_[slot >> kChunkBits]->writer[slot & (kChunkSize - 1)]; }
+  Cold& cold(uint32_t slot) { return chunks_[slot >> kChunkBits]->cold[slot & (kChunkSize - 1)]; }
+  Step* stepOf(uint32_t slot) {
+    Cold& c = cold(slot);
+    switch (c.where) {
+      case Where::Running: return &steps_[c.at];
+      case Where::Pending: return &pending_[c.at];
+      case Where::Free: break;
+    }
+    return nullptr;
+  }
 
  private:
+  // Moves the pending tweens made before `frame` to the end of the running list, keeping their
+  // order. Those killed while pending are recycled here.
+  void join(uint64_t frame) {
+    size_t joining = 0;
+    while (joining < pending_.size() && pendingFrames_[joining] < frame) {
+      Step s = pending_[joining++];
+      if (!(s.flags & kAlive)) {
+        release(s.slot);
+        continue;
+      }
+      s.base = (s.flags & kPaused) ? -s.base : clockOf(s.flags) + s.base;
+      s.flags |= kJoined;
+      Cold& c = cold(s.slot);
+      c.where = Where::Running;
+      c.at = uint32_t(steps_.size());
+      steps_.push_back(s);
+    }
+    if (joining == 0) return;
+    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(joining));
+    pendingFrames_.erase(pendingFrames_.begin(), pendingFrames_.begin() + std::ptrdiff_t(joining));
+    for (size_t i = 0; i < pending_.size(); ++i) cold(pending_[i].slot).at = uint32_t(i);
+  }
+
+  // Keeps the Step at k in the running list, moving it down over the ones that ended.
+  void keep(Step* steps, size_t k, size_t& kept) {
+    if (kept != k) {
+      steps[kept] = steps[k];
+      cold(steps[kept].slot).at = uint32_t(kept);
+    }
+    ++kept;
+  }
+
   // A target or owner counts as gone from the moment its destroy is asked for.
   static bool objectAlive(engine::detail::Handle handle, bool isTransform) {
     Object* o = engine::detail::resolve(handle);
     if (!o || o->isDestroyRequested()) return false;
     return !isTransform || !static_cast<Transform*>(o)->gameObject()->isDestroyRequested();
   }
-  static bool targetsAlive(const Hot& h) {
-    if ((h.flags & kHasTarget) && !objectAlive(h.target, h.flags & kTargetIsTransform)) return false;
-    if ((h.flags & kHasOwner) && !objectAlive(h.owner, false)) return false;
+  static bool targetsAlive(const Cold& c, uint16_t flags) {
+    if ((flags & kHasTarget) && !objectAlive(c.target, flags & kTargetIsTransform)) return false;
+    if ((flags & kHasOwner) && !objectAlive(c.owner, false)) return false;
     return true;
   }
 
-  Transform* transformOf(const Hot& h) { return static_cast<Transform*>(engine::detail::resolve(h.target)); }
+  Transform* transformOf(const Cold& c) { return static_cast<Transform*>(engine::detail::resolve(c.target)); }
 
-  // Returns whether the tween stays in the pass.
-  bool step(uint32_t index) {
-    Hot& h = hot(index);
-    if (!(h.flags & kAlive)) return false;
-    if (h.flags & kPaused) return true;
-    if ((h.flags & (kHasTarget | kHasOwner)) && !targetsAlive(h)) {
-      end(index);
+  // The long path of the pass for the Step at `k` of the running list (which keeps its place
+  // while callbacks run). Returns whether the tween stays in the pass. Kept out of line so the
+  // short path of the pass stays small.
+  [[gnu::noinline]] bool step(size_t k) {
+    Step& s = steps_[k];
+    uint32_t slot = s.slot;
+    Cold& c = cold(slot);
+    if (!(s.flags & kAlive)) return false;
+    if (s.flags & kPaused) return true;
+    if ((s.flags & (kHasTarget | kHasOwner)) && !targetsAlive(c, s.flags)) {
+      end(slot);
       return false;
     }
-    double age = clockOf(h) - h.startAt;
-    if (age < h.delay - kTimeEpsilon) return true;
-    uint32_t generation = h.generation;
-    if (!(h.flags & kStarted)) {
-      begin(index);
-      if (h.generation != generation) return false;
-      if ((h.flags & (kHasTarget | kHasOwner)) && !targetsAlive(h)) {
-        end(index);
+    double played = clockOf(s.flags) - s.base;
+    if (played < -kTimeEpsilon) return true;  // still in its delay
+    uint32_t generation = c.generation;
+    if (!(s.flags & kStarted)) {
+      begin(slot);
+      if (c.generation != generation) return false;
+      if ((s.flags & (kHasTarget | kHasOwner)) && !targetsAlive(c, s.flags)) {
+        end(slot);
         return false;
       }
     }
 
-    double played = std::max(0.0, age - h.delay);
+    played = std::max(0.0, played);
     bool last = false;
     int64_t leg = 0;
     float p = 1;
-    if (h.duration <= 0) {
+    if (s.duration <= 0) {
       // A zero-length tween ends at its first step even when asked to repeat for ever, which
       // would otherwise never finish and never move.
       last = true;
-      leg = h.plays > 0 ? h.plays - 1 : 0;
-    } else if (h.plays != kEndless && played >= double(h.plays) * h.duration - kTimeEpsilon) {
+      leg = c.plays > 0 ? c.plays - 1 : 0;
+    } else if (c.plays != kEndless && played >= double(c.plays) * s.duration - kTimeEpsilon) {
       last = true;
-      leg = h.plays - 1;
-    } else if (h.plays == 1) {
-      p = std::min(1.0f, float(played) * h.inverseDuration);
+      leg = c.plays - 1;
+    } else if (c.plays == 1) {
+      p = std::min(1.0f, float(played) * s.inverseDuration);
     } else {
       // A play's end belongs to that play, so each play writes its end value at least once
       // when the steps land on it.
-      leg = std::max<int64_t>(0, int64_t(std::ceil((played - kTimeEpsilon) * h.inverseDuration)) - 1);
-      p = float((played - double(leg) * h.duration) * h.inverseDuration);
+      leg = std::max<int64_t>(0, int64_t(std::ceil((played - kTimeEpsilon) * s.inverseDuration)) - 1);
+      p = float((played - double(leg) * s.duration) * s.inverseDuration);
       p = p < 0 ? 0 : (p > 1 ? 1 : p);
     }
-    bool reverse = h.repeat == Repeat::PingPong && (leg & 1);
-    write(index, easeOf(h, p), reverse);
+    bool reverse = c.repeat == Repeat::PingPong && (leg & 1);
+    write(slot, p >= 1 ? 1.0f : easeAt(s, p), reverse);
+    if (c.generation != generation) return false;  // the setter ended it
 
-    if (h.flags & kOnStepped) {
-      cold(index).stepped();
-      if (h.generation != generation) return false;
+    if (s.flags & kOnStepped) {
+      c.stepped();
+      if (c.generation != generation) return false;
     }
     if (last) {
-      finish(index);
+      finish(slot);
       return false;
     }
     return true;
   }
 
-  void finish(uint32_t index) {
-    Hot& h = hot(index);
-    bool notify = h.flags & kOnFinished;
-    end(index);
-    if (notify) cold(index).finished();
+  void finish(uint32_t slot) {
+    bool notify = stepOf(slot)->flags & kOnFinished;
+    end(slot);
+    if (notify) cold(slot).finished();
   }
 
-  void begin(uint32_t index) {
-    Hot& h = hot(index);
-    h.flags |= kStarted;
+  // Reads the start value, fixes an offset end and runs onStarted.
+  void begin(uint32_t slot) {
+    Cold& c = cold(slot);
+    uint32_t generation = c.generation;
+    Step* s = stepOf(slot);
+    s->flags |= kStarted;
+    Kind kind = s->kind;
     Value start{};
-    switch (h.kind) {
+    switch (kind) {
       case Kind::Float:
       case Kind::Int:
       case Kind::Vec2:
       case Kind::Vec3:
-      case Kind::Color: cold(index).reader(start); break;
-      case Kind::FloatField: start.f[0] = *fieldOf(h); break;
-      case Kind::Position: setVec3(start, transformOf(h)->position()); break;
-      case Kind::LocalPosition: setVec3(start, transformOf(h)->localPosition()); break;
-      case Kind::LocalX: start.f[0] = transformOf(h)->localPosition().x; break;
-      case Kind::LocalY: start.f[0] = transformOf(h)->localPosition().y; break;
-      case Kind::LocalZ: start.f[0] = transformOf(h)->localPosition().z; break;
-      case Kind::Rotation: setQuat(start, transformOf(h)->rotation()); break;
-      case Kind::LocalEuler: setVec3(start, transformOf(h)->localEulerAngles()); break;
-      case Kind::LocalScale: setVec3(start, transformOf(h)->localScale()); break;
+      case Kind::Color: c.reader(start); break;
+      case Kind::FloatField: start.f[0] = *static_cast<float*>(s->dest); break;
+      case Kind::Position: setVec3(start, transformOf(c)->position()); break;
+      case Kind::LocalPosition: setVec3(start, transformOf(c)->localPosition()); break;
+      case Kind::LocalX: start.f[0] = transformOf(c)->localPosition().x; break;
+      case Kind::LocalY: start.f[0] = transformOf(c)->localPosition().y; break;
+      case Kind::LocalZ: start.f[0] = transformOf(c)->localPosition().z; break;
+      case Kind::Rotation: setQuat(start, transformOf(c)->rotation()); break;
+      case Kind::LocalEuler: setVec3(start, transformOf(c)->localEulerAngles()); break;
+      case Kind::LocalScale: setVec3(start, transformOf(c)->localScale()); break;
     }
-    h.from = start;
-    if (h.flags & kOffset) {
-      if (h.kind == Kind::Int)
-        h.to.i = int32_t(std::clamp<int64_t>(int64_t(start.i) + h.to.i, INT32_MIN, INT32_MAX));
-      else if (h.kind == Kind::Rotation)
-        setQuat(h.to, glm::normalize(quatOf(h.to) * quatOf(start)));
-      else
-        for (int c = 0; c < componentCount(h.kind); ++c) h.to.f[c] += start.f[c];
-      if (h.kind == Kind::LocalEuler) h.flags |= kFullTurn;
+    if (c.generation != generation) return;  // the getter ended it
+    s = stepOf(slot);                        // the getter may have made tweens
+    if (s->flags & kScalar) {
+      s->from = start.f[0];
+      if (s->flags & kOffset) s->to += start.f[0];
+    } else {
+      c.from = start;
+      if (s->flags & kOffset) {
+        if (kind == Kind::Int)
+          c.to.i = int32_t(std::clamp<int64_t>(int64_t(start.i) + c.to.i, INT32_MIN, INT32_MAX));
+        else if (kind == Kind::Rotation)
+          setQuat(c.to, glm::normalize(quatOf(c.to) * quatOf(start)));
+        else
+          for (int i = 0; i < componentCount(kind); ++i) c.to.f[i] += start.f[i];
+        if (kind == Kind::LocalEuler) s->flags |= kFullTurn;
+      }
     }
-    if (h.flags & kOnStarted) cold(index).started();
+    if (s->flags & kOnStarted) c.started();
   }
 
   // Writes the value at eased fraction `e` of the way (from end back to start when `reverse`).
   // The ends are written exactly as given.
-  void write(uint32_t index, float e, bool reverse) {
-    Hot& h = hot(index);
-    const Value& a = reverse ? h.to : h.from;
-    const Value& b = reverse ? h.from : h.to;
-    Value v;
-    int n = componentCount(h.kind);
-    if (h.kind == Kind::Float || h.kind == Kind::FloatField) {
-      v.f[0] = e == 1 ? b.f[0] : a.f[0] * (1 - e) + b.f[0] * e;
-      if (h.kind == Kind::Float)
-        h.writer(v);
-      else
-        *fieldOf(h) = v.f[0];
+  void write(uint32_t slot, float e, bool reverse) {
+    const Step& s = *stepOf(slot);
+    Cold& c = cold(slot);
+    if (s.flags & kScalar) {
+      float a = reverse ? s.to : s.from, b = reverse ? s.from : s.to;
+      float v = e == 1 ? b : a * (1 - e) + b * e;
+      if (s.kind == Kind::FloatField) {
+        *static_cast<float*>(s.dest) = v;
+      } else {
+        Value out;
+        out.f[0] = v;
+        writerOf(slot)(out);
+      }
       return;
     }
+    const Value& a = reverse ? c.to : c.from;
+    const Value& b = reverse ? c.from : c.to;
+    Value v;
     if (e == 1) {
       v = b;
-    } else if (h.kind == Kind::Int) {
+    } else if (s.kind == Kind::Int) {
       v.i = lerpInt(a.i, b.i, e);
-    } else if (h.kind == Kind::Rotation) {
+    } else if (s.kind == Kind::Rotation) {
       setQuat(v, e == 0 ? quatOf(a) : glm::slerp(quatOf(a), quatOf(b), e));
-    } else if (h.kind == Kind::LocalEuler && !(h.flags & kFullTurn)) {
-      for (int c = 0; c < 3; ++c) v.f[c] = a.f[c] + shortestDelta(a.f[c], b.f[c]) * e;
+    } else if (s.kind == Kind::LocalEuler && !(s.flags & kFullTurn)) {
+      for (int i = 0; i < 3; ++i) v.f[i] = a.f[i] + shortestDelta(a.f[i], b.f[i]) * e;
     } else {
       // This form lands on both ends exactly, which a + (b - a) * e does not.
-      for (int c = 0; c < n; ++c) v.f[c] = a.f[c] * (1 - e) + b.f[c] * e;
+      for (int i = 0; i < componentCount(s.kind); ++i) v.f[i] = a.f[i] * (1 - e) + b.f[i] * e;
     }
 
-    if (h.kind <= Kind::Color) {
-      h.writer(v);
+    if (s.kind <= Kind::Color) {
+      writerOf(slot)(v);
       return;
     }
-    Transform* t = transformOf(h);
-    switch (h.kind) {
+    Transform* t = transformOf(c);
+    switch (s.kind) {
       case Kind::Position: t->setPosition(vec3Of(v)); break;
       case Kind::LocalPosition: t->setLocalPosition(vec3Of(v)); break;
       case Kind::LocalX:
       case Kind::LocalY:
       case Kind::LocalZ: {
         Vec3 p = t->localPosition();
-        p[int(h.kind) - int(Kind::LocalX)] = v.f[0];
+        p[int(s.kind) - int(Kind::LocalX)] = v.f[0];
         t->setLocalPosition(p);
         break;
       }
@@ -502,26 +586,23 @@ class TweenSystem final : public Service {
     }
   }
 
-  void release(uint32_t index) {
-    Cold& c = cold(index);
+  [[gnu::noinline]] void release(uint32_t slot) {
+    Cold& c = cold(slot);
     c.reader.reset();
+    writerOf(slot).reset();
     c.started.reset();
     c.stepped.reset();
     c.finished.reset();
-    hot(index).writer.reset();
-    free_.push_back(index);
+    c.where = Where::Free;
+    free_.push_back(slot);
   }
 
   std::vector<std::unique_ptr<Chunk>> chunks_;
   uint32_t slotCount_ = 0;
   std::vector<uint32_t> free_;
-  std::vector<uint32_t> order_;    // slots in the pass, in the order they were made
-  struct Pending {
-    uint32_t index;
-    uint64_t madeInFrame;
-  };
-  std::vector<Pending> pending_;  // made and not yet in the pass, oldest first
-  std::vector<uint32_t> scratch_;
+  std::vector<Step> steps_;              // the tweens in the pass, in the order they were made
+  std::vector<Step> pending_;            // made and not yet in the pass, oldest first
+  std::vector<uint64_t> pendingFrames_;  // the frame each pending tween was made in
   int live_ = 0;
   bool updating_ = false;
   double scaledClock_ = 0;  // seconds of each kind of time the pool has advanced
@@ -535,14 +616,22 @@ TweenSystem& pool() {
   return *TweenSystem::active;
 }
 
+// The end value of a tween just made.
+void setEnd(const Tween& t, const Value& end) {
+  Step& s = *TweenSystem::active->find(t);
+  if (s.flags & kScalar)
+    s.to = end.f[0];
+  else
+    TweenSystem::active->coldOf(t).to = end;
+}
+
 Tween makeTransform(Kind kind, Transform* target, const Value& end, float seconds) {
   if (!target) return {};
   TweenSystem& s = pool();
   Tween t = s.make(kind, seconds);
-  Hot& h = *s.find(t);
-  h.to = end;
-  h.target = target->handle();
-  h.flags |= kHasTarget | kTargetIsTransform;
+  setEnd(t, end);
+  s.coldOf(t).target = target->handle();
+  s.find(t)->flags |= kHasTarget | kTargetIsTransform;
   return t;
 }
 
@@ -563,9 +652,8 @@ namespace detail {
 Tween makeValue(Kind kind, Reader reader, Writer writer, const Value& end, float seconds) {
   TweenSystem& s = pool();
   Tween t = s.make(kind, seconds);
-  Hot& h = *s.find(t);
-  h.to = end;
-  h.writer = std::move(writer);
+  setEnd(t, end);
+  s.writerOf(Access::index(t)) = std::move(writer);
   s.coldOf(t).reader = std::move(reader);
   return t;
 }
@@ -575,84 +663,86 @@ Tween makeValue(Kind kind, Reader reader, Writer writer, const Value& end, float
 // Tween
 
 namespace {
-Hot* live(const Tween& t) { return TweenSystem::active ? TweenSystem::active->find(t) : nullptr; }
-void setFlag(Hot* h, uint16_t flag, bool on) {
-  if (h) h->flags = on ? uint16_t(h->flags | flag) : uint16_t(h->flags & ~flag);
+Step* live(const Tween& t) { return TweenSystem::active ? TweenSystem::active->find(t) : nullptr; }
+Cold& coldOf(const Tween& t) { return TweenSystem::active->coldOf(t); }
+void setFlag(Step* s, uint16_t flag, bool on) {
+  if (s) s->flags = on ? uint16_t(s->flags | flag) : uint16_t(s->flags & ~flag);
 }
 }  // namespace
 
 Tween& Tween::withEase(Ease e, float shape) {
-  if (Hot* h = live(*this)) {
-    h->ease = int(e) < kEaseCount ? e : kDefaultEase;
-    h->shape = shape;
+  if (Step* s = live(*this)) {
+    s->ease = int(e) < kEaseCount ? e : kDefaultEase;
+    coldOf(*this).shape = shape;
   }
   return *this;
 }
 
 Tween& Tween::afterDelay(float seconds) {
-  if (Hot* h = live(*this)) h->delay = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+  if (Step* s = live(*this))
+    TweenSystem::active->setDelay(*s, coldOf(*this), std::isfinite(seconds) && seconds > 0 ? seconds : 0);
   return *this;
 }
 
 Tween& Tween::repeat(int plays, Repeat mode) {
-  if (Hot* h = live(*this)) {
-    h->plays = plays < 0 ? kEndless : (plays == 0 ? 1 : plays);
-    h->repeat = mode;
-    setFlag(h, kRepeats, h->plays != 1);
+  if (Step* s = live(*this)) {
+    Cold& c = coldOf(*this);
+    c.plays = plays < 0 ? kEndless : (plays == 0 ? 1 : plays);
+    c.repeat = mode;
+    setFlag(s, kRepeats, c.plays != 1);
   }
   return *this;
 }
 
-
 Tween& Tween::inRealTime(bool on) {
-  if (Hot* h = live(*this)) TweenSystem::active->setRealTime(*h, on);
+  if (Step* s = live(*this)) TweenSystem::active->setRealTime(*s, on);
   return *this;
 }
 
 Tween& Tween::byOffset(bool on) {
-  Hot* h = live(*this);
-  if (h && !(h->flags & kStarted)) setFlag(h, kOffset, on);
+  Step* s = live(*this);
+  if (s && !(s->flags & kStarted)) setFlag(s, kOffset, on);
   return *this;
 }
 
 Tween& Tween::ownedBy(const Component* owner) {
-  if (Hot* h = live(*this)) {
-    h->owner = owner ? owner->handle() : engine::detail::Handle{};
-    setFlag(h, kHasOwner, owner != nullptr);
+  if (Step* s = live(*this)) {
+    coldOf(*this).owner = owner ? owner->handle() : engine::detail::Handle{};
+    setFlag(s, kHasOwner, owner != nullptr);
   }
   return *this;
 }
 
 Tween& Tween::boundTo(const Object* target) {
-  Hot* h = live(*this);
-  if (h && (h->kind <= Kind::Color || h->kind == Kind::FloatField)) {
-    h->target = target ? target->handle() : engine::detail::Handle{};
-    setFlag(h, kHasTarget, target != nullptr);
-    setFlag(h, kTargetIsTransform, dynamic_cast<const Transform*>(target) != nullptr);
+  Step* s = live(*this);
+  if (s && isValueKind(s->kind)) {
+    coldOf(*this).target = target ? target->handle() : engine::detail::Handle{};
+    setFlag(s, kHasTarget, target != nullptr);
+    setFlag(s, kTargetIsTransform, dynamic_cast<const Transform*>(target) != nullptr);
   }
   return *this;
 }
 
 Tween& Tween::onStarted(Callback fn) {
-  if (Hot* h = live(*this)) {
-    setFlag(h, kOnStarted, bool(fn));
-    TweenSystem::active->coldOf(*this).started = std::move(fn);
+  if (Step* s = live(*this)) {
+    setFlag(s, kOnStarted, bool(fn));
+    coldOf(*this).started = std::move(fn);
   }
   return *this;
 }
 
 Tween& Tween::onStepped(Callback fn) {
-  if (Hot* h = live(*this)) {
-    setFlag(h, kOnStepped, bool(fn));
-    TweenSystem::active->coldOf(*this).stepped = std::move(fn);
+  if (Step* s = live(*this)) {
+    setFlag(s, kOnStepped, bool(fn));
+    coldOf(*this).stepped = std::move(fn);
   }
   return *this;
 }
 
 Tween& Tween::onFinished(Callback fn) {
-  if (Hot* h = live(*this)) {
-    setFlag(h, kOnFinished, bool(fn));
-    TweenSystem::active->coldOf(*this).finished = std::move(fn);
+  if (Step* s = live(*this)) {
+    setFlag(s, kOnFinished, bool(fn));
+    coldOf(*this).finished = std::move(fn);
   }
   return *this;
 }
@@ -660,15 +750,15 @@ Tween& Tween::onFinished(Callback fn) {
 bool Tween::isActive() const { return live(*this) != nullptr; }
 
 bool Tween::isPlaying() const {
-  Hot* h = live(*this);
-  return h && !(h->flags & kPaused);
+  Step* s = live(*this);
+  return s && !(s->flags & kPaused);
 }
 
 void Tween::pause() {
-  if (Hot* h = live(*this)) TweenSystem::active->setPaused(*h, true);
+  if (Step* s = live(*this)) TweenSystem::active->setPaused(*s, true);
 }
 void Tween::play() {
-  if (Hot* h = live(*this)) TweenSystem::active->setPaused(*h, false);
+  if (Step* s = live(*this)) TweenSystem::active->setPaused(*s, false);
 }
 
 void Tween::kill(bool complete) { tween::kill(*this, complete); }
@@ -698,9 +788,9 @@ Tween field(const Object* holder, float* f, float end, float seconds) {
   if (!f) return {};
   TweenSystem& s = pool();
   Tween t = s.make(Kind::FloatField, seconds);
-  Hot& h = *s.find(t);
-  h.to = floatValue(end);
-  std::memcpy(&h.to.f[2], &f, sizeof f);
+  Step& step = *s.find(t);
+  step.to = end;
+  step.dest = f;
   if (holder) t.boundTo(holder);
   return t;
 }
