@@ -104,6 +104,7 @@ class GlBackend final : public Backend {
   bool es_ = false;
   std::array<Program, size_t(ShaderKind::Count)> programs_{};
   GLuint white_ = 0;
+  GLuint clear_ = 0;  // transparent white: a bike's paint layer before anything is painted
   GpuTarget frame_;
   int frameW_ = 0, frameH_ = 0;
   bool frameDrawn_ = false;
@@ -137,6 +138,12 @@ bool GlBackend::init(std::string* error) {
   glBindTexture(GL_TEXTURE_2D, white_);
   const uint8_t px[4] = {255, 255, 255, 255};
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenTextures(1, &clear_);
+  glBindTexture(GL_TEXTURE_2D, clear_);
+  const uint8_t transparent[4] = {255, 255, 255, 0};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, transparent);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
@@ -186,6 +193,7 @@ GlBackend::~GlBackend() {
   glDeleteRenderbuffers(1, &frame_.depth);
   for (auto& p : programs_) glDeleteProgram(p.id);
   glDeleteTextures(1, &white_);
+  glDeleteTextures(1, &clear_);
   glDeleteBuffers(1, &uiVbo_);
   glDeleteBuffers(1, &uiIbo_);
   glDeleteBuffers(1, &lineVbo_);
@@ -512,8 +520,11 @@ void GlBackend::drawMesh(const MeshDraw& d, const CameraPass& pass, const Mat4& 
   if (p.skin >= 0) glUniform1f(p.skin, m.getFloat(Material::kSkinColor, 0));
   if (p.unlock >= 0) glUniform1f(p.unlock, m.getFloat(Material::kUnlock, 1));
 
-  const GLuint mainTex = textureFor(m.getTexture(Material::kMainTex).get());
-  const GLuint baseTex = p.baseTex >= 0 ? textureFor(m.getTexture(Material::kBaseTex).get()) : white_;
+  const bool bike = p.baseTex >= 0;
+  Texture* paint = m.getTexture(Material::kMainTex).get();
+  // An unpainted bike shows its base look: its missing paint layer is transparent, not white.
+  const GLuint mainTex = bike && !paint ? clear_ : textureFor(paint);
+  const GLuint baseTex = bike ? textureFor(m.getTexture(Material::kBaseTex).get()) : white_;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, baseTex);
   glActiveTexture(GL_TEXTURE0);
