@@ -128,9 +128,10 @@ std::vector<uint8_t> encodePng(const Texture& texture) {
   SpngCtx c(SPNG_CTX_ENCODER);
   if (!c.ctx) return {};
   spng_set_option(c.ctx, SPNG_ENCODE_TO_BUFFER, 1);
-  // Level 6 with one fixed filter costs a few percent in size and halves the time of the
-  // adaptive filter search.
+  // One fixed filter halves the time of the adaptive filter search, and a fast deflate level
+  // halves it again; paintings are mostly flat colour, so the files stay small either way.
   spng_set_option(c.ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+  spng_set_option(c.ctx, SPNG_IMG_COMPRESSION_LEVEL, 2);
   spng_ihdr ihdr{};
   ihdr.width = uint32_t(texture.width());
   ihdr.height = uint32_t(texture.height());
