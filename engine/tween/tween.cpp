@@ -42,6 +42,7 @@ enum Flag : uint16_t {
   kJoined = 1 << 12,   // in the pass: its base is a clock time (or, paused, a play time)
   kRepeats = 1 << 13,  // plays more than once
   kScalar = 1 << 14,   // a single float: the ends live in the Step
+  kDelayed = 1 << 15,  // given a delay: Cold::delay holds it
 };
 
 // What the frame pass reads for every tween, kept small and dense in creation order so the
@@ -65,20 +66,27 @@ static_assert(sizeof(Step) == 40, "the pass is memory bound: keep Step small");
 
 enum class Where : uint8_t { Free, Pending, Running };
 
-// What only starts, ends, callbacks, handles and kills touch. Cold records live in fixed
-// chunks that never move, so a callback or setter that makes new tweens (and grows the pool)
-// cannot pull its own storage out from under the call.
-struct Cold {
+// Where a slot's Step is and which tween holds it: what a handle check and a move read.
+struct SlotInfo {
   uint32_t generation = 1;
-  uint32_t at = 0;  // position of the Step in the running list or the pending list
-  Where where = Where::Free;
-  Repeat repeat = Repeat::Restart;
+  uint32_t at : 30 = 0;  // position of the Step in the running list or the pending list
+  Where where : 2 = Where::Free;
+};
+
+// What only starts, ends, callbacks and kills touch. Making a tween writes none of it but the
+// callables it is given: each field is set when it is first used, and flags say which hold
+// something (plays and repeat: kRepeats; delay: kDelayed; target and owner: kHasTarget and
+// kHasOwner; shape: whenever the ease is set). Cold records live in fixed chunks that never
+// move, so a callback or setter that makes new tweens (and grows the pool) cannot pull its
+// own storage out from under the call.
+struct Cold {
   int32_t plays = 1;  // kEndless: for ever
+  Repeat repeat = Repeat::Restart;
   float delay = 0;
   float shape = std::numeric_limits<float>::quiet_NaN();
-  Value from{}, to{};  // all but scalar tweens
+  detail::Reader reader;  // value kinds only
+  Value from{}, to{};     // all but scalar tweens
   engine::detail::Handle target, owner;
-  detail::Reader reader;
   Callback started, stepped, finished;
 };
 
@@ -88,11 +96,13 @@ constexpr double kTimeEpsilon = 1e-6;
 
 constexpr uint32_t kChunkBits = 10;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
+constexpr uint32_t kAtMask = (1u << 30) - 1;  // more tweens than this cannot be alive anyway
 // The setters of value tweens sit in their own dense array beside the Cold records, since
 // the pass calls one per tween and should stream through them rather than stride over Cold.
 // Slots are handed out in the order they were freed, so tweens made together sit together.
 struct Chunk {
   detail::Writer writer[kChunkSize];
+  SlotInfo info[kChunkSize];
   Cold cold[kChunkSize];
 };
 
@@ -153,7 +163,8 @@ class TweenSystem final : public Service {
   void onAfterUpdate() override { update(Time::deltaTime(), Time::unscaledDeltaTime(), Time::frameCount()); }
 
   // Makes a tween; it waits in the pending list until the pass after the frame it was made in.
-  Tween make(Kind kind, float seconds) {
+  // `field` is the float of a FloatField tween.
+  Tween make(Kind kind, float seconds, const Value& end, float* field = nullptr) {
     uint32_t slot;
     if (!free_.empty()) {
       slot = free_.back();
@@ -162,33 +173,26 @@ class TweenSystem final : public Service {
       if ((slotCount_ & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<Chunk>());
       slot = slotCount_++;
     }
-    Cold& c = cold(slot);
-    c.at = uint32_t(pending_.size());
-    c.where = Where::Pending;
-    c.repeat = Repeat::Restart;
-    c.plays = 1;
-    c.delay = 0;
-    c.shape = std::numeric_limits<float>::quiet_NaN();
-    c.from = {};
-    c.to = {};
-    c.target = {};
-    c.owner = {};
-    Step s;
+    SlotInfo& info = infoOf(slot);
+    info.at = uint32_t(pending_.size()) & kAtMask;
+    info.where = Where::Pending;
+    // Filled in place: a Step built aside and copied in costs a stalled wide load.
+    Step& s = pending_.emplace_back();
     s.duration = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
     s.inverseDuration = s.duration > 0 ? 1 / s.duration : 0;
     s.slot = slot;
     s.kind = kind;
     s.flags = kAlive;
-    if (kind == Kind::Float) {
+    if (kind == Kind::Float || kind == Kind::FloatField) {
       s.flags |= kScalar;
-      s.dest = &writerOf(slot);
-    } else if (kind == Kind::FloatField) {
-      s.flags |= kScalar;
+      s.to = end.f[0];
+      s.dest = kind == Kind::Float ? static_cast<void*>(&writerOf(slot)) : field;
+    } else {
+      cold(slot).to = end;
     }
-    pending_.push_back(s);
     pendingFrames_.push_back(Runtime::exists() ? Time::frameCount() : 0);
     ++live_;
-    return Access::make(slot, c.generation);
+    return Access::make(slot, info.generation);
   }
 
   // The Step of a live tween, or null. Pending Steps move when the pending list grows, so
@@ -196,7 +200,7 @@ class TweenSystem final : public Service {
   Step* find(const Tween& t) {
     uint32_t slot = Access::index(t);
     if (Access::generation(t) == 0 || slot >= slotCount_) return nullptr;
-    return cold(slot).generation == Access::generation(t) ? stepOf(slot) : nullptr;
+    return infoOf(slot).generation == Access::generation(t) ? stepOf(slot) : nullptr;
   }
   Cold& coldOf(const Tween& t) { return cold(Access::index(t)); }
 
@@ -255,30 +259,33 @@ class TweenSystem final : public Service {
     Step* s = stepOf(slot);
     if (!s || !(s->flags & kAlive)) return false;
     s->flags &= uint16_t(~kAlive);
-    Cold& c = cold(slot);
-    if (++c.generation == 0) c.generation = 1;
+    SlotInfo& info = infoOf(slot);
+    if (++info.generation == 0) info.generation = 1;
     --live_;
     return true;
   }
 
   void complete(uint32_t slot) {
     Cold& c = cold(slot);
-    uint32_t generation = c.generation;
+    const uint32_t& generation = infoOf(slot).generation;
+    const uint32_t before = generation;
     if (!targetsAlive(c, stepOf(slot)->flags)) {
       end(slot);
       return;
     }
     if (!(stepOf(slot)->flags & kStarted)) {
       begin(slot);
-      if (c.generation != generation) return;
+      if (generation != before) return;
       if (!targetsAlive(c, stepOf(slot)->flags)) {
         end(slot);
         return;
       }
     }
-    bool reverse = c.repeat == Repeat::PingPong && c.plays != kEndless && (c.plays - 1) % 2 == 1;
+    uint16_t flags = stepOf(slot)->flags;
+    int32_t plays = playsOf(flags, c);
+    bool reverse = pingPong(flags, c) && plays != kEndless && (plays - 1) % 2 == 1;
     write(slot, 1.0f, reverse);
-    if (c.generation == generation) finish(slot);
+    if (generation == before) finish(slot);
   }
 
   int killTarget(const Object* target) {
@@ -334,8 +341,9 @@ class TweenSystem final : public Service {
   }
 
   void setDelay(Step& s, Cold& c, float seconds) {
-    float change = seconds - c.delay;
+    float change = seconds - ((s.flags & kDelayed) ? c.delay : 0);
     c.delay = seconds;
+    s.flags |= kDelayed;
     if (!(s.flags & kJoined))
       s.base = seconds;
     else if (s.flags & kPaused)
@@ -361,12 +369,16 @@ class TweenSystem final : public Service {
   }
 
   detail::Writer& writerOf(uint32_t slot) { return chunks_[slot >> kChunkBits]->writer[slot & (kChunkSize - 1)]; }
+  static int32_t playsOf(uint16_t flags, const Cold& c) { return (flags & kRepeats) ? c.plays : 1; }
+  static bool pingPong(uint16_t flags, const Cold& c) { return (flags & kRepeats) && c.repeat == Repeat::PingPong; }
+
+  SlotInfo& infoOf(uint32_t slot) { return chunks_[slot >> kChunkBits]->info[slot & (kChunkSize - 1)]; }
   Cold& cold(uint32_t slot) { return chunks_[slot >> kChunkBits]->cold[slot & (kChunkSize - 1)]; }
   Step* stepOf(uint32_t slot) {
-    Cold& c = cold(slot);
-    switch (c.where) {
-      case Where::Running: return &steps_[c.at];
-      case Where::Pending: return &pending_[c.at];
+    const SlotInfo& info = infoOf(slot);
+    switch (info.where) {
+      case Where::Running: return &steps_[info.at];
+      case Where::Pending: return &pending_[info.at];
       case Where::Free: break;
     }
     return nullptr;
@@ -385,22 +397,22 @@ class TweenSystem final : public Service {
       }
       s.base = (s.flags & kPaused) ? -s.base : clockOf(s.flags) + s.base;
       s.flags |= kJoined;
-      Cold& c = cold(s.slot);
-      c.where = Where::Running;
-      c.at = uint32_t(steps_.size());
+      SlotInfo& info = infoOf(s.slot);
+      info.where = Where::Running;
+      info.at = uint32_t(steps_.size()) & kAtMask;
       steps_.push_back(s);
     }
     if (joining == 0) return;
     pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(joining));
     pendingFrames_.erase(pendingFrames_.begin(), pendingFrames_.begin() + std::ptrdiff_t(joining));
-    for (size_t i = 0; i < pending_.size(); ++i) cold(pending_[i].slot).at = uint32_t(i);
+    for (size_t i = 0; i < pending_.size(); ++i) infoOf(pending_[i].slot).at = uint32_t(i) & kAtMask;
   }
 
   // Keeps the Step at k in the running list, moving it down over the ones that ended.
   void keep(Step* steps, size_t k, size_t& kept) {
     if (kept != k) {
       steps[kept] = steps[k];
-      cold(steps[kept].slot).at = uint32_t(kept);
+      infoOf(steps[kept].slot).at = uint32_t(kept) & kAtMask;
     }
     ++kept;
   }
@@ -434,10 +446,11 @@ class TweenSystem final : public Service {
     }
     double played = clockOf(s.flags) - s.base;
     if (played < -kTimeEpsilon) return true;  // still in its delay
-    uint32_t generation = c.generation;
+    const uint32_t& generation = infoOf(slot).generation;
+    const uint32_t before = generation;
     if (!(s.flags & kStarted)) {
       begin(slot);
-      if (c.generation != generation) return false;
+      if (generation != before) return false;
       if ((s.flags & (kHasTarget | kHasOwner)) && !targetsAlive(c, s.flags)) {
         end(slot);
         return false;
@@ -445,6 +458,7 @@ class TweenSystem final : public Service {
     }
 
     played = std::max(0.0, played);
+    const int32_t plays = playsOf(s.flags, c);
     bool last = false;
     int64_t leg = 0;
     float p = 1;
@@ -452,11 +466,11 @@ class TweenSystem final : public Service {
       // A zero-length tween ends at its first step even when asked to repeat for ever, which
       // would otherwise never finish and never move.
       last = true;
-      leg = c.plays > 0 ? c.plays - 1 : 0;
-    } else if (c.plays != kEndless && played >= double(c.plays) * s.duration - kTimeEpsilon) {
+      leg = plays > 0 ? plays - 1 : 0;
+    } else if (plays != kEndless && played >= double(plays) * s.duration - kTimeEpsilon) {
       last = true;
-      leg = c.plays - 1;
-    } else if (c.plays == 1) {
+      leg = plays - 1;
+    } else if (plays == 1) {
       p = std::min(1.0f, float(played) * s.inverseDuration);
     } else {
       // A play's end belongs to that play, so each play writes its end value at least once
@@ -465,13 +479,13 @@ class TweenSystem final : public Service {
       p = float((played - double(leg) * s.duration) * s.inverseDuration);
       p = p < 0 ? 0 : (p > 1 ? 1 : p);
     }
-    bool reverse = c.repeat == Repeat::PingPong && (leg & 1);
+    bool reverse = pingPong(s.flags, c) && (leg & 1);
     write(slot, p >= 1 ? 1.0f : easeAt(s, p), reverse);
-    if (c.generation != generation) return false;  // the setter ended it
+    if (generation != before) return false;  // the setter ended it
 
     if (s.flags & kOnStepped) {
       c.stepped();
-      if (c.generation != generation) return false;
+      if (generation != before) return false;
     }
     if (last) {
       finish(slot);
@@ -489,7 +503,8 @@ class TweenSystem final : public Service {
   // Reads the start value, fixes an offset end and runs onStarted.
   void begin(uint32_t slot) {
     Cold& c = cold(slot);
-    uint32_t generation = c.generation;
+    const uint32_t& generation = infoOf(slot).generation;
+    const uint32_t before = generation;
     Step* s = stepOf(slot);
     s->flags |= kStarted;
     Kind kind = s->kind;
@@ -510,7 +525,7 @@ class TweenSystem final : public Service {
       case Kind::LocalEuler: setVec3(start, transformOf(c)->localEulerAngles()); break;
       case Kind::LocalScale: setVec3(start, transformOf(c)->localScale()); break;
     }
-    if (c.generation != generation) return;  // the getter ended it
+    if (generation != before) return;  // the getter ended it
     s = stepOf(slot);                        // the getter may have made tweens
     if (s->flags & kScalar) {
       s->from = start.f[0];
@@ -593,7 +608,7 @@ class TweenSystem final : public Service {
     c.started.reset();
     c.stepped.reset();
     c.finished.reset();
-    c.where = Where::Free;
+    infoOf(slot).where = Where::Free;
     free_.push_back(slot);
   }
 
@@ -616,20 +631,10 @@ TweenSystem& pool() {
   return *TweenSystem::active;
 }
 
-// The end value of a tween just made.
-void setEnd(const Tween& t, const Value& end) {
-  Step& s = *TweenSystem::active->find(t);
-  if (s.flags & kScalar)
-    s.to = end.f[0];
-  else
-    TweenSystem::active->coldOf(t).to = end;
-}
-
 Tween makeTransform(Kind kind, Transform* target, const Value& end, float seconds) {
   if (!target) return {};
   TweenSystem& s = pool();
-  Tween t = s.make(kind, seconds);
-  setEnd(t, end);
+  Tween t = s.make(kind, seconds, end);
   s.coldOf(t).target = target->handle();
   s.find(t)->flags |= kHasTarget | kTargetIsTransform;
   return t;
@@ -651,8 +656,7 @@ Value floatValue(float x) {
 namespace detail {
 Tween makeValue(Kind kind, Reader reader, Writer writer, const Value& end, float seconds) {
   TweenSystem& s = pool();
-  Tween t = s.make(kind, seconds);
-  setEnd(t, end);
+  Tween t = s.make(kind, seconds, end);
   s.writerOf(Access::index(t)) = std::move(writer);
   s.coldOf(t).reader = std::move(reader);
   return t;
@@ -689,7 +693,7 @@ Tween& Tween::repeat(int plays, Repeat mode) {
     Cold& c = coldOf(*this);
     c.plays = plays < 0 ? kEndless : (plays == 0 ? 1 : plays);
     c.repeat = mode;
-    setFlag(s, kRepeats, c.plays != 1);
+    setFlag(s, kRepeats, c.plays != 1);  // one play needs neither field
   }
   return *this;
 }
@@ -787,10 +791,7 @@ Tween localScale(Transform* t, float end, float s) { return localScale(t, Vec3(e
 Tween field(const Object* holder, float* f, float end, float seconds) {
   if (!f) return {};
   TweenSystem& s = pool();
-  Tween t = s.make(Kind::FloatField, seconds);
-  Step& step = *s.find(t);
-  step.to = end;
-  step.dest = f;
+  Tween t = s.make(Kind::FloatField, seconds, floatValue(end), f);
   if (holder) t.boundTo(holder);
   return t;
 }
