@@ -94,6 +94,10 @@ struct Cold {
 // more than three 0.1f steps. Times this close to a delay or an end count as reaching it.
 constexpr double kTimeEpsilon = 1e-6;
 
+// The pass follows each Step's pointer to a setter or a field; fetching those a few tweens
+// early hides most of the wait when the pool is larger than the cache.
+constexpr size_t kPrefetchAhead = 16;
+
 constexpr uint32_t kChunkBits = 10;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
 constexpr uint32_t kAtMask = (1u << 30) - 1;  // more tweens than this cannot be alive anyway
@@ -226,6 +230,7 @@ class TweenSystem final : public Service {
       // Most tweens in most frames are running, unbound, callback-free floats away from
       // their end: those take this short path.
       if (__builtin_expect((s.flags & kSlowPathFlags) == kShortPath, 1)) {
+        if (k + kPrefetchAhead < n) __builtin_prefetch(steps[k + kPrefetchAhead].dest);
         double played = clocks[(s.flags & kRealTime) ? 1 : 0] - s.base;
         if (__builtin_expect(played < s.duration - kTimeEpsilon, 1)) {
           float p = float(std::max(played, 0.0)) * s.inverseDuration;
