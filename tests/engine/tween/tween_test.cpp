@@ -215,6 +215,41 @@ TEST(Tween, PausedTweensHoldTheirPlace) {
   EXPECT_FALSE(t.isActive());
 }
 
+TEST(Tween, PausesAndClockSwitchesKeepTheDelayAndThePlayWhereTheyStood) {
+  Runtime rt;
+  Box made, delayed, switched;
+  // Paused in the frame it was made: neither its delay nor its play runs until play().
+  tw::Tween a = made.to(1, 0.4f).withEase(tw::Ease::Linear).afterDelay(0.2f);
+  a.pause();
+  // Paused halfway through its delay: only the other half is left after play().
+  tw::Tween b = delayed.to(1, 0.4f).withEase(tw::Ease::Linear).afterDelay(0.2f);
+  frames(rt, 1);
+  b.pause();
+  frames(rt, 5);
+  EXPECT_EQ(made.x, 0);
+  EXPECT_EQ(delayed.x, 0);
+  a.play();
+  b.play();
+  frames(rt, 2);
+  EXPECT_EQ(made.x, 0);
+  EXPECT_NEAR(delayed.x, 0.25f, 1e-5f);
+  frames(rt, 1);
+  EXPECT_NEAR(made.x, 0.25f, 1e-5f);
+  EXPECT_NEAR(delayed.x, 0.5f, 1e-5f);
+
+  // Moving a running tween between game time and real time keeps the time it has played.
+  Time::setTimeScale(0.5f);
+  tw::Tween c = switched.to(1, 1).withEase(tw::Ease::Linear);
+  frames(rt, 2);
+  EXPECT_NEAR(switched.x, 0.1f, 1e-5f);
+  c.inRealTime();
+  frames(rt, 2);
+  EXPECT_NEAR(switched.x, 0.3f, 1e-5f);
+  c.inRealTime(false);
+  frames(rt, 2);
+  EXPECT_NEAR(switched.x, 0.4f, 1e-5f);
+}
+
 TEST(Tween, KillTargetEndsTheTweensOfAnObjectItsTransformAndComponents) {
   Runtime rt;
   auto* go = GameObject::create("a");
