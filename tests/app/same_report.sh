@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the game twice headless with the same seed, each time on a fresh data folder, and checks
 # that the two reports are identical apart from the wall-clock time and that no error was logged.
+# EXPECT_IN_REPORT, when set, is an extended regular expression the report must match.
 set -euo pipefail
 game="$1"; shift
 work="$(mktemp -d)"
@@ -14,4 +15,7 @@ if ! cmp -s "$work/stable1.json" "$work/stable2.json"; then
   exit 1
 fi
 grep -q '"errors":0' "$work/report1.json" || { echo "errors were logged:"; cat "$work/report1.json"; exit 1; }
+if [ -n "${EXPECT_IN_REPORT:-}" ] && ! grep -Eq "$EXPECT_IN_REPORT" "$work/report1.json"; then
+  echo "the report lacks $EXPECT_IN_REPORT:"; cat "$work/report1.json"; exit 1
+fi
 echo "same report twice: $(wc -c < "$work/report1.json") bytes"
