@@ -194,6 +194,12 @@ std::shared_ptr<engine::Material> bikeMaterial() {
   static auto m = [] {
     auto mat = std::make_shared<engine::Material>("bike");
     mat->setColor(engine::Color::white());
+    // Unpainted and unlocked until a paint texture and a shop state say otherwise.
+    auto blank = std::make_shared<engine::Texture>(1, 1, engine::TextureFormat::RGBA8);
+    blank->setPixel(0, 0, engine::Color(1, 1, 1, 0));
+    blank->apply();
+    mat->setMainTexture(blank);
+    mat->setFloat("_Unlock", 1);
     return mat;
   }();
   return m;
@@ -401,8 +407,22 @@ std::shared_ptr<engine::AnimatorController> riderPoses() {
   return controller;
 }
 
-std::shared_ptr<engine::Material> riderTemplateMaterial() {
-  static auto m = std::make_shared<engine::Material>("rider");
+// The model's authored look: its own material with a palette of the look's colours.
+std::shared_ptr<engine::Material> riderMaterial(const ColorSet& set, size_t look) {
+  auto m = std::make_shared<engine::Material>("rider");
+  auto palette = std::make_shared<engine::Texture>(8, 2, engine::TextureFormat::RGB8);
+  palette->setFilterMode(engine::FilterMode::Point);
+  palette->setWrapMode(engine::WrapMode::Clamp);
+  auto pick = [look](const ColorList& l) { return l[(look * 7 + 3) % l.size()]; };
+  const engine::Color row[8] = {engine::Color::white(), pick(set.lipColorS),     pick(set.colorA_UpS), pick(set.colorB_DownS),
+                                pick(set.colorC_ShoeS),  pick(set.colorD_detailS), pick(set.hairColorS), engine::Color::black()};
+  for (int x = 0; x < 8; ++x) {
+    palette->setPixel(x, 0, row[x]);
+    palette->setPixel(x, 1, set.skinColorS[look % set.skinColorS.size()]);
+  }
+  palette->apply();
+  m->setMainTexture(palette);
+  m->setFloat("_SkinColor", 0);
   return m;
 }
 
@@ -412,12 +432,13 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   engine::GameObject* root = engine::GameObject::create("Rider", parent);
   CharacterCtr* rider = root->add<CharacterCtr>();
   engine::Transform* t = root->transform();
+  const auto material = riderMaterial(*colorSet(), size_t(std::max(look, 0)));
 
-  auto part = [&](const char* name, engine::Transform* under, engine::Vec3 local, auto&& shape) {
+  auto part = [&, material](const char* name, engine::Transform* under, engine::Vec3 local, auto&& shape) {
     engine::Transform* bone = node(name, under, local);
     MeshBuilder m;
     shape(m);
-    attachMesh(bone->gameObject(), m.build(name), riderTemplateMaterial());
+    attachMesh(bone->gameObject(), m.build(name), material);
     return bone;
   };
   auto limb = [](engine::Vec3 to, float radius, engine::Vec2 uv) {
@@ -469,7 +490,7 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
     }
     m.setFixedUv(kLips);
     m.box({0.115f, 0.05f, 0}, {0.02f, 0.018f, 0.06f});
-    attachMesh(face->gameObject(), m.build("face"), riderTemplateMaterial());
+    attachMesh(face->gameObject(), m.build("face"), material);
   }
 
   CharacterColorCtr* colors = root->add<CharacterColorCtr>();

@@ -6,6 +6,7 @@
 #include "game/content/models.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
+#include "game/models/player_bike_tex_ctr.h"
 #include "game/racing/player_ctr.h"
 #include "game/racing/race_cam_ctr.h"
 #include "game/racing/race_main_ctr.h"
@@ -128,7 +129,11 @@ void buildRaceScene() {
   engine::GameObject* riders = make("CharacterTemplate", world->transform(), {0, -100, 0});
   for (int i = 0; i < 3; ++i) models::buildRider(i, riders->transform())->transform()->setLocalPosition({float(i) * 3, 0, 0});
   engine::GameObject* bikes = make("BikeTemplate", world->transform(), {0, -100, 10});
-  for (int i = 0; i < models::kBikeCount; ++i) models::buildBike(i, bikes->transform())->transform()->setLocalPosition({float(i) * 3, 0, 0});
+  for (int i = 0; i < models::kBikeCount; ++i) {
+    BikeCtr* bike = models::buildBike(i, bikes->transform());
+    bike->transform()->setLocalPosition({float(i) * 3, 0, 0});
+    bike->gameObject()->add<PlayerBikeTexCtr>();
+  }
   creator->CharacterTemplate = riders->transform();
   creator->BikeTemplate = bikes->transform();
 
@@ -222,7 +227,7 @@ void buildRaceScene() {
     track->add<engine::ui::Image>()->setRounded(18, engine::Color(0, 0, 0, 0.35f));
     auto* slider = track->add<engine::ui::Slider>();
     slider->setInteractable(false);
-    engine::GameObject* fill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {240, 36});
+    engine::GameObject* fill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {0, 36});
     fill->add<engine::ui::Image>()->setRounded(18, colors[i]);
     slider->fillRect = fill->component<engine::ui::RectTransform>();
     sliders[i] = track;
@@ -251,7 +256,7 @@ void buildRaceScene() {
   track->add<engine::ui::Image>()->setRounded(15, engine::Color(0, 0, 0, 0.35f));
   auto* progress = track->add<engine::ui::Slider>();
   progress->setInteractable(false);
-  engine::GameObject* progressFill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {610, 30});
+  engine::GameObject* progressFill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {0, 30});
   progressFill->add<engine::ui::Image>()->setRounded(15, palette::accent);
   progress->fillRect = progressFill->component<engine::ui::RectTransform>();
   kit::label("finishFlag", track->transform(), "<#ffae00>FINISH</color>", {1, 0.5f}, {70, 0}, {140, 40}, 30, palette::text);

@@ -13,10 +13,7 @@
 #include "game/racing/racer.h"
 
 #include "game/shell/game_ctr.h"
-#if __has_include("game/models/player_bike_tex_ctr.h")
 #include "game/models/player_bike_tex_ctr.h"
-#define RACE_HAS_BIKE_TEX 1
-#endif
 
 void MapCtr::CreateMap(float _length) {
   ClearMap();
@@ -182,9 +179,7 @@ void RacerCreator::CreatePlayerRacer(int _charID, int _bikeID) {
   bike->transform()->setLocalScale(engine::Vec3(0.8f));
   disablePaintSurfaces(bike);
   player->_bikeCtr = bike->component<BikeCtr>();
-#ifdef RACE_HAS_BIKE_TEX
   if (auto* tex = bike->component<PlayerBikeTexCtr>()) tex->Init(_bikeID);
-#endif
   player->InitRacer();
 }
 
