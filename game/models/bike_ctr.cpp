@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/tween/tween.h"
 #include "game/racing/racer.h"
 
 BikeCtr::SeatPose BikeCtr::SeatTarget(float staminaRatio, float effort) {
@@ -63,21 +64,73 @@ void BikeCtr::setSmoke(bool on) {
 }
 
 namespace {
-void previewPose(BikeCtr& bike, engine::Vec3 position, engine::Vec3 euler, float speed) {
-  if (engine::Transform* seat = bike.assPos.get()) {
-    seat->setLocalPosition(position);
-    seat->setLocalEulerAngles(euler);
-  }
-  bike.bikeSpeed = speed;
+using engine::tween::Ease;
+
+bool running() {
+  if (engine::Runtime::exists()) return true;
+  engine::log::info("进入play先");
+  return false;
 }
 }  // namespace
 
-void BikeCtr::Pos1() { previewPose(*this, {-0.5f, 0.89f, 0}, {0, 0, 40}, 1); }
-void BikeCtr::Pos2() { previewPose(*this, {-0.8f, 0.86f, 0}, {0, 0, 0}, 0); }
-void BikeCtr::Pos3() { previewPose(*this, {-0.82f, 1, 0}, {0, 0, -45}, 1); }
-void BikeCtr::Shake() {
-  if (engine::Transform* seat = assPosInner.get()) seat->setLocalEulerAngles({20, 0, 0});
+// The preview poses move the outer seat point; every tween they start belongs to this bike.
+void BikeCtr::previewPose(engine::Vec3 position, engine::Vec3 euler) {
+  engine::Transform* seat = assPos.get();
+  if (!seat) return;
+  engine::tween::localPosition(seat, position, 0.25f).withEase(Ease::InOutSine).ownedBy(this);
+  engine::tween::localEuler(seat, euler, 0.25f).withEase(Ease::InOutSine).ownedBy(this);
+  speedTween_.kill();
 }
+
+void BikeCtr::tweenSpeed(float from, float to, float seconds, engine::tween::Ease ease) {
+  bikeSpeed = from;
+  speedTween_ = engine::tween::value([this] { return bikeSpeed; }, [this](float v) { bikeSpeed = v; }, to, seconds)
+                    .withEase(ease)
+                    .ownedBy(this);
+}
+
+void BikeCtr::tweenSkin(float to, float seconds, float delay) {
+  if (!ifChangeColor) return;
+  engine::tween::value([this] { return skinColor; }, [this](float v) { skinColor = v; }, to, seconds)
+      .afterDelay(delay)
+      .ownedBy(this);
+}
+
+void BikeCtr::Pos1() {
+  if (!running()) return;
+  previewPose({-0.5f, 0.89f, 0}, {0, 0, 40});
+  tweenSpeed(maxbikeSpeed, 1, 3, Ease::Linear);
+  tweenSkin(1, 2.5f, 3);
+}
+
+void BikeCtr::Pos2() {
+  if (!running()) return;
+  previewPose({-0.8f, 0.86f, 0}, {0, 0, 0});
+  tweenSpeed(bikeSpeed, 0, 2, Ease::OutBack);
+  tweenSkin(0, 0.5f, 0);
+}
+
+void BikeCtr::Pos3() {
+  if (!running()) return;
+  previewPose({-0.82f, 1, 0}, {0, 0, -45});
+  tweenSpeed(3, 1, 3, Ease::Linear);
+  tweenSkin(-1, 2.5f, 3);
+}
+
+void BikeCtr::Shake() {
+  if (!running()) return;
+  engine::Transform* seat = assPosInner.get();
+  if (!seat) return;
+  seat->setLocalEulerAngles({20, 0, 0});
+  engine::tween::localEuler(seat, {-20, 0, 0}, 0.3f)
+      .withEase(Ease::Linear)
+      .repeat(engine::tween::kEndless, engine::tween::Repeat::PingPong)
+      .ownedBy(this);
+}
+
 void BikeCtr::StopShake() {
-  if (engine::Transform* seat = assPosInner.get()) seat->setLocalEulerAngles({0, 0, 0});
+  engine::Transform* seat = assPosInner.get();
+  if (!seat) return;
+  engine::tween::killTarget(seat);
+  seat->setLocalEulerAngles({0, 0, 0});
 }

@@ -4,6 +4,7 @@
 // inner seat point from stamina and effort. Idle until its racer binds it (`ifInited`).
 #include "engine/core/core.h"
 #include "engine/render/particles.h"
+#include "engine/tween/tween.h"
 
 class Racer;
 
@@ -53,7 +54,8 @@ class BikeCtr : public engine::Component {
   };
   static SeatPose SeatTarget(float staminaRatio, float effort);
 
-  // Preview poses, for authoring while the game runs.
+  // Preview poses, for authoring while the game runs: the outer seat point moves over 0.25 s
+  // (sine in-out) and the crank rate eases as in a real ride. Their tweens die with the bike.
   void Pos1();
   void Pos2();
   void Pos3();
@@ -66,4 +68,8 @@ class BikeCtr : public engine::Component {
  private:
   void SetCharactorPose(float dt);
   void setSmoke(bool on);
+  void previewPose(engine::Vec3 position, engine::Vec3 euler);
+  void tweenSpeed(float from, float to, float seconds, engine::tween::Ease ease);
+  void tweenSkin(float to, float seconds, float delay);
+  engine::tween::Tween speedTween_;
 };

@@ -7,6 +7,7 @@
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
 #include "game/models/character_editor_bind.h"
+#include "engine/tween/tween.h"
 #include "game/racing/racer.h"
 
 namespace {
@@ -186,4 +187,21 @@ TEST(RigBinding, AModelWithoutAHeadReportsInsteadOfFailing) {
   bind->BindRH();
   EXPECT_EQ(capture.count(engine::log::Level::Error), 2);
   EXPECT_TRUE(bind->HeadBone.empty());
+}
+
+TEST(BikeRig, PreviewPosesTweenAndDieWithTheBike) {
+  engine::Runtime rt;
+  BikeCtr* bike = models::buildBike(4, nullptr);
+  bike->Pos1();
+  EXPECT_FLOAT_EQ(bike->bikeSpeed, BikeCtr::maxbikeSpeed);
+  for (int i = 0; i < 200; ++i) rt.frame(kDt);
+  EXPECT_NEAR(bike->bikeSpeed, 1, 1e-4);
+  EXPECT_LT(glm::length(bike->assPos->localPosition() - engine::Vec3(-0.5f, 0.89f, 0)), 1e-4f);
+  bike->Shake();
+  bike->Pos3();
+  rt.frame(kDt);
+  EXPECT_GT(engine::tween::activeCount(), 0);
+  engine::destroy(bike->gameObject());
+  for (int i = 0; i < 3; ++i) rt.frame(kDt);
+  EXPECT_EQ(engine::tween::activeCount(), 0) << "the bike's tweens end with it";
 }
