@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/core/core.h"
+#include "engine/render/camera.h"
 #include "game/content/race_scene.h"
 #include "game/racing/player_ctr.h"
 #include "game/racing/race_main_ctr.h"
@@ -57,6 +58,11 @@ struct Race {
 
 void BM_RaceFrame(benchmark::State& state) {
   Race race;
+  if (state.range(0) == 0) {
+    // The same frame without drawing work: no canvas to lay out, no camera to render for.
+    if (auto* canvas = engine::GameObject::find("RaceCanvas")) canvas->setActive(false);
+    if (auto* camera = engine::Camera::main()) camera->setEnabled(false);
+  }
   int frame = 0;
   // Past GO and well into the race: every racer moving, the HUD and the bar live.
   while (engine::Time::time() < 12) race.play(frame++), race.rt.frame(kDt);
@@ -76,7 +82,8 @@ void BM_RaceFrame(benchmark::State& state) {
   }
   state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
 }
-BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+// Argument 1: the full frame; 0: the frame with the UI and the camera switched off.
+BENCHMARK(BM_RaceFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_WholeRace(benchmark::State& state) {
   double simulated = 0, wall = 0;
