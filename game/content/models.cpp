@@ -369,9 +369,9 @@ const engine::Vec2 kSkin = cell(3, 1), kLips = cell(1, 0), kUpper = cell(2, 0), 
 // The results poses: whole-body clips on the rig's bones, looping.
 std::shared_ptr<engine::AnimatorController> riderPoses() {
   static std::shared_ptr<engine::AnimatorController> controller = [] {
-    const std::string hips = "mixamorig:Hips", spine = hips + "/mixamorig:Spine", head = spine + "/mixamorig:Head";
-    const std::string larm = spine + "/mixamorig:LeftArm", rarm = spine + "/mixamorig:RightArm";
-    const std::string lfore = larm + "/mixamorig:LeftForeArm", rfore = rarm + "/mixamorig:RightForeArm";
+    const std::string hips = "rider:Hips", spine = hips + "/rider:Spine", head = spine + "/rider:Head";
+    const std::string larm = spine + "/rider:LeftArm", rarm = spine + "/rider:RightArm";
+    const std::string lfore = larm + "/rider:LeftForeArm", rfore = rarm + "/rider:RightForeArm";
     using B = engine::AnimationClipBuilder;
     auto cheering = B("Cheering").loop()
                         .euler(larm, 0, {-70, 0, 80}).euler(larm, 0.4f, {-90, 0, 100}).euler(larm, 0.8f, {-70, 0, 80})
@@ -449,34 +449,34 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
     };
   };
 
-  engine::Transform* hips = part("mixamorig:Hips", t, {-0.3f, 0.95f, 0}, [](MeshBuilder& m) {
+  engine::Transform* hips = part("rider:Hips", t, {-0.3f, 0.95f, 0}, [](MeshBuilder& m) {
     m.setFixedUv(kLower);
     m.box({0, 0, 0}, {0.24f, 0.16f, 0.3f});
   });
-  engine::Transform* spine = part("mixamorig:Spine", hips, {0.04f, 0.08f, 0}, [](MeshBuilder& m) {
+  engine::Transform* spine = part("rider:Spine", hips, {0.04f, 0.08f, 0}, [](MeshBuilder& m) {
     m.setFixedUv(kUpper);
     m.box({0.04f, 0.2f, 0}, {0.22f, 0.4f, 0.34f}, engine::quatFromEuler({0, 0, -12}));
     m.setFixedUv(kDetail);
     m.box({0.1f, 0.22f, 0}, {0.04f, 0.08f, 0.2f});  // chest number plate
   });
-  engine::Transform* headBone = part("mixamorig:Head", spine, {0.12f, 0.5f, 0}, [](MeshBuilder& m) {
+  engine::Transform* headBone = part("rider:Head", spine, {0.12f, 0.5f, 0}, [](MeshBuilder& m) {
     m.setFixedUv(kSkin);
     m.sphere({0, 0.1f, 0}, {0.12f, 0.13f, 0.12f}, 16);
     m.setFixedUv(kHair);
     m.sphere({-0.02f, 0.16f, 0}, {0.125f, 0.1f, 0.125f}, 14);
   });
-  engine::Transform* lupper = part("mixamorig:LeftArm", spine, {0.08f, 0.36f, -0.19f}, limb({0.28f, -0.16f, -0.02f}, 0.045f, kUpper));
-  engine::Transform* rupper = part("mixamorig:RightArm", spine, {0.08f, 0.36f, 0.19f}, limb({0.28f, -0.16f, 0.02f}, 0.045f, kUpper));
-  engine::Transform* lfore = part("mixamorig:LeftForeArm", lupper, {0.28f, -0.16f, -0.02f}, limb({0.24f, -0.08f, -0.02f}, 0.04f, kSkin));
-  engine::Transform* rfore = part("mixamorig:RightForeArm", rupper, {0.28f, -0.16f, 0.02f}, limb({0.24f, -0.08f, 0.02f}, 0.04f, kSkin));
-  part("mixamorig:LeftHand", lfore, {0.24f, -0.08f, -0.02f}, [](MeshBuilder& m) { m.setFixedUv(kDetail); m.sphere({0.03f, 0, 0}, engine::Vec3(0.045f), 10); });
-  part("mixamorig:RightHand", rfore, {0.24f, -0.08f, 0.02f}, [](MeshBuilder& m) { m.setFixedUv(kDetail); m.sphere({0.03f, 0, 0}, engine::Vec3(0.045f), 10); });
-  engine::Transform* lthigh = part("mixamorig:LeftUpLeg", hips, {0.02f, -0.04f, -0.1f}, limb({0.3f, -0.12f, 0}, 0.065f, kLower));
-  engine::Transform* rthigh = part("mixamorig:RightUpLeg", hips, {0.02f, -0.04f, 0.1f}, limb({0.3f, -0.12f, 0}, 0.065f, kLower));
-  engine::Transform* lleg = part("mixamorig:LeftLeg", lthigh, {0.3f, -0.12f, 0}, limb({-0.06f, -0.4f, 0}, 0.05f, kSkin));
-  engine::Transform* rleg = part("mixamorig:RightLeg", rthigh, {0.3f, -0.12f, 0}, limb({-0.06f, -0.4f, 0}, 0.05f, kSkin));
-  part("mixamorig:LeftFoot", lleg, {-0.06f, -0.4f, 0}, [](MeshBuilder& m) { m.setFixedUv(kShoe); m.box({0.05f, -0.02f, 0}, {0.2f, 0.07f, 0.09f}); });
-  part("mixamorig:RightFoot", rleg, {-0.06f, -0.4f, 0}, [](MeshBuilder& m) { m.setFixedUv(kShoe); m.box({0.05f, -0.02f, 0}, {0.2f, 0.07f, 0.09f}); });
+  engine::Transform* lupper = part("rider:LeftArm", spine, {0.08f, 0.36f, -0.19f}, limb({0.28f, -0.16f, -0.02f}, 0.045f, kUpper));
+  engine::Transform* rupper = part("rider:RightArm", spine, {0.08f, 0.36f, 0.19f}, limb({0.28f, -0.16f, 0.02f}, 0.045f, kUpper));
+  engine::Transform* lfore = part("rider:LeftForeArm", lupper, {0.28f, -0.16f, -0.02f}, limb({0.24f, -0.08f, -0.02f}, 0.04f, kSkin));
+  engine::Transform* rfore = part("rider:RightForeArm", rupper, {0.28f, -0.16f, 0.02f}, limb({0.24f, -0.08f, 0.02f}, 0.04f, kSkin));
+  part("rider:LeftHand", lfore, {0.24f, -0.08f, -0.02f}, [](MeshBuilder& m) { m.setFixedUv(kDetail); m.sphere({0.03f, 0, 0}, engine::Vec3(0.045f), 10); });
+  part("rider:RightHand", rfore, {0.24f, -0.08f, 0.02f}, [](MeshBuilder& m) { m.setFixedUv(kDetail); m.sphere({0.03f, 0, 0}, engine::Vec3(0.045f), 10); });
+  engine::Transform* lthigh = part("rider:LeftUpLeg", hips, {0.02f, -0.04f, -0.1f}, limb({0.3f, -0.12f, 0}, 0.065f, kLower));
+  engine::Transform* rthigh = part("rider:RightUpLeg", hips, {0.02f, -0.04f, 0.1f}, limb({0.3f, -0.12f, 0}, 0.065f, kLower));
+  engine::Transform* lleg = part("rider:LeftLeg", lthigh, {0.3f, -0.12f, 0}, limb({-0.06f, -0.4f, 0}, 0.05f, kSkin));
+  engine::Transform* rleg = part("rider:RightLeg", rthigh, {0.3f, -0.12f, 0}, limb({-0.06f, -0.4f, 0}, 0.05f, kSkin));
+  part("rider:LeftFoot", lleg, {-0.06f, -0.4f, 0}, [](MeshBuilder& m) { m.setFixedUv(kShoe); m.box({0.05f, -0.02f, 0}, {0.2f, 0.07f, 0.09f}); });
+  part("rider:RightFoot", rleg, {-0.06f, -0.4f, 0}, [](MeshBuilder& m) { m.setFixedUv(kShoe); m.box({0.05f, -0.02f, 0}, {0.2f, 0.07f, 0.09f}); });
 
   // The face: eyes and lips on their own mesh, drawn with the body's material after Init.
   engine::Transform* face = node("face", headBone, {0, 0, 0});
@@ -518,7 +518,7 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   asleep.mass = 3;
   for (engine::Transform* part : {hips, spine, headBone, lupper, rupper, lfore, rfore, lthigh, rthigh, lleg, rleg})
     part->gameObject()->add<engine::physics::Rigidbody>()->configure(asleep);
-  for (const char* name : {"mixamorig:LeftHand", "mixamorig:RightHand", "mixamorig:LeftFoot", "mixamorig:RightFoot"}) {
+  for (const char* name : {"rider:LeftHand", "rider:RightHand", "rider:LeftFoot", "rider:RightFoot"}) {
     engine::GameObject* bone = t->findDeep(name)->gameObject();
     bone->add<engine::physics::Rigidbody>()->configure(asleep);
     if (std::string(name).find("Foot") != std::string::npos) bone->add<engine::physics::BoxCollider>()->setSize({0.2f, 0.07f, 0.09f});

@@ -17,14 +17,14 @@ void CharacterEditorBind::GetHandsAndFoots() {
     else if (name == "LFootPos") LFootPos = body;
     else if (name == "RFootPos") RFootPos = body;
     else if (name == "AssPos") AssPos = body;
-    else if (name == "mixamorig:LeftHand") LhandBone = body;
-    else if (name == "mixamorig:RightHand") RhandBone = body;
-    else if (name == "mixamorig:LeftLeg") LFootBone = body;
-    else if (name == "mixamorig:RightLeg") RFootBone = body;
-    else if (name == "mixamorig:Hips") AssBone = body;
-    else if (name == "mixamorig:Head") HeadBone = body;
-    else if (name == "mixamorig:LeftFoot") LtoDelfoot = body->transform();
-    else if (name == "mixamorig:RightFoot") RtoDelfoot = body->transform();
+    else if (name == "rider:LeftHand") LhandBone = body;
+    else if (name == "rider:RightHand") RhandBone = body;
+    else if (name == "rider:LeftLeg") LFootBone = body;
+    else if (name == "rider:RightLeg") RFootBone = body;
+    else if (name == "rider:Hips") AssBone = body;
+    else if (name == "rider:Head") HeadBone = body;
+    else if (name == "rider:LeftFoot") LtoDelfoot = body->transform();
+    else if (name == "rider:RightFoot") RtoDelfoot = body->transform();
   }
 }
 

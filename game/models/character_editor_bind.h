@@ -5,7 +5,7 @@
 // rider's CharacterCtr. The rider builder runs it once per model; the game never calls it.
 //
 // Searched names: "LHandPos", "RHandPos", "LFootPos", "RFootPos", "AssPos" (effectors) and the
-// rig's bone names with the "mixamorig:" prefix (Hips, Head, LeftHand, RightHand, LeftLeg,
+// rig's bone names with the "rider:" prefix (Hips, Head, LeftHand, RightHand, LeftLeg,
 // RightLeg, LeftFoot, RightFoot).
 #include <vector>
 
