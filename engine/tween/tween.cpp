@@ -52,7 +52,7 @@ struct Step {
   // time is clock - base with nothing stored per step. Joined and paused: that play time
   // (negative while in the delay). Not yet joined: its delay.
   double base = 0;
-  // A float field: the float. A float through a setter: the Writer in its Cold record.
+  // A float field: the float. A float through a setter: its Writer in the chunk's array.
   void* dest = nullptr;
   float duration = 0;
   float inverseDuration = 0;  // 1 / duration, 0 for a zero-length tween
@@ -94,20 +94,22 @@ struct Cold {
 // more than three 0.1f steps. Times this close to a delay or an end count as reaching it.
 constexpr double kTimeEpsilon = 1e-6;
 
-// The pass follows each Step's pointer to a setter or a field; fetching those a few tweens
-// early hides most of the wait when the pool is larger than the cache.
-constexpr size_t kPrefetchAhead = 16;
+// When the pool is larger than the cache the pass waits on memory: it fetches the Steps well
+// ahead, and the setter or field each Step points to half as far ahead.
+constexpr size_t kPrefetchAhead = 32;
 
 constexpr uint32_t kChunkBits = 10;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
-constexpr uint32_t kAtMask = (1u << 30) - 1;  // more tweens than this cannot be alive anyway
-// The setters of value tweens sit in their own dense array beside the Cold records, since
-// the pass calls one per tween and should stream through them rather than stride over Cold.
-// Slots are handed out in the order they were freed, so tweens made together sit together.
+constexpr uint32_t kAtMask = (1u << 30) - 1;  // 2^30 live tweens would take over 300 GB
 struct Chunk {
-  detail::Writer writer[kChunkSize];
   SlotInfo info[kChunkSize];
   Cold cold[kChunkSize];
+};
+// The setters of value tweens sit in blocks of their own, apart from the Cold records, since
+// the pass calls one per tween and should stream through them rather than stride over Cold.
+// Slots are handed out in the order they were freed, so tweens made together sit together.
+struct WriterChunk {
+  detail::Writer writer[kChunkSize];
 };
 
 int componentCount(Kind k) {
@@ -174,7 +176,10 @@ class TweenSystem final : public Service {
       slot = free_.back();
       free_.pop_back();
     } else {
-      if ((slotCount_ & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<Chunk>());
+      if ((slotCount_ & (kChunkSize - 1)) == 0) {
+        chunks_.push_back(std::make_unique<Chunk>());
+        writerChunks_.push_back(std::make_unique<WriterChunk>());
+      }
       slot = slotCount_++;
     }
     SlotInfo& info = infoOf(slot);
@@ -230,7 +235,10 @@ class TweenSystem final : public Service {
       // Most tweens in most frames are running, unbound, callback-free floats away from
       // their end: those take this short path.
       if (__builtin_expect((s.flags & kSlowPathFlags) == kShortPath, 1)) {
-        if (k + kPrefetchAhead < n) __builtin_prefetch(steps[k + kPrefetchAhead].dest);
+        if (k + 2 * kPrefetchAhead < n) {
+          __builtin_prefetch(&steps[k + 2 * kPrefetchAhead]);
+          __builtin_prefetch(steps[k + kPrefetchAhead].dest);
+        }
         double played = clocks[(s.flags & kRealTime) ? 1 : 0] - s.base;
         if (__builtin_expect(played < s.duration - kTimeEpsilon, 1)) {
           float p = float(std::max(played, 0.0)) * s.inverseDuration;
@@ -358,7 +366,7 @@ class TweenSystem final : public Service {
   }
 
   size_t bytes() const {
-    return chunks_.size() * sizeof(Chunk) + steps_.capacity() * sizeof(Step) + pending_.capacity() * sizeof(Step) +
+    return chunks_.size() * (sizeof(Chunk) + sizeof(WriterChunk)) + steps_.capacity() * sizeof(Step) + pending_.capacity() * sizeof(Step) +
            pendingFrames_.capacity() * sizeof(uint64_t) + free_.capacity() * sizeof(uint32_t);
   }
 
@@ -373,7 +381,7 @@ class TweenSystem final : public Service {
     }
   }
 
-  detail::Writer& writerOf(uint32_t slot) { return chunks_[slot >> kChunkBits]->writer[slot & (kChunkSize - 1)]; }
+  detail::Writer& writerOf(uint32_t slot) { return writerChunks_[slot >> kChunkBits]->writer[slot & (kChunkSize - 1)]; }
   static int32_t playsOf(uint16_t flags, const Cold& c) { return (flags & kRepeats) ? c.plays : 1; }
   static bool pingPong(uint16_t flags, const Cold& c) { return (flags & kRepeats) && c.repeat == Repeat::PingPong; }
 
@@ -618,6 +626,7 @@ class TweenSystem final : public Service {
   }
 
   std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::vector<std::unique_ptr<WriterChunk>> writerChunks_;
   uint32_t slotCount_ = 0;
   std::vector<uint32_t> free_;
   std::vector<Step> steps_;              // the tweens in the pass, in the order they were made
