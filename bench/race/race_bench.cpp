@@ -2,33 +2,17 @@
 // HUD and race bar), and a whole race played headless at a fixed 1/60 s.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 
+#include "bench/common/alloc_counter.h"
 #include "engine/core/core.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "game/content/race_scene.h"
 #include "game/racing/player_ctr.h"
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/racer.h"
 
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-// Every heap allocation of this binary passes here, so a frame's allocations can be counted.
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -36,7 +20,9 @@ constexpr double kDt = 1.0 / 60;
 
 struct Race {
   engine::Runtime rt;
-  Race() {
+  explicit Race(bool gatherFrames = false) {
+    // As `crankset --headless` runs: the null renderer gathers nothing unless asked to.
+    engine::render::setGatherWithoutBackend(gatherFrames);
     engine::log::setStderrEnabled(false);
     engine::Random::setSeed(1);
     rt.registerScene(2, {"race", buildRaceScene});
@@ -57,21 +43,16 @@ struct Race {
 };
 
 void BM_RaceFrame(benchmark::State& state) {
-  Race race;
-  if (state.range(0) == 0) {
-    // The same frame without drawing work: no canvas to lay out, no camera to render for.
-    if (auto* canvas = engine::GameObject::find("RaceCanvas")) canvas->setActive(false);
-    if (auto* camera = engine::Camera::main()) camera->setEnabled(false);
-  }
+  Race race(state.range(0) == 1);
   int frame = 0;
   // Past GO and well into the race: every racer moving, the HUD and the bar live.
   while (engine::Time::time() < 12) race.play(frame++), race.rt.frame(kDt);
   uint64_t allocations = 0, frames = 0;
   for (auto _ : state) {
     race.play(frame++);
-    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const uint64_t before = bench::allocations();
     race.rt.frame(kDt);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::allocations() - before;
     ++frames;
     if (race.director().racerList[2]->transform()->position().x > 300) {
       state.PauseTiming();
@@ -82,8 +63,9 @@ void BM_RaceFrame(benchmark::State& state) {
   }
   state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
 }
-// Argument 1: the full frame; 0: the frame with the UI and the camera switched off.
-BENCHMARK(BM_RaceFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+// Argument 0: the headless frame (HUD and camera logic live, nothing gathered for drawing);
+// 1: the same frame also gathering the 3D and UI draw lists, as a drawn frame does.
+BENCHMARK(BM_RaceFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_WholeRace(benchmark::State& state) {
   double simulated = 0, wall = 0;
