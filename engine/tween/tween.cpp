@@ -373,8 +373,8 @@ class TweenSystem final : public Service {
   // The common eases inline, with the same arithmetic as ease() so both paths agree; `p` is
   // in [0, 1]. The rest, the shaped ones among them, go through the general function.
   float easeAt(const Step& s, float p) {
+    if (__builtin_expect(s.ease == Ease::OutQuad, 1)) return p * (2 - p);  // the default
     switch (s.ease) {
-      case Ease::OutQuad: return p * (2 - p);
       case Ease::Linear: return p;
       case Ease::InQuad: return p * p;
       default: return ease(s.ease, p, cold(s.slot).shape);
