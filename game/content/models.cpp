@@ -536,6 +536,11 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   bind->BindAss();
   bind->SetHead();
   bind->SetCharacterCtr();
+  // Nobody is thrown off a bike in a race, so the rag doll stays out of the simulation (no
+  // cost per physics step) until something enables its bodies, joints and colliders.
+  for (auto* c : root->componentsInChildren<engine::physics::Joint>(true)) c->setEnabled(false);
+  for (auto* c : root->componentsInChildren<engine::physics::Collider>(true)) c->setEnabled(false);
+  for (auto* c : root->componentsInChildren<engine::physics::Rigidbody>(true)) c->setEnabled(false);
 
   // The poses play only on the results screen; the animator starts switched off.
   auto* animator = root->add<engine::Animator>();
