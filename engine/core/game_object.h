@@ -202,7 +202,9 @@ T* Component::componentInParent(bool includeInactive) const {
 }
 
 /// Destroys a game object (with its children and components) or a single component at the end
-/// of the frame. Destroying a transform destroys its object.
+/// of the frame. Destroying a transform destroys its object. Between frames (tools, tests) it
+/// takes effect at once, unless asked for inside a component's hook: then it waits for the end
+/// of the next frame, so the hook's own component stays valid.
 void destroy(Object* object);
 /// Destroys after `delay` seconds of scaled time.
 void destroy(Object* object, float delay);

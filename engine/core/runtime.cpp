@@ -85,8 +85,17 @@ void Runtime::componentAttached(Component* c) {
   if (c->owner_->activeInHierarchy()) wake(c);
 }
 
+// Counts hooks on the stack, so a destroy requested from inside one (between frames) waits
+// instead of freeing the component whose hook is still running.
+struct Runtime::HookScope {
+  Runtime& rt;
+  explicit HookScope(Runtime& r) : rt(r) { ++rt.hookDepth_; }
+  ~HookScope() { --rt.hookDepth_; }
+};
+
 void Runtime::wake(Component* c) {
   if (c->woken_) return;
+  HookScope hook(*this);
   c->woken_ = true;
   c->onWake();
   if (c->isDestroyRequested() || !c->owner_->activeInHierarchy()) return;
@@ -95,6 +104,7 @@ void Runtime::wake(Component* c) {
 
 void Runtime::startReceivingSteps(Component* c) {
   if (c->stepIndex_ >= 0) return;
+  HookScope hook(*this);
   c->stepIndex_ = int32_t(steps_.size());
   steps_.push_back(c);
   if (!c->started_ && !c->startQueued_) {
@@ -106,6 +116,7 @@ void Runtime::startReceivingSteps(Component* c) {
 
 void Runtime::stopReceivingSteps(Component* c) {
   if (c->stepIndex_ < 0) return;
+  HookScope hook(*this);
   steps_[size_t(c->stepIndex_)] = nullptr;
   c->stepIndex_ = -1;
   stepsDirty_ = true;
@@ -200,7 +211,7 @@ void Runtime::requestDestroy(Object* o, float delay) {
     if (auto* go = dynamic_cast<GameObject*>(o)) markTreeDestroyRequested(go);
   }
   pendingDestroys_.push_back({o->handle(), delay <= 0 ? -1.0 : clock_.time + delay});
-  if (!inFrame_ && delay <= 0) flushDestroys();
+  if (!inFrame_ && hookDepth_ == 0 && delay <= 0) flushDestroys();
 }
 
 void Runtime::flushDestroys() {

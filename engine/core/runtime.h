@@ -186,6 +186,8 @@ class Runtime {
   bool paused_ = false;
   bool quitRequested_ = false;
   bool inFrame_ = false;
+  int hookDepth_ = 0;
+  struct HookScope;
 };
 
 }  // namespace engine

@@ -189,3 +189,24 @@ TEST(Lifecycle, DestroyingOneComponentKeepsItsObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destroys its own object from its wake, as a duplicate singleton does.
+class SelfDestroyer : public engine::Component {
+ protected:
+  void onWake() override { engine::destroy(gameObject()); }
+};
+
+TEST(Lifecycle, DestroyFromAHookBetweenFramesWaitsForTheFrameEnd) {
+  engine::Runtime rt;
+  auto* o = engine::GameObject::create("dup");
+  engine::Ref<engine::GameObject> ref(o);
+  auto* c = o->add<SelfDestroyer>();  // the hook's component must outlive the hook
+  EXPECT_TRUE(ref);
+  EXPECT_TRUE(c->isDestroyRequested());
+  rt.frame(1.0 / 60);
+  EXPECT_FALSE(ref);
+}
+
+}  // namespace
