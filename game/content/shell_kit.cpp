@@ -1,5 +1,7 @@
 #include "game/content/shell_kit.h"
 
+#include <cmath>
+
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -54,9 +56,12 @@ ui::Button* button(const char* name, engine::Transform* parent, const std::strin
                    Vec2 size, Color color, engine::Object* owner, std::function<void()> onClick, float fontSize) {
   engine::GameObject* o = node(name, parent, anchor, pos, size);
   auto* img = o->add<ui::Image>();
-  img->setRounded(size.y * 0.3f, color);
+  img->setRounded(size.y * 0.3f, Color::white());
   auto* b = o->add<ui::Button>();
   b->targetGraphic = img;
+  b->normalColor = color;
+  b->pressedColor = Color(color.r * 0.8f, color.g * 0.8f, color.b * 0.8f, color.a);
+  b->disabledColor = Color(0.62f, 0.64f, 0.69f, 0.95f);
   if (onClick) b->onClick.addListener(owner, std::move(onClick));
   if (!caption.empty()) label("caption", o->transform(), caption, {0.5f, 0.5f}, {0, 0}, size, fontSize, Color::white());
   return b;
@@ -113,6 +118,11 @@ engine::GameObject* solid(const char* name, engine::Transform* parent, std::shar
   return o;
 }
 
+engine::GameObject* shape(const char* name, engine::Transform* parent, std::shared_ptr<engine::Mesh> mesh, Vec3 pos,
+                          Vec3 euler) {
+  return solid(name, parent, std::move(mesh), Color::white(), pos, euler);
+}
+
 engine::GameObject* camera(const char* name, engine::Transform* parent, Vec3 pos, Vec3 euler, Color background,
                            float fieldOfView) {
   engine::GameObject* o = engine::GameObject::create(name, parent);
@@ -125,14 +135,44 @@ engine::GameObject* camera(const char* name, engine::Transform* parent, Vec3 pos
   return o;
 }
 
-void lights(engine::Transform* parent) {
+void lights(engine::Transform* parent, const Lighting& look) {
   engine::GameObject* key = engine::GameObject::create("Key Light", parent);
-  key->transform()->setLocalEulerAngles({50, 330, 0});
+  key->transform()->setLocalEulerAngles(look.keyEuler);
   auto* k = key->add<engine::Light>();
-  k->color = Color::fromHex(0xFFF1DC);
-  k->intensity = 1.1f;
-  engine::renderSettings().ambientSky = Color::fromHex(0xCFE6FF);
-  engine::renderSettings().ambientGround = Color::fromHex(0x8C7B70);
+  k->color = look.keyColor;
+  k->intensity = look.keyIntensity;
+  engine::renderSettings().ambientSky = look.ambientSky;
+  engine::renderSettings().ambientGround = look.ambientGround;
+  engine::renderSettings().ambientIntensity = 1;
+}
+
+void ButtonLook::onStart() {
+  baseAlpha_.clear();
+  for (auto& l : labels) baseAlpha_.push_back(l ? l->color.a : 1.0f);
+}
+
+void ButtonLook::onLateUpdate() {
+  int on = button && button->interactable() ? 1 : 0;
+  if (on == shown_) return;
+  shown_ = on;
+  for (size_t i = 0; i < labels.size() && i < baseAlpha_.size(); ++i)
+    if (labels[i]) labels[i]->color.a = baseAlpha_[i] * (on ? 1.0f : disabledLabelAlpha);
+  if (disabledMarker) disabledMarker->setActive(!on);
+}
+
+void Pulse::onUpdate() {
+  age_ += engine::Time::unscaledDeltaTime();
+  float phase = period > 0 ? age_ / period : 0;
+  float s = 1 + amount * 0.5f * (1 - std::cos(phase * 6.2831853f));
+  transform()->setLocalScale({s, s, 1});
+}
+
+ButtonLook* addButtonLook(ui::Button* b, engine::GameObject* disabledMarker) {
+  auto* look = b->gameObject()->add<ButtonLook>();
+  look->button = b;
+  for (ui::Label* l : b->gameObject()->componentsInChildren<ui::Label>(true)) look->labels.push_back(l);
+  look->disabledMarker = disabledMarker;
+  return look;
 }
 
 }  // namespace shell_kit

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/core.h"
 
@@ -30,7 +31,8 @@ engine::ui::Image* panel(const char* name, engine::Transform* parent, engine::Ve
                          engine::Vec2 size, engine::Color color, float radius = 36);
 engine::ui::Label* label(const char* name, engine::Transform* parent, const std::string& text, engine::Vec2 anchor,
                          engine::Vec2 pos, engine::Vec2 size, float fontSize, engine::Color color);
-/// A rounded button with a centred caption; `onClick` runs while `owner` lives.
+/// A rounded button with a centred caption; `onClick` runs while `owner` lives. The image is white
+/// and the state colours carry `color`, so a button that cannot be pressed turns grey.
 engine::ui::Button* button(const char* name, engine::Transform* parent, const std::string& caption,
                            engine::Vec2 anchor, engine::Vec2 pos, engine::Vec2 size, engine::Color color,
                            engine::Object* owner, std::function<void()> onClick, float fontSize = 54);
@@ -44,10 +46,57 @@ std::shared_ptr<engine::Mesh> quadMesh(float w, float h, bool doubleSided = fals
 engine::GameObject* solid(const char* name, engine::Transform* parent, std::shared_ptr<engine::Mesh> mesh,
                           engine::Color color, engine::Vec3 pos, engine::Vec3 euler = {0, 0, 0},
                           const char* shader = "lit");
+/// A lit mesh of several colours made with the models' mesh builder (vertex colours on white).
+engine::GameObject* shape(const char* name, engine::Transform* parent, std::shared_ptr<engine::Mesh> mesh, engine::Vec3 pos,
+                          engine::Vec3 euler = {0, 0, 0});
 /// A main camera (tagged "main").
 engine::GameObject* camera(const char* name, engine::Transform* parent, engine::Vec3 pos, engine::Vec3 euler,
                            engine::Color background, float fieldOfView = 50);
-/// A warm key light and a soft fill.
-void lights(engine::Transform* parent);
+/// The scene light: one directional key plus the hemisphere ambient. The lit shaders add the
+/// two, so key + ambient near 1.2 keeps light colours from burning out to white.
+struct Lighting {
+  engine::Color keyColor{1.0f, 0.92f, 0.80f, 1};
+  float keyIntensity = 0.72f;
+  /// Euler angles of the key's direction (degrees): pitched down, from the front left.
+  engine::Vec3 keyEuler{48, 32, 0};
+  engine::Color ambientSky{0.50f, 0.48f, 0.52f, 1};
+  engine::Color ambientGround{0.34f, 0.28f, 0.25f, 1};
+};
+void lights(engine::Transform* parent, const Lighting& look = {});
+
+/// Shows a button's state beyond its tint: its labels dim while it cannot be pressed, and an
+/// optional marker shows only then (the chosen colour swatch). Checked every late step.
+class ButtonLook : public engine::Component {
+ public:
+  engine::Ref<engine::ui::Button> button;
+  std::vector<engine::Ref<engine::ui::Label>> labels;
+  engine::Ref<engine::GameObject> disabledMarker;
+  /// Alpha multiplier (0..1) of the labels while the button is not interactable.
+  float disabledLabelAlpha = 0.6f;
+
+ protected:
+  void onStart() override;
+  void onLateUpdate() override;
+
+ private:
+  std::vector<float> baseAlpha_;
+  int shown_ = -1;  // -1 not yet applied, 0 disabled, 1 enabled
+};
+/// Breathes its object's scale between 1 and 1 + `amount` once every `period` seconds
+/// (unscaled time), to draw the eye (the race button's glow).
+class Pulse : public engine::Component {
+ public:
+  float period = 1.2f;
+  float amount = 0.06f;
+
+ protected:
+  void onUpdate() override;
+
+ private:
+  float age_ = 0;
+};
+
+/// Adds a ButtonLook to `b` over every label under it.
+ButtonLook* addButtonLook(engine::ui::Button* b, engine::GameObject* disabledMarker = nullptr);
 
 }  // namespace shell_kit
