@@ -9,6 +9,7 @@
 namespace engine {
 
 GameObject::GameObject(std::string name) : Object(std::move(name)), transform_(this) {
+  kind_ = Kind::GameObject;
   ++Runtime::current().objectCount_;
 }
 
@@ -19,6 +20,7 @@ GameObject::GameObject(const GameObject& other)
       layer_(other.layer_),
       activeSelf_(other.activeSelf_),
       activeInHierarchy_(false) {
+  kind_ = Kind::GameObject;
   ++Runtime::current().objectCount_;
 }
 

@@ -46,6 +46,10 @@ class Object {
   /// True once destroy has been requested (deferred destroys still run until the frame ends).
   bool isDestroyRequested() const { return destroyRequested_; }
 
+  /// Which of the engine's base classes this object is (cheaper than a dynamic_cast).
+  enum class Kind : uint8_t { Other, GameObject, Transform, Component };
+  Kind kind() const { return kind_; }
+
  protected:
   explicit Object(std::string name = {});
   /// Copy: same name and settings, new identity (handles are claimed from instantiate's table).
@@ -59,6 +63,9 @@ class Object {
   detail::Handle handle_;
   bool destroyRequested_ = false;
   bool dying_ = false;  // being torn down right now
+
+ protected:
+  Kind kind_ = Kind::Other;
 };
 
 /// A checked reference: empty when null or when the object it referred to is destroyed.

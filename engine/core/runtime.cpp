@@ -204,11 +204,11 @@ static void markTreeDestroyRequested(GameObject* g) {
 
 void Runtime::requestDestroy(Object* o, float delay) {
   if (!o) return;
-  if (auto* t = dynamic_cast<Transform*>(o)) o = t->gameObject();
+  if (o->kind() == Object::Kind::Transform) o = static_cast<Transform*>(o)->gameObject();
   if (delay <= 0) {
     if (o->destroyRequested_) return;
     o->destroyRequested_ = true;
-    if (auto* go = dynamic_cast<GameObject*>(o)) markTreeDestroyRequested(go);
+    if (o->kind() == Object::Kind::GameObject) markTreeDestroyRequested(static_cast<GameObject*>(o));
   }
   pendingDestroys_.push_back({o->handle(), delay <= 0 ? -1.0 : clock_.time + delay});
   if (!inFrame_ && hookDepth_ == 0 && delay <= 0) flushDestroys();
@@ -217,7 +217,8 @@ void Runtime::requestDestroy(Object* o, float delay) {
 void Runtime::flushDestroys() {
   // A destroy callback may request more destroys: keep going until none is due.
   for (;;) {
-    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> due;  // local: a destroy callback may flush again
+    if (pendingDestroys_.empty()) return;
     auto keep = std::partition(pendingDestroys_.begin(), pendingDestroys_.end(),
                                [&](const PendingDestroy& p) { return p.at > clock_.time; });
     due.assign(keep, pendingDestroys_.end());
@@ -230,11 +231,19 @@ void Runtime::flushDestroys() {
 
 void Runtime::destroyNow(Object* o) {
   if (!o) return;
-  if (auto* t = dynamic_cast<Transform*>(o)) o = t->gameObject();
-  if (auto* go = dynamic_cast<GameObject*>(o))
-    destroyObjectTree(go);
-  else if (auto* c = dynamic_cast<Component*>(o))
-    destroyComponent(c);
+  switch (o->kind()) {
+    case Object::Kind::Transform:
+      destroyObjectTree(static_cast<Transform*>(o)->gameObject());
+      break;
+    case Object::Kind::GameObject:
+      destroyObjectTree(static_cast<GameObject*>(o));
+      break;
+    case Object::Kind::Component:
+      destroyComponent(static_cast<Component*>(o));
+      break;
+    case Object::Kind::Other:
+      break;
+  }
 }
 
 void Runtime::destroyComponent(Component* c) {
@@ -259,7 +268,10 @@ void Runtime::collectTree(GameObject* g, std::vector<GameObject*>& out) {
 
 void Runtime::destroyObjectTree(GameObject* root) {
   if (root->dying_) return;
-  std::vector<GameObject*> tree;  // pre-order
+  // Scratch lists are reused (a destroy callback may destroy again, hence one per depth).
+  if (treeScratch_.size() <= treeDepth_) treeScratch_.emplace_back();
+  std::vector<GameObject*>& tree = treeScratch_[treeDepth_++];  // pre-order
+  tree.clear();
   collectTree(root, tree);
   for (GameObject* g : tree) {
     if (!scheduler_->routines.empty()) scheduler_->stopForObject(g);
@@ -288,6 +300,8 @@ void Runtime::destroyObjectTree(GameObject* root) {
     g->transform_.parent_ = nullptr;
     delete g;
   }
+  tree.clear();
+  --treeDepth_;
 }
 
 // ---- frame -------------------------------------------------------------------------------

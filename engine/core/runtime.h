@@ -14,6 +14,7 @@
 //   9. Service::onFrameEnd (the preference store commits here)
 //
 // There is one current runtime per process at a time (tests make a fresh one per case).
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -187,6 +188,8 @@ class Runtime {
   bool quitRequested_ = false;
   bool inFrame_ = false;
   int hookDepth_ = 0;
+  std::deque<std::vector<GameObject*>> treeScratch_;  // deque: references stay valid as it grows
+  size_t treeDepth_ = 0;
   struct HookScope;
 };
 

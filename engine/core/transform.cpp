@@ -7,14 +7,16 @@
 
 namespace engine {
 
-Transform::Transform(GameObject* owner) : Object(owner->name()), owner_(owner) {}
+Transform::Transform(GameObject* owner) : Object(owner->name()), owner_(owner) { kind_ = Kind::Transform; }
 
 Transform::Transform(const Transform& other, GameObject* owner)
     : Object(other),
       owner_(owner),
       localPosition_(other.localPosition_),
       localRotation_(other.localRotation_),
-      localScale_(other.localScale_) {}
+      localScale_(other.localScale_) {
+  kind_ = Kind::Transform;
+}
 
 void Transform::markDirty() {
   // A clean transform has clean ancestors (reading it cleans them), so a dirty one has only
