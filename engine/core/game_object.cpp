@@ -9,7 +9,7 @@
 namespace engine {
 
 GameObject::GameObject(std::string name) : Object(std::move(name)), transform_(this) {
-  kind_ = Kind::GameObject;
+  kind_ = ObjectKind::GameObject;
   ++Runtime::current().objectCount_;
 }
 
@@ -20,7 +20,7 @@ GameObject::GameObject(const GameObject& other)
       layer_(other.layer_),
       activeSelf_(other.activeSelf_),
       activeInHierarchy_(false) {
-  kind_ = Kind::GameObject;
+  kind_ = ObjectKind::GameObject;
   ++Runtime::current().objectCount_;
 }
 

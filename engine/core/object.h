@@ -30,6 +30,8 @@ extern thread_local const RemapTable* t_remap;
 Handle remapHandle(const RemapTable& table, Handle h);
 }  // namespace detail
 
+enum class ObjectKind : uint8_t { Other, GameObject, Transform, Component };
+
 /// Base of everything the engine owns and can destroy. Not copyable by users; copies are made
 /// only by instantiate, which gives the copy a new identity.
 class Object {
@@ -47,8 +49,7 @@ class Object {
   bool isDestroyRequested() const { return destroyRequested_; }
 
   /// Which of the engine's base classes this object is (cheaper than a dynamic_cast).
-  enum class Kind : uint8_t { Other, GameObject, Transform, Component };
-  Kind kind() const { return kind_; }
+  ObjectKind kind() const { return kind_; }
 
  protected:
   explicit Object(std::string name = {});
@@ -65,7 +66,7 @@ class Object {
   bool dying_ = false;  // being torn down right now
 
  protected:
-  Kind kind_ = Kind::Other;
+  ObjectKind kind_ = ObjectKind::Other;
 };
 
 /// A checked reference: empty when null or when the object it referred to is destroyed.

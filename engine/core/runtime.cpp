@@ -204,11 +204,11 @@ static void markTreeDestroyRequested(GameObject* g) {
 
 void Runtime::requestDestroy(Object* o, float delay) {
   if (!o) return;
-  if (o->kind() == Object::Kind::Transform) o = static_cast<Transform*>(o)->gameObject();
+  if (o->kind() == ObjectKind::Transform) o = static_cast<Transform*>(o)->gameObject();
   if (delay <= 0) {
     if (o->destroyRequested_) return;
     o->destroyRequested_ = true;
-    if (o->kind() == Object::Kind::GameObject) markTreeDestroyRequested(static_cast<GameObject*>(o));
+    if (o->kind() == ObjectKind::GameObject) markTreeDestroyRequested(static_cast<GameObject*>(o));
   }
   pendingDestroys_.push_back({o->handle(), delay <= 0 ? -1.0 : clock_.time + delay});
   if (!inFrame_ && hookDepth_ == 0 && delay <= 0) flushDestroys();
@@ -232,16 +232,16 @@ void Runtime::flushDestroys() {
 void Runtime::destroyNow(Object* o) {
   if (!o) return;
   switch (o->kind()) {
-    case Object::Kind::Transform:
+    case ObjectKind::Transform:
       destroyObjectTree(static_cast<Transform*>(o)->gameObject());
       break;
-    case Object::Kind::GameObject:
+    case ObjectKind::GameObject:
       destroyObjectTree(static_cast<GameObject*>(o));
       break;
-    case Object::Kind::Component:
+    case ObjectKind::Component:
       destroyComponent(static_cast<Component*>(o));
       break;
-    case Object::Kind::Other:
+    case ObjectKind::Other:
       break;
   }
 }

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-Transform::Transform(GameObject* owner) : Object(owner->name()), owner_(owner) { kind_ = Kind::Transform; }
+Transform::Transform(GameObject* owner) : Object(owner->name()), owner_(owner) { kind_ = ObjectKind::Transform; }
 
 Transform::Transform(const Transform& other, GameObject* owner)
     : Object(other),
@@ -15,7 +15,7 @@ Transform::Transform(const Transform& other, GameObject* owner)
       localPosition_(other.localPosition_),
       localRotation_(other.localRotation_),
       localScale_(other.localScale_) {
-  kind_ = Kind::Transform;
+  kind_ = ObjectKind::Transform;
 }
 
 void Transform::markDirty() {
