@@ -14,7 +14,7 @@
 #include "game/shell/game_ctr.h"
 
 using engine::Vec2;
-using Kind = engine::input::Event::Kind;
+using InputKind = engine::input::Event::Kind;
 
 namespace {
 
@@ -70,7 +70,37 @@ void AutoPlayer::pedal(float staminaRatio) {
   if (sceneTime_ < nextTap_) return;
   nextTap_ = sceneTime_ + interval;
   Vec2 s = screenSize();
-  engine::input::queue({Kind::Tap, 0, {s.x * 0.5f, s.y * 0.55f}});
+  engine::input::queue({InputKind::Tap, 0, {s.x * 0.5f, s.y * 0.55f}});
+}
+
+void AutoPlayer::findControllers() {
+  room_ = {};
+  roomPlayer_ = {};
+  racePlayer_ = {};
+  raceEnd_ = {};
+  list_ = {};
+  painter_ = {};
+  colors_ = {};
+  if (scene_ == 1) {
+    room_ = engine::findFirstOf<RoomMainCtr>();
+    roomPlayer_ = engine::findFirstOf<RoomPlayerCtr>();
+  } else if (scene_ == 2) {
+    racePlayer_ = engine::findFirstOf<PlayerCtr>();
+    raceEnd_ = engine::findFirstOf<UI_GameEndCtr>();
+  } else if (scene_ == 3) {
+    list_ = engine::findFirstOf<BikeListCtr>();
+    painter_ = engine::findFirstOf<PaintCtr>();
+    colors_ = engine::findFirstOf<ColorPanelCtr>();
+  }
+}
+
+template <class T>
+T* AutoPlayer::cached(engine::Ref<T>& ref) {
+  if (!ref && sceneTime_ >= nextLookup_) {
+    nextLookup_ = sceneTime_ + 0.5f;
+    ref = engine::findFirstOf<T>();
+  }
+  return ref.get();
 }
 
 void AutoPlayer::onUpdate() {
@@ -82,6 +112,8 @@ void AutoPlayer::onUpdate() {
     actionAt_ = 0;
     garageAction_ = 0;
     dragging_ = false;
+    nextLookup_ = 0.5f;
+    findControllers();
     if (scene == 1) {
       if (step_ == Step::Boot) enter(Step::RoomFirst);
       else if (step_ == Step::RaceFirst) enter(Step::RoomSecond);
@@ -112,8 +144,8 @@ void AutoPlayer::onUpdate() {
 }
 
 void AutoPlayer::inRoom() {
-  RoomMainCtr* room = engine::findFirstOf<RoomMainCtr>();
-  RoomPlayerCtr* player = engine::findFirstOf<RoomPlayerCtr>();
+  RoomMainCtr* room = cached(room_);
+  RoomPlayerCtr* player = cached(roomPlayer_);
   GameCtr* game = GameCtr::_self.get();
   if (!room || !game || !room->RoomUI || !room->RoomUI->activeInHierarchy()) return;
   float ratio = 1;
@@ -137,24 +169,24 @@ void AutoPlayer::inRoom() {
 }
 
 void AutoPlayer::inRace() {
-  RaceMainCtr* race = engine::findFirstOf<RaceMainCtr>();
+  RaceMainCtr* race = RaceMainCtr::_self.get();
   if (!race) return;
   if (race->resultsShown()) {
     if (actionAt_ == 0) actionAt_ = sceneTime_ + 2.0f;  // a look at the result first
     if (sceneTime_ >= actionAt_ && !press("endBtn"))
-      if (UI_GameEndCtr* end = engine::findFirstOf<UI_GameEndCtr>())
+      if (UI_GameEndCtr* end = cached(raceEnd_))
         if (!end->paid()) end->OnEndBtn();
     return;
   }
   float ratio = 1;
-  if (PlayerCtr* p = engine::findFirstOf<PlayerCtr>())
+  if (PlayerCtr* p = cached(racePlayer_))
     if (p->_racer && p->_racer->_maxStamina > 0) ratio = p->_racer->_stamina / p->_racer->_maxStamina;
   pedal(ratio);
 }
 
 void AutoPlayer::inGarage() {
-  BikeListCtr* list = engine::findFirstOf<BikeListCtr>();
-  PaintCtr* painter = engine::findFirstOf<PaintCtr>();
+  BikeListCtr* list = cached(list_);
+  PaintCtr* painter = cached(painter_);
   GameCtr* game = GameCtr::_self.get();
   if (!list || !painter || !game || !list->ifInit) return;
   Vec2 s = screenSize();
@@ -162,16 +194,16 @@ void AutoPlayer::inGarage() {
     ++dragFrame_;
     constexpr int kFrames = 24;
     Vec2 p = dragFrom_ + (dragTo_ - dragFrom_) * std::min(1.0f, static_cast<float>(dragFrame_) / kFrames);
-    if (dragFrame_ <= kFrames) engine::input::queue({Kind::PointerMove, 0, p});
+    if (dragFrame_ <= kFrames) engine::input::queue({InputKind::PointerMove, 0, p});
     if (dragFrame_ == kFrames + 12) {
-      engine::input::queue({Kind::PointerUp, 0, p});
+      engine::input::queue({InputKind::PointerUp, 0, p});
       dragging_ = false;
     }
     return;
   }
   if (sceneTime_ < actionAt_) return;
   auto drag = [&](Vec2 from, Vec2 to) {
-    engine::input::queue({Kind::PointerDown, 0, from});
+    engine::input::queue({InputKind::PointerDown, 0, from});
     dragFrom_ = from;
     dragTo_ = to;
     dragFrame_ = 0;
@@ -182,13 +214,16 @@ void AutoPlayer::inGarage() {
     engine::Camera* cam = engine::Camera::main();
     if (!cam || list->nowBike < 0 || list->nowBike >= static_cast<int>(list->bikeCList.size())) return;
     engine::Transform* holder = list->bikeCList[static_cast<size_t>(list->nowBike)]->transform();
-    engine::Transform* canvas = holder->findDeep("paintCanvas");
-    engine::Vec3 p = cam->worldToScreenPoint(canvas ? canvas->position() : holder->position());
+    // Across the frame's middle, halfway between the saddle and the crank.
+    engine::Transform* seat = holder->findDeep("assPos");
+    engine::Transform* crank = holder->findDeep("frontWheelAxit");
+    engine::Vec3 aim = seat && crank ? (seat->position() + crank->position()) * 0.5f : holder->position();
+    engine::Vec3 p = cam->worldToScreenPoint(aim);
     Vec2 at{p.x, p.y - static_cast<float>(engine::Screen::width() / 6)};
     drag(at - Vec2(dir * s.x * 0.15f, 0), at + Vec2(dir * s.x * 0.15f, s.y * 0.03f));
   };
   auto chooseColour = [&](size_t index) {
-    if (auto* panel = engine::findFirstOf<ColorPanelCtr>())
+    if (ColorPanelCtr* panel = cached(colors_))
       if (index < panel->colorBtnGroup.size()) press(panel->colorBtnGroup[index].get());
   };
   int target = std::clamp(game->playerBikeID, 0, static_cast<int>(list->bikeCList.size()) - 1);

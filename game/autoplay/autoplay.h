@@ -8,6 +8,14 @@
 // the player's bike) -> room. Then it asks the runtime to quit unless told to keep looping.
 #include "engine/core/core.h"
 
+class RoomMainCtr;
+class RoomPlayerCtr;
+class PlayerCtr;
+class UI_GameEndCtr;
+class BikeListCtr;
+class PaintCtr;
+class ColorPanelCtr;
+
 class AutoPlayer : public engine::Component {
  public:
   /// Keep playing loops instead of quitting after the first (the run has its own limit).
@@ -30,6 +38,11 @@ class AutoPlayer : public engine::Component {
   void inRace();
   void inGarage();
   void enter(Step s);
+  // Finds the scene's controllers once when a scene opens; a controller made later (the race's
+  // player) is looked for again at most twice a second, never every frame.
+  void findControllers();
+  template <class T>
+  T* cached(engine::Ref<T>& ref);
 
   Step step_ = Step::Boot;
   int scene_ = -1;
@@ -42,6 +55,14 @@ class AutoPlayer : public engine::Component {
   bool dragging_ = false;
   engine::Vec2 dragFrom_{0}, dragTo_{0};
   int dragFrame_ = 0;
+  engine::Ref<RoomMainCtr> room_;
+  engine::Ref<RoomPlayerCtr> roomPlayer_;
+  engine::Ref<PlayerCtr> racePlayer_;
+  engine::Ref<UI_GameEndCtr> raceEnd_;
+  engine::Ref<BikeListCtr> list_;
+  engine::Ref<PaintCtr> painter_;
+  engine::Ref<ColorPanelCtr> colors_;
+  float nextLookup_ = 0;  // scene time of the next retry for a controller still missing
 };
 
 /// Adds the autoplay controller on an object that survives scene loads.
