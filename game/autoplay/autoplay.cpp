@@ -246,7 +246,7 @@ void AutoPlayer::inGarage() {
       if (list->bikeState[static_cast<size_t>(target)] == 1) press(list->buyBtn.get());
       break;
     case 4: press("paintBtn"); actionAt_ = sceneTime_ + 0.8f; break;
-    case 5: chooseColour(0); break;
+    case 5: chooseColour(2); break;
     case 6: strokeOverBike(1); break;
     case 7: chooseColour(4); break;
     case 8: strokeOverBike(-1); break;
