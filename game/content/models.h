@@ -62,6 +62,8 @@ class MeshBuilder {
 /// Puts a mesh and a shared material on an object (adding filter and renderer when missing).
 engine::MeshRenderer* attachMesh(engine::GameObject* object, std::shared_ptr<engine::Mesh> mesh,
                                  std::shared_ptr<engine::Material> material);
+/// A new child object of `parent` at `local`; returns its transform.
+engine::Transform* node(const std::string& name, engine::Transform* parent, engine::Vec3 local);
 /// A material of one colour on the given shader ("lit", "unlit", ...).
 std::shared_ptr<engine::Material> flatMaterial(engine::Color color, const char* shader = "lit");
 

@@ -1,0 +1,203 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "game/content/models.h"
+#include "game/content/palette.h"
+#include "game/models/bike_ctr.h"
+
+namespace models {
+
+namespace {
+
+struct BikeShape {
+  float wheelRadius;
+  float wheelBase;   // distance between the wheel centres
+  float seatHeight;  // above the ground
+  float barHeight;
+  float crankArm;
+  float tube;        // frame tube radius
+  int spokes;
+  bool lowStep;      // a step-through frame (city bike, cruiser)
+  bool fatTyres;     // mountain bike, bmx
+};
+
+// Road bike, city bike, mountain bike, bmx, cruiser, track racer, tourer.
+constexpr BikeShape kShapes[kBikeCount] = {
+    {0.34f, 1.02f, 0.92f, 0.95f, 0.17f, 0.025f, 16, false, false},
+    {0.36f, 1.08f, 0.88f, 1.05f, 0.17f, 0.030f, 12, true, false},
+    {0.37f, 1.10f, 0.90f, 1.00f, 0.18f, 0.038f, 8, false, true},
+    {0.26f, 0.92f, 0.72f, 0.92f, 0.16f, 0.040f, 6, false, true},
+    {0.35f, 1.18f, 0.82f, 1.08f, 0.17f, 0.034f, 20, true, true},
+    {0.33f, 1.00f, 0.96f, 0.90f, 0.17f, 0.022f, 0, false, false},
+    {0.36f, 1.12f, 0.90f, 1.00f, 0.17f, 0.028f, 24, false, false},
+};
+
+std::shared_ptr<engine::Material> bikeMaterial() {
+  static auto m = [] {
+    auto mat = std::make_shared<engine::Material>("bike");
+    mat->setColor(engine::Color::white());
+    // Unpainted and unlocked until a paint texture and a shop state say otherwise.
+    auto blank = std::make_shared<engine::Texture>(1, 1, engine::TextureFormat::RGBA8);
+    blank->setPixel(0, 0, engine::Color(1, 1, 1, 0));
+    blank->apply();
+    mat->setMainTexture(blank);
+    mat->setFloat("_Unlock", 1);
+    return mat;
+  }();
+  return m;
+}
+
+// Paint-surface mesh collider on the "paintCanvas" layer, sharing the renderer's mesh and uv2.
+void addPaintCollider(engine::GameObject* object, const std::shared_ptr<engine::Mesh>& mesh) {
+  object->ensure<engine::physics::MeshCollider>()->setSharedMesh(mesh);
+  const int layer = engine::layers::byName("paintCanvas");
+  if (layer >= 0) object->setLayer(layer);
+}
+
+engine::ParticleSystem* addSmoke(engine::GameObject* o) {
+  auto* ps = o->add<engine::ParticleSystem>();
+  ps->playOnAwake = false;
+  ps->startColor = engine::Color(0.92f, 0.92f, 0.95f, 0.7f);
+  ps->startLifetime = engine::MinMax{0.6f};
+  ps->startSpeed = engine::MinMax{0.8f};
+  ps->startSize = engine::MinMax{0.25f};
+  ps->rateOverTime = 24;
+  ps->endSizeMultiplier = 2.5f;
+  ps->maxParticles = 40;
+  ps->shapeAngle = 20;
+  return ps;
+}
+
+}  // namespace
+
+float wheelRadius(int bikeID) { return kShapes[std::clamp(bikeID, 0, kBikeCount - 1)].wheelRadius; }
+
+BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
+  if (engine::layers::byName("paintCanvas") < 0) engine::layers::setName(9, "paintCanvas");
+  const int id = std::clamp(bikeID, 0, kBikeCount - 1);
+  const BikeShape& s = kShapes[id];
+  const engine::Color frame = palette::bikeFrames[id];
+  engine::GameObject* root = engine::GameObject::create("Bike" + std::to_string(id), parent);
+  BikeCtr* bike = root->add<BikeCtr>();
+  engine::Transform* t = root->transform();
+
+  const float r = s.wheelRadius;
+  const engine::Vec3 rear{-s.wheelBase * 0.5f, r, 0}, frontHub{s.wheelBase * 0.5f, r, 0};
+  const engine::Vec3 crankAt{-s.wheelBase * 0.04f, r * 0.85f, 0};
+  const engine::Vec3 seatTop{-s.wheelBase * 0.24f, s.seatHeight - 0.06f, 0};
+  const engine::Vec3 headTop{s.wheelBase * 0.36f, s.barHeight - 0.08f, 0};
+  const engine::Vec3 headLow{s.wheelBase * 0.40f, r + 0.18f, 0};
+
+  engine::Transform* body = node("bikeBody", t, {0, 0, 0});
+  engine::Transform* main = node("bikeMain", body, {0, 0, 0});
+  {
+    MeshBuilder m;
+    m.setColor(frame);
+    int cell = 0;
+    auto tube = [&](engine::Vec3 a, engine::Vec3 b, float radius) {
+      m.setCell(cell++);
+      m.tube(a, b, radius, 10);
+    };
+    tube(crankAt, seatTop, s.tube);                                           // seat tube
+    tube(crankAt, s.lowStep ? headLow : headTop - engine::Vec3(0, 0.06f, 0), s.tube);  // down tube
+    if (!s.lowStep) tube(seatTop, headTop, s.tube * 0.9f);                    // top tube
+    tube(headLow, headTop, s.tube * 1.1f);                                    // head tube
+    for (float z : {-0.05f, 0.05f}) {
+      tube(crankAt + engine::Vec3(0, 0, z), rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.6f);  // chain stays
+      tube(seatTop + engine::Vec3(0, 0, z), rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.55f);  // seat stays
+      tube(headLow + engine::Vec3(0, 0, z), frontHub + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.7f);  // fork
+    }
+    m.setColor(palette::metal);
+    tube(headTop, headTop + engine::Vec3(0.04f, 0.1f, 0), s.tube * 0.8f);                          // stem
+    tube({headTop.x + 0.04f, s.barHeight, -0.26f}, {headTop.x + 0.04f, s.barHeight, 0.26f}, 0.016f);  // bar
+    m.setColor(palette::tyre);
+    for (float z : {-0.26f, 0.26f}) tube({headTop.x + 0.04f, s.barHeight, z}, {headTop.x + 0.04f, s.barHeight, z * 0.78f}, 0.024f);
+    m.setCell(cell++);
+    m.box({seatTop.x, s.seatHeight, 0}, {0.24f, 0.05f, 0.12f});  // saddle
+    tube(seatTop, {seatTop.x, s.seatHeight, 0}, 0.013f);
+    auto mesh = m.build("bikeFrame" + std::to_string(id));
+    attachMesh(main->gameObject(), mesh, bikeMaterial());
+    addPaintCollider(main->gameObject(), mesh);
+  }
+
+  engine::Transform* crank = node("frontWheelAxit", body, crankAt);
+  {
+    MeshBuilder m;
+    m.setColor(palette::metal);
+    m.setCell(40);
+    m.torus({0, 0, 0.06f}, 0.1f, 0.012f, 24, 6);  // chainring
+    m.setCell(41);
+    m.tube({0, 0, -0.09f}, {0, 0, 0.09f}, 0.02f, 8);  // axle
+    m.setCell(42);
+    m.tube({0, 0, -0.09f}, {0, -s.crankArm, -0.09f}, 0.014f, 8);
+    m.setCell(43);
+    m.tube({0, 0, 0.09f}, {0, s.crankArm, 0.09f}, 0.014f, 8);
+    m.setColor(palette::tyre);
+    m.setCell(44);
+    m.box({0, -s.crankArm, -0.13f}, {0.1f, 0.02f, 0.07f});
+    m.setCell(45);
+    m.box({0, s.crankArm, 0.13f}, {0.1f, 0.02f, 0.07f});
+    auto mesh = m.build("crank");
+    attachMesh(crank->gameObject(), mesh, bikeMaterial());
+    addPaintCollider(crank->gameObject(), mesh);
+  }
+  engine::Transform* lfoot = node("lfootPos", crank, {0, -s.crankArm, -0.13f});
+  engine::Transform* rfoot = node("rfootPos", crank, {0, s.crankArm, 0.13f});
+
+  engine::Transform* seat = node("assPos", body, {seatTop.x, s.seatHeight + 0.03f, 0});
+  engine::Transform* seatInner = node("assPosInner", seat, {0, 0, 0});
+  engine::Transform* lhand = node("lhandPos", body, {headTop.x + 0.04f, s.barHeight, -0.24f});
+  engine::Transform* rhand = node("rhandPos", body, {headTop.x + 0.04f, s.barHeight, 0.24f});
+  engine::Transform* head = node("headPos", body, {s.wheelBase * 0.05f, s.seatHeight + 0.75f, 0});
+
+  auto wheel = [&](const char* name, engine::Vec3 at, int cell) {
+    engine::Transform* w = node(name, body, at);
+    MeshBuilder m;
+    m.setColor(palette::tyre);
+    m.setCell(cell);
+    const float tyre = s.fatTyres ? 0.045f : 0.026f;
+    m.torus({0, 0, 0}, r - tyre, tyre, 32, 8);
+    m.setColor(frame * 0.6f + palette::metal * 0.4f);
+    m.setCell(cell + 1);
+    m.torus({0, 0, 0}, r - tyre * 2.2f, 0.012f, 32, 4);  // rim
+    m.setColor(palette::metal);
+    m.setCell(cell + 2);
+    m.tube({0, 0, -0.05f}, {0, 0, 0.05f}, 0.025f, 8);
+    if (s.spokes == 0) {
+      m.setCell(cell + 3);
+      m.tube({0, 0, -0.012f}, {0, 0, 0.012f}, r - tyre * 2.2f, 24);  // disc wheel
+    }
+    for (int k = 0; k < s.spokes; ++k) {
+      const float a = float(k) / float(s.spokes) * 6.2831853f;
+      m.setCell(cell + 3 + k % 4);
+      m.tube({0, 0, 0}, engine::Vec3(std::cos(a), std::sin(a), 0) * (r - tyre * 2.2f), 0.004f, 4);
+    }
+    auto mesh = m.build(name);
+    attachMesh(w->gameObject(), mesh, bikeMaterial());
+    addPaintCollider(w->gameObject(), mesh);
+    return w;
+  };
+  engine::Transform* front = wheel("wheelF", frontHub, 48);
+  engine::Transform* back = wheel("wheelB", rear, 56);
+  engine::Transform* smoke = node("bikeSmokeVFX", t, {rear.x - 0.2f, 0.1f, 0});
+  smoke->setLocalEulerAngles({0, 270, 0});
+
+  bike->bikeBody = body;
+  bike->bikeMain = main;
+  bike->frontWheelAxit = crank;
+  bike->lfootPos = lfoot;
+  bike->rfootPos = rfoot;
+  bike->assPos = seat;
+  bike->assPosInner = seatInner;
+  bike->lhandPos = lhand;
+  bike->rhandPos = rhand;
+  bike->headPos = head;
+  bike->wheelF = front;
+  bike->wheelB = back;
+  bike->bikeSmokeVFX = addSmoke(smoke->gameObject());
+  return bike;
+}
+
+}  // namespace models

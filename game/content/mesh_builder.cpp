@@ -1,0 +1,153 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/render.h"
+#include "game/content/models.h"
+
+namespace models {
+
+void MeshBuilder::setCell(int cell) {
+  const int c = std::clamp(cell, 0, kAtlasCells * kAtlasCells - 1);
+  const float size = 1.0f / kAtlasCells;
+  const float pad = size * 0.04f;
+  atlas_ = {float(c % kAtlasCells) * size + pad, float(c / kAtlasCells) * size + pad, size - 2 * pad, size - 2 * pad};
+}
+
+uint32_t MeshBuilder::vertex(engine::Vec3 p, engine::Vec3 n, engine::Vec2 paint) {
+  positions_.push_back(p);
+  normals_.push_back(n);
+  colors_.push_back(color_);
+  const engine::Vec2 atlas{atlas_.x + paint.x * atlas_.width, atlas_.y + paint.y * atlas_.height};
+  uv0_.push_back(fixedUv_ ? *fixedUv_ : atlas);
+  uv2_.push_back(atlas);
+  return uint32_t(positions_.size() - 1);
+}
+
+void MeshBuilder::tri(uint32_t a, uint32_t b, uint32_t c) { indices_.insert(indices_.end(), {a, b, c}); }
+
+void MeshBuilder::box(engine::Vec3 center, engine::Vec3 size, engine::Quat rotation) {
+  const engine::Vec3 h = size * 0.5f;
+  const engine::Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  int face = 0;
+  for (int axis = 0; axis < 3; ++axis)
+    for (float sign : {1.0f, -1.0f}) {
+      const engine::Vec3 n = axes[axis] * sign;
+      const engine::Vec3 u = axes[(axis + 1) % 3] * (sign > 0 ? 1.0f : -1.0f);
+      const engine::Vec3 v = glm::cross(n, u);
+      const float hu = glm::dot(glm::abs(u), h), hv = glm::dot(glm::abs(v), h), hn = glm::dot(glm::abs(n), h);
+      // Each face gets its own sixth of the cell, so paint on one face never shows on another.
+      const engine::Vec2 base{float(face % 3) / 3.0f, float(face / 3) / 2.0f};
+      const engine::Vec2 span{1.0f / 3.0f, 0.5f};
+      uint32_t q[4];
+      const engine::Vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+      for (int k = 0; k < 4; ++k) {
+        const engine::Vec2 c = corners[k];
+        const engine::Vec3 p = n * hn + u * (hu * (c.x * 2 - 1)) + v * (hv * (c.y * 2 - 1));
+        q[k] = vertex(center + rotation * p, rotation * n, base + c * span * 0.96f);
+      }
+      tri(q[0], q[2], q[1]);
+      tri(q[0], q[3], q[2]);
+      ++face;
+    }
+}
+
+void MeshBuilder::tube(engine::Vec3 a, engine::Vec3 b, float radius, int segments) {
+  const engine::Vec3 axis = b - a;
+  const float length = glm::length(axis);
+  if (length < 1e-5f || radius <= 0) return;
+  const engine::Vec3 dir = axis / length;
+  const engine::Vec3 helper = std::abs(dir.y) < 0.9f ? engine::Vec3(0, 1, 0) : engine::Vec3(1, 0, 0);
+  const engine::Vec3 side = glm::normalize(glm::cross(dir, helper));
+  const engine::Vec3 up = glm::cross(side, dir);
+  const uint32_t first = uint32_t(positions_.size());
+  for (int i = 0; i <= segments; ++i) {
+    const float t = float(i) / float(segments);
+    const float ang = t * 6.2831853f;
+    const engine::Vec3 n = side * std::cos(ang) + up * std::sin(ang);
+    vertex(a + n * radius, n, {t, 0});
+    vertex(b + n * radius, n, {t, 1});
+  }
+  for (int i = 0; i < segments; ++i) {
+    const uint32_t k = first + uint32_t(i) * 2;
+    tri(k, k + 1, k + 3);
+    tri(k, k + 3, k + 2);
+  }
+}
+
+void MeshBuilder::torus(engine::Vec3 center, float major, float minor, int around, int tubeSegments) {
+  const uint32_t first = uint32_t(positions_.size());
+  for (int i = 0; i <= around; ++i) {
+    const float u = float(i) / float(around);
+    const float a = u * 6.2831853f;
+    const engine::Vec3 ring{std::cos(a), std::sin(a), 0};
+    for (int j = 0; j <= tubeSegments; ++j) {
+      const float v = float(j) / float(tubeSegments);
+      const float b = v * 6.2831853f;
+      const engine::Vec3 n = ring * std::cos(b) + engine::Vec3(0, 0, std::sin(b));
+      vertex(center + ring * major + n * minor, n, {u, v});
+    }
+  }
+  const uint32_t stride = uint32_t(tubeSegments + 1);
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < tubeSegments; ++j) {
+      const uint32_t k = first + uint32_t(i) * stride + uint32_t(j);
+      tri(k, k + stride, k + stride + 1);
+      tri(k, k + stride + 1, k + 1);
+    }
+}
+
+void MeshBuilder::sphere(engine::Vec3 center, engine::Vec3 radii, int segments) {
+  const uint32_t first = uint32_t(positions_.size());
+  const int rings = std::max(segments / 2, 2);
+  for (int i = 0; i <= rings; ++i) {
+    const float v = float(i) / float(rings);
+    const float phi = v * 3.14159265f;
+    for (int j = 0; j <= segments; ++j) {
+      const float u = float(j) / float(segments);
+      const float theta = u * 6.2831853f;
+      const engine::Vec3 n{std::sin(phi) * std::cos(theta), -std::cos(phi), std::sin(phi) * std::sin(theta)};
+      vertex(center + n * radii, glm::normalize(n / radii), {u, v});
+    }
+  }
+  const uint32_t stride = uint32_t(segments + 1);
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      const uint32_t k = first + uint32_t(i) * stride + uint32_t(j);
+      tri(k, k + stride + 1, k + stride);
+      tri(k, k + 1, k + stride + 1);
+    }
+}
+
+std::shared_ptr<engine::Mesh> MeshBuilder::build(const std::string& name) const {
+  auto mesh = std::make_shared<engine::Mesh>(name);
+  mesh->setVertices(positions_);
+  mesh->setNormals(normals_);
+  mesh->setColors(colors_);
+  mesh->setUVs(0, uv0_);
+  mesh->setUv2(uv2_);
+  mesh->setIndices(indices_, engine::MeshTopology::Triangles);
+  mesh->recalculateBounds();
+  return mesh;
+}
+
+engine::MeshRenderer* attachMesh(engine::GameObject* object, std::shared_ptr<engine::Mesh> mesh,
+                                 std::shared_ptr<engine::Material> material) {
+  object->ensure<engine::MeshFilter>()->setSharedMesh(std::move(mesh));
+  engine::MeshRenderer* renderer = object->ensure<engine::MeshRenderer>();
+  renderer->setSharedMaterial(std::move(material));
+  return renderer;
+}
+
+std::shared_ptr<engine::Material> flatMaterial(engine::Color color, const char* shader) {
+  auto m = std::make_shared<engine::Material>(shader);
+  m->setColor(color);
+  return m;
+}
+
+engine::Transform* node(const std::string& name, engine::Transform* parent, engine::Vec3 local) {
+  engine::GameObject* o = engine::GameObject::create(name, parent);
+  o->transform()->setLocalPosition(local);
+  return o->transform();
+}
+
+}  // namespace models

@@ -1,0 +1,45 @@
+#include "game/content/scene_parts.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/render/mesh.h"
+#include "engine/render/particles.h"
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vec3;
+
+namespace scene_parts {
+
+GameObject* empty(const char* name, engine::Transform* parent, Vec3 pos) {
+  GameObject* o = GameObject::create(name, parent);
+  o->transform()->setLocalPosition(pos);
+  return o;
+}
+
+GameObject* burst(const char* name, engine::Transform* parent, Vec3 pos, Color color, int count) {
+  GameObject* o = empty(name, parent, pos);
+  auto* ps = o->add<engine::ParticleSystem>();
+  ps->looping = false;
+  ps->duration = 1;
+  ps->rateOverTime = 0;
+  ps->bursts = {{0, count}};
+  ps->startColor = color;
+  ps->startSpeed = {2, 4};
+  ps->startLifetime = {0.5f, 0.9f};
+  ps->startSize = {0.05f, 0.12f};
+  ps->shape = engine::ParticleShape::Sphere;
+  ps->gravityModifier = 0.4f;
+  o->setActive(false);
+  return o;
+}
+
+std::shared_ptr<engine::Mesh> outward(std::shared_ptr<engine::Mesh> mesh) {
+  std::vector<uint32_t> idx = mesh->indices();
+  for (size_t i = 0; i + 2 < idx.size(); i += 3) std::swap(idx[i + 1], idx[i + 2]);
+  mesh->setIndices(std::move(idx), engine::MeshTopology::Triangles);
+  return mesh;
+}
+
+}  // namespace scene_parts
