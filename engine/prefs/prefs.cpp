@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -9,6 +13,8 @@
 #include <optional>
 #include <system_error>
 #include <variant>
+
+#include <fmt/format.h>
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -41,14 +47,256 @@ std::string utcStamp() {
   return buf;
 }
 
+// Why a file could not be used as it is.
+enum class Verdict {
+  Ok,          // read; every value is in memory
+  Missing,     // no file (or an empty one): a fresh store
+  Damaged,     // not a usable store: moved aside
+  Newer,       // a store of a newer format: kept aside, never read or changed
+  Unreadable,  // cannot be read now (permissions, I/O): nothing to read, nothing moved
+};
+
+bool isDamageCode(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+}
+
+uint32_t bigEndian(const unsigned char* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Checks the fixed 100-byte header of a database file without asking SQLite, which reads
+// some damaged headers as "unsupported file format" or silently as read-only (a damaged
+// write-version byte) instead of reporting damage. Returns what is wrong, or nothing.
+std::optional<std::string> headerFault(const fs::path& path) {
+  unsigned char h[100];
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;  // unreadable, not damaged: SQLite reports it
+  const size_t n = std::fread(h, 1, sizeof h, f);
+  std::fclose(f);
+  if (n < sizeof h) return "too short for a database header";
+  if (std::memcmp(h, "SQLite format 3", 16) != 0) return "not a database";
+  const uint32_t pageSize = bigEndian(h + 16, 2);
+  if (pageSize != 1 && (pageSize < 512 || pageSize > 32768 || (pageSize & (pageSize - 1)) != 0))
+    return "bad page size in the header";
+  if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2) return "bad file format version in the header";
+  if (h[21] != 64 || h[22] != 32 || h[23] != 32) return "bad payload fractions in the header";
+  if (bigEndian(h + 44, 4) > 4) return "unsupported schema format in the header";
+  if (bigEndian(h + 56, 4) > 3) return "bad text encoding in the header";
+  return std::nullopt;
+}
+
+// "file:" URI of a path, for opening a file read-only without locks or side files.
+std::string fileUri(const fs::path& path) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : fs::absolute(path).string()) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+      uri += char(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+class Db {
+ public:
+  Db() = default;
+  Db(const Db&) = delete;
+  ~Db() { close(); }
+  bool open(const std::string& name, int flags, std::string& why) {
+    close();
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      lastCode_ = db_ ? sqlite3_extended_errcode(db_) : rc;
+      close();
+      return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 2000);
+    return true;
+  }
+  void close() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+  sqlite3* get() const { return db_; }
+  explicit operator bool() const { return db_ != nullptr; }
+  int lastCode() const { return lastCode_; }
+
+  bool exec(const char* sql, std::string* why = nullptr) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      lastCode_ = sqlite3_extended_errcode(db_);
+      if (why) *why = message ? message : sqlite3_errstr(rc);
+    }
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+  }
+  Stmt prepare(const char* sql, std::string& why) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+      why = sqlite3_errmsg(db_);
+      lastCode_ = sqlite3_extended_errcode(db_);
+      sqlite3_finalize(s);
+      return nullptr;
+    }
+    return Stmt(s);
+  }
+  // The first column of the first row as text (nothing on error or no row).
+  std::optional<std::string> queryText(const char* sql, std::string& why) {
+    Stmt s = prepare(sql, why);
+    if (!s) return std::nullopt;
+    int rc = sqlite3_step(s.get());
+    if (rc != SQLITE_ROW) {
+      why = rc == SQLITE_DONE ? "no result" : sqlite3_errmsg(db_);
+      lastCode_ = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+      return std::nullopt;
+    }
+    const unsigned char* t = sqlite3_column_text(s.get(), 0);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  }
+  std::optional<int64_t> queryInt(const char* sql, std::string& why) {
+    Stmt s = prepare(sql, why);
+    if (!s) return std::nullopt;
+    int rc = sqlite3_step(s.get());
+    if (rc != SQLITE_ROW) {
+      why = rc == SQLITE_DONE ? "no result" : sqlite3_errmsg(db_);
+      lastCode_ = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+      return std::nullopt;
+    }
+    return sqlite3_column_int64(s.get(), 0);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  int lastCode_ = SQLITE_OK;
+};
+
+using ValueMap = std::map<std::string, Value, std::less<>>;
+
+// Reads every value of the store at `path` without changing the file in any way (no journal
+// switch, no checkpoint, no table made), so a file found damaged is moved aside as it was.
+Verdict readStore(const fs::path& path, ValueMap& values, std::string& why) {
+  values.clear();
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+      why = ec.message();
+      return Verdict::Unreadable;
+    }
+    return Verdict::Missing;
+  }
+  if (!fs::is_regular_file(st)) {
+    why = "not a regular file";
+    return Verdict::Unreadable;
+  }
+  if (fs::file_size(path, ec) == 0 && !ec) return Verdict::Missing;
+  if (auto fault = headerFault(path)) {
+    why = *fault;
+    return Verdict::Damaged;
+  }
+
+  Db db;
+  auto failed = [&]() { return isDamageCode(db.lastCode()) ? Verdict::Damaged : Verdict::Unreadable; };
+  if (!db.open(path.string(), SQLITE_OPEN_READONLY, why)) return failed();
+  std::optional<int64_t> tables = db.queryInt("SELECT count(*) FROM sqlite_schema", why);
+  if (!tables && !isDamageCode(db.lastCode())) {
+    // A read-only folder cannot hold the side files a journal needs; read the file as it is.
+    std::string why2;
+    if (db.open(fileUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, why2))
+      tables = db.queryInt("SELECT count(*) FROM sqlite_schema", why);
+  }
+  if (!tables) return failed();
+  auto appId = db.queryInt("PRAGMA application_id", why);
+  auto version = db.queryInt("PRAGMA user_version", why);
+  if (!appId || !version) return failed();
+  if (*tables == 0) return Verdict::Missing;
+  if (*appId != kApplicationId) {
+    why = "not a preference store";
+    return Verdict::Damaged;
+  }
+  if (*version > kSchemaVersion) {
+    why = fmt::format("made by a newer version (format {}, this one reads {})", *version, kSchemaVersion);
+    return Verdict::Newer;
+  }
+  auto verdict = db.queryText("PRAGMA quick_check", why);
+  if (!verdict) return failed();
+  if (*verdict != "ok") {
+    why = *verdict;
+    return Verdict::Damaged;
+  }
+  // The table must be exactly ours: (key primary key, type, value).
+  {
+    Stmt shape = db.prepare("SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid", why);
+    if (!shape) return failed();
+    std::string columns;
+    int rc;
+    while ((rc = sqlite3_step(shape.get())) == SQLITE_ROW) {
+      const unsigned char* name = sqlite3_column_text(shape.get(), 0);
+      columns += fmt::format("{}:{};", name ? reinterpret_cast<const char*>(name) : "", sqlite3_column_int(shape.get(), 1));
+    }
+    if (rc != SQLITE_DONE) return failed();
+    if (columns != "key:1;type:0;value:0;") {
+      why = columns.empty() ? "no preference table" : "the preference table has the wrong shape";
+      return Verdict::Damaged;
+    }
+  }
+
+  Stmt all = db.prepare("SELECT key, type, value FROM prefs", why);
+  if (!all) return failed();
+  int rc;
+  auto text = [&](int column) {
+    const void* p = sqlite3_column_blob(all.get(), column);
+    const int n = sqlite3_column_bytes(all.get(), column);
+    return p ? std::string(static_cast<const char*>(p), size_t(n)) : std::string();
+  };
+  while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+    std::string key = text(0);
+    switch (sqlite3_column_int(all.get(), 1)) {
+      case kInt: {
+        const int64_t v = sqlite3_column_int64(all.get(), 2);
+        const int64_t clamped = std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        if (clamped != v) log::warning("Preferences: key '{}' holds {}, beyond an integer; read as {}", key, v, clamped);
+        values[key] = int(clamped);
+        break;
+      }
+      case kFloat:
+        // SQLite keeps a NaN as NULL.
+        values[key] = sqlite3_column_type(all.get(), 2) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                                                                        : float(sqlite3_column_double(all.get(), 2));
+        break;
+      case kString:
+        values[key] = text(2);
+        break;
+      default:
+        log::warning("Preferences: skipping key '{}' of unknown type", key);
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    values.clear();
+    why = sqlite3_errmsg(db.get());
+    return isDamageCode(rc) ? Verdict::Damaged : Verdict::Unreadable;
+  }
+  return Verdict::Ok;
+}
+
 class PrefsService : public Service {
  public:
   ~PrefsService() override {
-    commit();
+    commit(true);
     close();
   }
 
-  void onFrameEnd() override { commit(); }
+  void onFrameEnd() override { commit(false); }
 
   void ensureOpen() {
     if (opened_) return;
@@ -57,7 +305,7 @@ class PrefsService : public Service {
 
   bool openAt(const fs::path& path) {
     if (opened_) {
-      commit();
+      commit(true);
       close();
     }
     opened_ = true;
@@ -65,25 +313,30 @@ class PrefsService : public Service {
     pending_.clear();
     clearAll_ = false;
     failing_ = false;
+    framesToRetry_ = 0;
     path_ = path;
 
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     std::string why;
-    if (tryOpen(why)) return true;
-    if (damaged_) {
-      close();
-      if (!moveAside(why) || !tryOpen(why)) {
-        close();
-        log::error("Preferences: cannot use '{}' ({}); values are kept in memory only", path.string(), why);
+    Verdict verdict = readStore(path_, values_, why);
+    if (verdict == Verdict::Damaged || verdict == Verdict::Newer) {
+      values_.clear();
+      if (!moveAside(verdict, why)) {
+        log::error("Preferences: cannot use '{}' ({}); values are kept in memory only", path_.string(), why);
         path_.clear();
         return false;
       }
-      return true;
+    } else if (verdict == Verdict::Unreadable) {
+      // Writing over a file that could not be read might destroy a save: leave it alone.
+      log::error("Preferences: cannot read '{}' ({}); values are kept in memory only", path_.string(), why);
+      path_.clear();
+      return false;
     }
-    close();
-    log::error("Preferences: cannot open '{}' ({}); values are kept in memory only", path.string(), why);
-    path_.clear();
+    if (connect(why)) return true;
+    failing_ = true;
+    log::error("Preferences: cannot write '{}' ({}); playing on the values read, writing is tried again later",
+               path_.string(), why);
     return false;
   }
 
@@ -118,11 +371,23 @@ class PrefsService : public Service {
   }
 
   bool dirty() const { return clearAll_ || !pending_.empty(); }
+  bool failing() const { return failing_; }
 
-  bool commit() {
+  // Writes the pending values. `now` retries a store that could not be opened for writing at
+  // once; frame ends retry it only every kRetryFrames frames, as opening costs far more than
+  // a commit.
+  bool commit(bool now) {
     if (!dirty()) return true;
-    if (!db_) return false;  // in memory only: nothing to write to
+    if (path_.empty()) return false;  // in memory only: nothing to write to
     std::string why;
+    if (!db_) {
+      if (!now && framesToRetry_ > 0) {
+        --framesToRetry_;
+        return false;
+      }
+      framesToRetry_ = kRetryFrames;
+      if (!connect(why)) return false;
+    }
     if (writePending(why)) {
       pending_.clear();
       clearAll_ = false;
@@ -130,182 +395,101 @@ class PrefsService : public Service {
       failing_ = false;
       return true;
     }
-    exec("ROLLBACK");
+    db_.exec("ROLLBACK");
     // Logged once per run of failures: a full disk would otherwise log every frame.
     if (!failing_)
-      log::error("Preferences: cannot write '{}' ({}); values are kept in memory and tried again",
-                 path_.string(), why);
+      log::error("Preferences: cannot write '{}' ({}); values are kept in memory and tried again", path_.string(),
+                 why);
     failing_ = true;
     return false;
   }
 
  private:
-  struct Less {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
-  };
+  static constexpr int kRetryFrames = 60;
 
-  bool exec(const char* sql, std::string* why = nullptr) {
-    char* message = nullptr;
-    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK && why) *why = message ? message : sqlite3_errstr(rc);
-    sqlite3_free(message);
-    return rc == SQLITE_OK;
-  }
-
-  Stmt prepare(const char* sql, std::string& why) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-      why = sqlite3_errmsg(db_);
-      damaged_ = damaged_ || isDamageCode(sqlite3_extended_errcode(db_));
-      sqlite3_finalize(s);
-      return nullptr;
-    }
-    return Stmt(s);
-  }
-
-  static bool isDamageCode(int rc) {
-    rc &= 0xff;
-    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
-  }
-
-  int queryInt(const char* sql, std::string& why) {
-    Stmt s = prepare(sql, why);
-    if (!s) return -1;
-    int rc = sqlite3_step(s.get());
-    if (rc != SQLITE_ROW) {
-      why = sqlite3_errmsg(db_);
-      damaged_ = damaged_ || isDamageCode(rc);
-      return -1;
-    }
-    return sqlite3_column_int(s.get(), 0);
-  }
-
-  // Opens path_ and loads every value; sets damaged_ when the file is not a usable store.
-  bool tryOpen(std::string& why) {
-    auto fail = [&](const std::string& reason) {
-      if (&reason != &why) why = reason;
-      return false;
-    };
-    damaged_ = false;
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-      why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  // Opens path_ for writing: makes the table when missing (idempotently, in one transaction,
+  // so two processes starting on one fresh folder both end up with the same store), switches
+  // to write-ahead logging and prepares the statements.
+  bool connect(std::string& why) {
+    close();
+    if (!db_.open(path_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why)) return false;
+    const std::string create = "BEGIN IMMEDIATE;"
+                               "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL,"
+                               " value) WITHOUT ROWID;"
+                               "COMMIT;";
+    if (!db_.exec(create.c_str(), &why)) {
+      db_.exec("ROLLBACK");
+      close();
       return false;
     }
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 2000);
-
-    // The first read of the header tells a foreign or damaged file apart.
-    const int tables = queryInt("SELECT count(*) FROM sqlite_schema", why);
-    if (tables < 0) return fail(why);
-    const int appId = queryInt("PRAGMA application_id", why);
-    if (appId < 0) return fail(why);
-    if (tables > 0 && appId != kApplicationId) {
-      damaged_ = true;
-      return fail("not a preference store");
+    auto appId = db_.queryInt("PRAGMA application_id", why);
+    if (appId && *appId == 0) {
+      const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                               ";PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+      if (!db_.exec(mark.c_str(), &why)) appId.reset();
     }
-    if (tables > 0) {
-      Stmt check = prepare("PRAGMA quick_check", why);
-      if (!check) return fail(why);
-      rc = sqlite3_step(check.get());
-      if (rc != SQLITE_ROW) {
-        damaged_ = damaged_ || isDamageCode(rc);
-        return fail(sqlite3_errmsg(db_));
-      }
-      const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-      if (!verdict || std::string_view(verdict) != "ok") {
-        damaged_ = true;
-        return fail(verdict ? verdict : "integrity check failed");
-      }
+    if (!appId) {
+      close();
+      return false;
     }
-
-    if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=NORMAL", &why)) return fail(why);
-    if (tables == 0) {
-      const std::string create = "BEGIN;"
-                                 "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
-                                 " WITHOUT ROWID;"
-                                 "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
-                                 "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";"
-                                 "COMMIT;";
-      if (!exec(create.c_str(), &why)) {
-        exec("ROLLBACK");
-        return fail(why);
-      }
+    auto mode = db_.queryText("PRAGMA journal_mode=WAL", why);
+    if (!mode || *mode != "wal" || !db_.exec("PRAGMA synchronous=NORMAL", &why)) {
+      if (mode && *mode != "wal") why = "cannot switch to write-ahead logging";
+      close();
+      return false;
     }
-
-    Stmt all = prepare("SELECT key, type, value FROM prefs", why);
-    if (!all) {
-      damaged_ = true;  // ours by its mark, but without the table we expect
-      return fail(why);
+    upsert_ = db_.prepare("INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"
+                          " ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                          why);
+    remove_ = db_.prepare("DELETE FROM prefs WHERE key = ?1", why);
+    if (!upsert_ || !remove_) {
+      close();
+      return false;
     }
-    while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
-      std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(all.get(), 0)),
-                      size_t(sqlite3_column_bytes(all.get(), 0)));
-      switch (sqlite3_column_int(all.get(), 1)) {
-        case kInt:
-          values_[key] = int(sqlite3_column_int64(all.get(), 2));
-          break;
-        case kFloat:
-          // SQLite keeps a NaN as NULL.
-          values_[key] = sqlite3_column_type(all.get(), 2) == SQLITE_NULL
-                             ? std::numeric_limits<float>::quiet_NaN()
-                             : float(sqlite3_column_double(all.get(), 2));
-          break;
-        case kString:
-          values_[key] = std::string(reinterpret_cast<const char*>(sqlite3_column_blob(all.get(), 2)),
-                                     size_t(sqlite3_column_bytes(all.get(), 2)));
-          break;
-        default:
-          log::warning("Preferences: skipping key '{}' of unknown type", key);
-      }
-    }
-    if (rc != SQLITE_DONE) {
-      damaged_ = damaged_ || isDamageCode(rc);
-      values_.clear();
-      return fail(sqlite3_errmsg(db_));
-    }
-
-    upsert_ = prepare("INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"
-                      " ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-                      why);
-    remove_ = prepare("DELETE FROM prefs WHERE key = ?1", why);
-    if (!upsert_ || !remove_) return fail(why);
     return true;
   }
 
-  bool moveAside(std::string& why) {
+  bool moveAside(Verdict verdict, std::string& why) {
     const std::string reason = why;
+    const std::string tag = verdict == Verdict::Newer ? ".newer-" : ".damaged-";
     fs::path target = path_;
-    target += ".damaged-" + utcStamp();
+    target += tag + utcStamp();
     for (int n = 2; fs::exists(target); ++n) {
       target = path_;
-      target += ".damaged-" + utcStamp() + "-" + std::to_string(n);
+      target += tag + utcStamp() + "-" + std::to_string(n);
     }
     std::error_code ec;
     fs::rename(path_, target, ec);
     if (ec) {
-      why = "cannot move the damaged file aside: " + ec.message();
+      why = "cannot move it aside: " + ec.message();
       return false;
     }
-    // The journal files belong to the damaged file; a fresh store must not read them.
-    for (const char* suffix : {"-wal", "-shm"}) {
+    // The journals belong to the old file and go with it; a fresh store must not read them.
+    // An empty log and the shared-memory index hold nothing (reading may have made them).
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
       fs::path side = path_;
       side += suffix;
       if (!fs::exists(side, ec)) continue;
+      if (std::string_view(suffix) == "-shm" || fs::file_size(side, ec) == 0) {
+        fs::remove(side, ec);
+        continue;
+      }
       fs::path sideTarget = target;
       sideTarget += suffix;
       fs::rename(side, sideTarget, ec);
     }
-    log::error("Preferences: '{}' is damaged ({}); moved it to '{}' and started a fresh store", path_.string(),
-               reason, target.string());
+    if (verdict == Verdict::Newer)
+      log::error("Preferences: '{}' was {}; kept it as '{}' and started a fresh store", path_.string(), reason,
+                 target.string());
+    else
+      log::error("Preferences: '{}' is damaged ({}); moved it to '{}' and started a fresh store", path_.string(),
+                 reason, target.string());
     return true;
   }
 
   bool writePending(std::string& why) {
-    if (!exec("BEGIN IMMEDIATE", &why)) return false;
-    if (clearAll_ && !exec("DELETE FROM prefs", &why)) return false;
+    if (!db_.exec("BEGIN IMMEDIATE", &why)) return false;
+    if (clearAll_ && !db_.exec("DELETE FROM prefs", &why)) return false;
     for (auto& [key, value] : pending_) {
       sqlite3_stmt* s = value ? upsert_.get() : remove_.get();
       sqlite3_reset(s);
@@ -327,29 +511,28 @@ class PrefsService : public Service {
       int rc = sqlite3_step(s);
       sqlite3_reset(s);
       if (rc != SQLITE_DONE) {
-        why = sqlite3_errmsg(db_);
+        why = sqlite3_errmsg(db_.get());
         return false;
       }
     }
-    return exec("COMMIT", &why);
+    return db_.exec("COMMIT", &why);
   }
 
   void close() {
     upsert_.reset();
     remove_.reset();
-    if (db_) sqlite3_close_v2(db_);
-    db_ = nullptr;
+    db_.close();
   }
 
-  sqlite3* db_ = nullptr;
+  Db db_;
   Stmt upsert_, remove_;
   bool opened_ = false;
-  bool damaged_ = false;
   bool failing_ = false;
+  int framesToRetry_ = 0;
   fs::path path_;
-  std::map<std::string, Value, Less> values_;
+  ValueMap values_;
   // Writes not on disk yet, by key; nothing = deleted. Applied after a pending clear-all.
-  std::map<std::string, std::optional<Value>, Less> pending_;
+  std::map<std::string, std::optional<Value>, std::less<>> pending_;
   bool clearAll_ = false;
 };
 
@@ -394,7 +577,13 @@ void Prefs::deleteAll() { store().eraseAll(); }
 bool Prefs::save() {
   auto& s = store();
   s.ensureOpen();
-  return s.commit();
+  return s.commit(true);
+}
+
+bool Prefs::writeFailing() {
+  auto& s = store();
+  s.ensureOpen();
+  return s.failing();
 }
 
 bool Prefs::open(const std::filesystem::path& path) { return store().openAt(path); }

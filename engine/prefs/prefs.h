@@ -8,9 +8,18 @@
 // frame runs (tools, tests, shutdown code) are committed by save() or when the runtime ends.
 //
 // The file is "prefs.sqlite" in the data folder (engine::files::dataDir()) unless open() names
-// another. A damaged file is logged, moved aside as "<name>.damaged-<UTC time>" (never
-// deleted) and replaced by a fresh store. When the disk cannot be written (full, read-only),
-// the failure is logged and the values stay in memory; the next commit tries again.
+// another. Opening reads every value first, without changing the file, and only then opens it
+// for writing:
+// - a damaged file (header, pages, a table of the wrong shape, another program's database) is
+//   logged, moved aside unaltered as "<name>.damaged-<UTC time>" (never deleted) and replaced
+//   by a fresh store; a store of a newer format is kept the same way as "<name>.newer-<UTC time>";
+// - a file that can be read but not written (read-only folder, full disk) keeps its values in
+//   use: the failure is logged once, writeFailing() turns true, and the writes stay in memory
+//   and are tried again at later frame ends (about once a second) and at every save();
+// - a file that cannot be read at all is left alone and the store runs in memory only.
+// Creating the table is idempotent and happens in one transaction, so two processes starting
+// on one fresh folder share one store.
+// Integers stored beyond the 32-bit range read as the nearest 32-bit value, with a warning.
 //
 // The store belongs to the current Runtime (a Service made on first use); main thread only.
 // Keys are any text (quotes, SQL, NUL bytes included); they are never part of a statement.
@@ -45,9 +54,13 @@ class Prefs {
   /// be written; they stay in memory and are tried again at the next commit.
   static bool save();
 
+  /// Whether the last attempt to write failed (the store could not be opened for writing, or a
+  /// commit failed); the unsaved values are kept and tried again. The game tells the player.
+  static bool writeFailing();
+
   /// Uses the store at `path` from now on (tests, tools): commits and closes the current one,
-  /// then opens or creates `path`, recovering from a damaged file as described above. Returns
-  /// false when the file cannot be used at all (the store then runs in memory only).
+  /// then reads `path` and opens it for writing, recovering from a damaged file as described
+  /// above. Returns false when it cannot be written now (the values read stay in use).
   static bool open(const std::filesystem::path& path);
   /// The file in use (empty while the store runs in memory only).
   static std::filesystem::path path();

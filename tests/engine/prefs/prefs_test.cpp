@@ -1,9 +1,13 @@
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -336,6 +340,251 @@ TEST_F(PrefsTest, AKilledProcessRestartsWithItsLastCompletedFrame) {
     last = r.storedFrame;
   }
   EXPECT_GT(last, 0) << "the child never completed a frame";
+  EXPECT_TRUE(damagedFiles().empty());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+void writeBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), long(bytes.size()));
+}
+void sql(const fs::path& file, const char* statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(db);
+}
+
+// Hostile files in place of the store: what the store makes of each.
+TEST_F(PrefsTest, HostileStoreFiles) {
+  inRun([](Runtime&) {
+    Prefs::setInt("lv", 7);
+    Prefs::setString("text", "kept");
+  });
+  const std::string good = readBytes(file);
+  ASSERT_GE(good.size(), 100u);
+  auto withByte = [&](size_t at, char value) {
+    std::string b = good;
+    b[at] = value;
+    return b;
+  };
+  enum class Outcome { Read, MovedAsDamaged, KeptAsNewer };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"a good store", [&] { writeBytes(file, good); }, Outcome::Read},
+      {"damaged magic", [&] { writeBytes(file, withByte(3, 'X')); }, Outcome::MovedAsDamaged},
+      {"damaged write-version byte", [&] { writeBytes(file, withByte(18, 9)); }, Outcome::MovedAsDamaged},
+      {"damaged read-version byte", [&] { writeBytes(file, withByte(19, 9)); }, Outcome::MovedAsDamaged},
+      {"damaged schema format (unsupported file format)", [&] { writeBytes(file, withByte(47, 9)); },
+       Outcome::MovedAsDamaged},
+      {"damaged page size", [&] { writeBytes(file, withByte(16, 3)); }, Outcome::MovedAsDamaged},
+      {"only a header", [&] { writeBytes(file, good.substr(0, 60)); }, Outcome::MovedAsDamaged},
+      {"table of the wrong shape",
+       [&] {
+         writeBytes(file, good);
+         sql(file, "DROP TABLE prefs; CREATE TABLE prefs(key TEXT, value); INSERT INTO prefs VALUES('lv', 7);");
+       },
+       Outcome::MovedAsDamaged},
+      {"key without its primary key",
+       [&] {
+         writeBytes(file, good);
+         sql(file, "DROP TABLE prefs; CREATE TABLE prefs(key TEXT, type INTEGER, value);");
+       },
+       Outcome::MovedAsDamaged},
+      {"newer format",
+       [&] {
+         writeBytes(file, good);
+         sql(file, "PRAGMA user_version=2;");
+       },
+       Outcome::KeptAsNewer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    c.make();
+    const std::string before = readBytes(file);
+    log::Capture capture;
+    {
+      Runtime rt;
+      EXPECT_TRUE(Prefs::open(file));
+      EXPECT_EQ(Prefs::getInt("lv"), c.outcome == Outcome::Read ? 7 : 0);
+      EXPECT_EQ(capture.count(log::Level::Error), c.outcome == Outcome::Read ? 0 : 1);
+      Prefs::setInt("fresh", 1);
+      rt.frame(1.0 / 60);
+      EXPECT_FALSE(Prefs::hasUnsavedChanges());
+    }
+    std::vector<fs::path> aside;
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.path() != file) aside.push_back(e.path());
+    if (c.outcome == Outcome::Read) {
+      EXPECT_TRUE(aside.empty());
+    } else {
+      ASSERT_EQ(aside.size(), 1u);
+      const std::string tag = c.outcome == Outcome::KeptAsNewer ? "prefs.sqlite.newer-" : "prefs.sqlite.damaged-";
+      EXPECT_TRUE(aside[0].filename().string().starts_with(tag)) << aside[0];
+      EXPECT_EQ(readBytes(aside[0]), before);  // unaltered
+      EXPECT_TRUE(capture.contains(aside[0].filename().string()));
+    }
+    inRun([](Runtime&) { EXPECT_EQ(Prefs::getInt("fresh"), 1); });
+  }
+}
+
+TEST_F(PrefsTest, IntegersBeyondTheRangeReadClampedWithAWarning) {
+  inRun([](Runtime&) { Prefs::setInt("money", 1); });
+  sql(file, "UPDATE prefs SET value = 9000000000 WHERE key = 'money';"
+            "INSERT INTO prefs VALUES('low', 0, -9000000000);");
+  log::Capture capture;
+  inRun([](Runtime&) {
+    EXPECT_EQ(Prefs::getInt("money"), std::numeric_limits<int>::max());
+    EXPECT_EQ(Prefs::getInt("low"), std::numeric_limits<int>::min());
+  });
+  EXPECT_EQ(capture.count(log::Level::Warning), 2);
+  EXPECT_TRUE(capture.contains("'money'"));
+}
+
+// Makes `folder` unwritable and writable again: a read-only tmpfs remount as root (whom file
+// modes do not stop), the folder's mode otherwise.
+class WriteBlocker {
+ public:
+  explicit WriteBlocker(fs::path folder) : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    if (::geteuid() == 0) mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m") == 0;
+  }
+  ~WriteBlocker() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    else fs::permissions(folder_, fs::perms::owner_all);
+  }
+  bool usable() const { return ::geteuid() != 0 || mounted_; }
+  bool block(bool on) {
+    if (mounted_)
+      return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | (on ? MS_RDONLY : 0), "size=1m") == 0;
+    std::error_code ec;
+    fs::permissions(folder_, on ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, ec);
+    return !ec;
+  }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(PrefsTest, AReadOnlyFolderPlaysOnTheLoadedValuesAndRetriesLater) {
+  WriteBlocker blocker(dir / "ro");
+  if (!blocker.usable()) GTEST_SKIP() << "cannot make a read-only folder here";
+  const fs::path store = blocker.folder() / "prefs.sqlite";
+  {
+    Runtime rt;
+    ASSERT_TRUE(Prefs::open(store));
+    Prefs::setInt("lv", 7);
+  }
+  ASSERT_TRUE(blocker.block(true));
+  log::Capture capture;
+  {
+    Runtime rt;
+    EXPECT_FALSE(Prefs::open(store));
+    EXPECT_EQ(Prefs::getInt("lv"), 7);  // the save is read, not replaced by a fresh one
+    EXPECT_TRUE(Prefs::writeFailing());
+    Prefs::setInt("lv", 8);
+    for (int i = 0; i < 5; ++i) rt.frame(1.0 / 60);
+    EXPECT_TRUE(Prefs::hasUnsavedChanges());
+    EXPECT_EQ(capture.count(log::Level::Error), 1);
+    ASSERT_TRUE(blocker.block(false));
+    for (int i = 0; i < 70 && Prefs::hasUnsavedChanges(); ++i) rt.frame(1.0 / 60);  // retried at a later frame end
+    EXPECT_FALSE(Prefs::hasUnsavedChanges());
+    EXPECT_FALSE(Prefs::writeFailing());
+  }
+  EXPECT_EQ(readOnDisk(store, "lv"), 8);
+  EXPECT_TRUE(capture.contains("works again"));
+}
+
+TEST_F(PrefsTest, AFullTmpfsKeepsTheSaveAndWritesOnceThereIsRoom) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path folder = dir / "small";
+  fs::create_directories(folder);
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "mount not allowed";
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+  } unmount{folder};
+  const fs::path store = folder / "prefs.sqlite";
+  {
+    Runtime rt;
+    ASSERT_TRUE(Prefs::open(store));
+    Prefs::setInt("lv", 7);
+  }
+  // Fill the disk to the last byte.
+  {
+    std::ofstream filler(folder / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), long(block.size()))) {
+    }
+  }
+  log::Capture capture;
+  {
+    Runtime rt;
+    Prefs::open(store);
+    EXPECT_EQ(Prefs::getInt("lv"), 7);
+    Prefs::setString("big", std::string(64 * 1024, 'b'));
+    for (int i = 0; i < 5; ++i) rt.frame(1.0 / 60);
+    EXPECT_TRUE(Prefs::hasUnsavedChanges());
+    EXPECT_TRUE(Prefs::writeFailing());
+    fs::remove(folder / "filler");
+    EXPECT_TRUE(Prefs::save());
+  }
+  EXPECT_EQ(capture.count(log::Level::Error), 1);
+  inRun([&](Runtime&) {
+    ASSERT_TRUE(Prefs::open(store));
+    EXPECT_EQ(Prefs::getInt("lv"), 7);
+    EXPECT_EQ(Prefs::getString("big").size(), 64u * 1024);
+  });
+}
+
+TEST_F(PrefsTest, TwoProcessesStartingOnOneFreshFolderBothSave) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t children[2];
+  for (int i = 0; i < 2; ++i) {
+    children[i] = ::fork();
+    ASSERT_GE(children[i], 0);
+    if (children[i] == 0) {
+      char c;
+      ::close(go[1]);
+      if (::read(go[0], &c, 1) != 1) ::_exit(3);
+      bool ok;
+      {
+        Runtime rt;
+        ok = Prefs::open(file);
+        Prefs::setInt("child" + std::to_string(i), 1);
+        ok = Prefs::save() && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+  }
+  ::close(go[0]);
+  ASSERT_EQ(::write(go[1], "gg", 2), 2);  // both start at once
+  ::close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(readOnDisk(file, "child0"), 1);
+  EXPECT_EQ(readOnDisk(file, "child1"), 1);
   EXPECT_TRUE(damagedFiles().empty());
 }
 
