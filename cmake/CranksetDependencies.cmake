@@ -1,23 +1,30 @@
-# Every outside library, found once here. All come from Debian packages (scripts/setup).
+# Every outside library, found once here (all from Debian packages, see scripts/setup), each
+# with the module that links it.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+# engine_math, engine_core
 find_package(glm CONFIG REQUIRED)
 find_package(fmt CONFIG REQUIRED)
 find_package(nlohmann_json 3 CONFIG REQUIRED)
+# engine_prefs
 find_package(SQLite3 REQUIRED)
+# engine_platform (SDL2) and engine_render_gl (GL through libepoxy)
 find_package(SDL2 CONFIG REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+# engine_render: image files
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 find_package(libjpeg-turbo CONFIG REQUIRED)
+# engine_ui: text
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
-find_package(TBB CONFIG REQUIRED)
-# Debian's Bullet config file is broken (relative include path); pkg-config is reliable.
+# engine_physics. Debian's Bullet config file is broken (relative include path); pkg-config is reliable.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
-# Recast/Detour ship no config file.
+# engine_jobs: oneTBB.
+find_package(TBB CONFIG REQUIRED)
+# engine_nav: Recast/Detour, which ship no config file.
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
 find_library(RECAST_LIBRARY Recast REQUIRED)
 find_library(DETOUR_LIBRARY Detour REQUIRED)

@@ -17,16 +17,8 @@ function(crankset_library name)
 endfunction()
 
 # crankset_test(name SOURCES ... LIBS ...): one GoogleTest executable, its cases registered with CTest.
-# A target that needs the game is left out of a build without it (-DCRANKSET_BUILD_GAME=OFF).
-macro(crankset_skip_without_game)
-  if("game" IN_LIST ARG_LIBS AND NOT CRANKSET_BUILD_GAME)
-    return()
-  endif()
-endmacro()
-
 function(crankset_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  crankset_skip_without_game()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   crankset_warnings(${name})
@@ -37,19 +29,7 @@ endfunction()
 # crankset_bench(name SOURCES ... LIBS ...): one Google Benchmark executable.
 function(crankset_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  crankset_skip_without_game()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   crankset_warnings(${name})
-endfunction()
-
-# Adds every direct subfolder that has a CMakeLists.txt, so a new module needs no edit here.
-function(crankset_add_subfolders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
 endfunction()

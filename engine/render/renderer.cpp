@@ -56,18 +56,6 @@ void useNullBackend() {
   if (std::string_view(detail::backend().name()) != "null") detail::setBackend(detail::makeNullBackend());
 }
 
-bool useGlBackend(std::string* error) {
-  std::string why;
-  auto gl = detail::makeGlBackend(&why);
-  if (!gl) {
-    log::error("Renderer: cannot use GL: {}", why);
-    if (error) *error = why;
-    return false;
-  }
-  detail::setBackend(std::move(gl));
-  return true;
-}
-
 const char* backendName() { return detail::backend().name(); }
 
 std::shared_ptr<Texture> readLastFrame() { return detail::backend().readFrame(); }

@@ -86,9 +86,7 @@ class Renderer : public Service {
 
 /// Draw nothing (the default).
 void useNullBackend();
-/// Draw with GL through the context that is current now; false (with `error`) when there is
-/// none or the shaders do not compile, in which case the null backend stays.
-bool useGlBackend(std::string* error = nullptr);
+// The GL backend: useGlBackend() in engine/render/gl/gl.h (library engine_render_gl).
 /// "null" or "gl".
 const char* backendName();
 /// With the null backend, whether frames are still gathered (draw lists, UI quads, stats). On

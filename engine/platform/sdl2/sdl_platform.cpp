@@ -14,6 +14,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/render/gl/gl.h"
 #include "engine/render/image_file.h"
 #include "engine/render/renderer.h"
 

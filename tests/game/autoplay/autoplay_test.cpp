@@ -5,7 +5,7 @@
 #include "game/content/scenes.h"
 #include "game/models/texture2d_saver.h"
 #include "game/scenes/bike_shop.h"
-#include "shell_fixture.h"
+#include "../shell/shell_fixture.h"
 
 namespace {
 
