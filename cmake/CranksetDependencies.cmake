@@ -19,6 +19,8 @@ find_package(libjpeg-turbo CONFIG REQUIRED)
 # engine_ui: text
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
+# engine_audio: OpenAL Soft.
+find_package(OpenAL REQUIRED)
 # engine_physics. Debian's Bullet config file is broken (relative include path); pkg-config is reliable.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
