@@ -6,8 +6,10 @@
 
 #include "engine/core/core.h"
 #include "engine/core/report.h"
+#include "engine/core/state_hash.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
 
 #ifdef CRANKSET_HAS_GAME
@@ -19,6 +21,14 @@ namespace {
 
 constexpr int64_t kDefaultHeadlessFrames = 600;
 
+// Every live transform, then every saved preference, as the run left them.
+std::string stateHash() {
+  engine::StateHash hash;
+  engine::hashTransforms(hash);
+  engine::Prefs::hashInto(hash);
+  return hash.hex();
+}
+
 nlohmann::json coreReport(const Options& o, int64_t frames, double wallSeconds) {
   nlohmann::json j = engine::report::build();
   auto counts = engine::log::counts();
@@ -28,6 +38,7 @@ nlohmann::json coreReport(const Options& o, int64_t frames, double wallSeconds) 
   j["seed"] = o.seed;
   j["scenes"] = engine::Runtime::current().loadedScenes();
   j["log"] = {{"errors", counts.errors}, {"warnings", counts.warnings}};
+  j["state_hash"] = stateHash();
   return j;
 }
 

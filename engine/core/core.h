@@ -11,6 +11,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/runtime.h"
 #include "engine/core/screen.h"
+#include "engine/core/state_hash.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_name.h"

@@ -19,6 +19,7 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/state_hash.h"
 
 namespace engine {
 namespace {
@@ -373,6 +374,18 @@ class PrefsService : public Service {
   bool dirty() const { return clearAll_ || !pending_.empty(); }
   bool failing() const { return failing_; }
 
+  void hashInto(StateHash& hash) {
+    ensureOpen();
+    hash.add(int64_t(values_.size()));
+    for (const auto& [key, value] : values_) {
+      hash.add(key);
+      hash.add(int64_t(value.index()));
+      if (const int* i = std::get_if<int>(&value)) hash.add(int64_t(*i));
+      if (const float* f = std::get_if<float>(&value)) hash.add(*f);
+      if (const std::string* s = std::get_if<std::string>(&value)) hash.add(std::string_view(*s));
+    }
+  }
+
   // Writes the pending values. `now` retries a store that could not be opened for writing at
   // once; frame ends retry it only every kRetryFrames frames, as opening costs far more than
   // a commit.
@@ -593,6 +606,8 @@ std::filesystem::path Prefs::path() {
   s.ensureOpen();
   return s.path();
 }
+
+void Prefs::hashInto(StateHash& hash) { store().hashInto(hash); }
 
 bool Prefs::hasUnsavedChanges() {
   auto& s = store();

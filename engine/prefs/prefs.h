@@ -29,6 +29,8 @@
 
 namespace engine {
 
+class StateHash;
+
 class Prefs {
  public:
   enum class Type { None, Int, Float, String };
@@ -67,6 +69,9 @@ class Prefs {
   /// Whether some writes are not on disk yet (waiting for the end of the frame, or kept in
   /// memory after a failed commit).
   static bool hasUnsavedChanges();
+
+  /// Feeds every stored key with its type and value to `hash`, in key order.
+  static void hashInto(StateHash& hash);
 };
 
 }  // namespace engine

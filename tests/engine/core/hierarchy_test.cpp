@@ -61,6 +61,43 @@ TEST(Transform, ReparentingKeepsWorldPoseOrLocalPose) {
   EXPECT_EQ(child->gameObject()->parentObject(), parent->gameObject());
 }
 
+// The state hash reads names, activity and local poses in hierarchy order, never addresses: a
+// world built after other allocations hashes the same, and any change to what it reads moves it.
+TEST(StateHash, FollowsTheHierarchyNotTheHeap) {
+  struct Tweak {
+    const char* what;
+    void (*apply)(Transform* a, Transform* b);
+    bool moves;
+  };
+  const Tweak tweaks[] = {
+      {"nothing", [](Transform*, Transform*) {}, false},
+      {"negative zero", [](Transform* a, Transform*) { a->setLocalPosition({-0.0f, 2, 0}); }, false},
+      {"position", [](Transform* a, Transform*) { a->setLocalPosition({1e-6f, 2, 0}); }, true},
+      {"rotation", [](Transform*, Transform* b) { b->setLocalEulerAngles({0, 0, 1}); }, true},
+      {"scale", [](Transform*, Transform* b) { b->setLocalScale({1, 1, 2}); }, true},
+      {"name", [](Transform*, Transform* b) { b->gameObject()->setName("b2"); }, true},
+      {"active", [](Transform* a, Transform*) { a->gameObject()->setActive(false); }, true},
+      {"sibling order", [](Transform*, Transform* b) { b->setAsFirstSibling(); }, true},
+  };
+  auto world = [](int padding, void (*apply)(Transform*, Transform*)) {
+    Runtime rt;
+    std::vector<std::unique_ptr<char[]>> junk;
+    for (int i = 0; i < padding; ++i) junk.push_back(std::make_unique<char[]>(64 * (i + 1)));
+    for (int i = 0; i < padding; ++i) destroyImmediate(GameObject::create("gone"));
+    auto* root = GameObject::create("root")->transform();
+    auto* a = GameObject::create("a", root)->transform();
+    a->setLocalPosition({0, 2, 0});
+    auto* b = GameObject::create("b", root)->transform();
+    apply(a, b);
+    StateHash hash;
+    hashTransforms(hash);
+    return hash.value();
+  };
+  const uint64_t plain = world(0, tweaks[0].apply);
+  EXPECT_EQ(world(7, tweaks[0].apply), plain);
+  for (const Tweak& t : tweaks) EXPECT_EQ(world(3, t.apply) != plain, t.moves) << t.what;
+}
+
 TEST(Transform, VectorsShorterThanTheThresholdNormaliseToZero) {
   EXPECT_EQ(normalized(Vec3(1e-6f, 0, 0)), Vec3(0));
   EXPECT_TRUE(near(normalized(Vec3(0, 3, 4)), {0, 0.6f, 0.8f}));

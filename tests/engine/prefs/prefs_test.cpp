@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "engine/core/state_hash.h"
 #include "engine/prefs/kill_trial.h"
 #include "engine/prefs/prefs.h"
 
@@ -105,6 +106,24 @@ TEST_F(PrefsTest, SettingAnotherTypeReplacesTheValue) {
   inRun([](Runtime&) {
     EXPECT_EQ(Prefs::typeOf("lv"), Prefs::Type::Int);
     EXPECT_EQ(Prefs::getInt("lv"), 10);
+  });
+}
+
+// The hash sees every key with its type and value, whatever order they were written in.
+TEST_F(PrefsTest, StateHashCoversKeysTypesAndValuesInKeyOrder) {
+  auto hashOf = [](auto&& write) {
+    StateHash h;
+    Prefs::deleteAll();
+    write();
+    Prefs::hashInto(h);
+    return h.value();
+  };
+  inRun([&](Runtime&) {
+    uint64_t base = hashOf([] { Prefs::setInt("a", 1); Prefs::setString("b", "x"); });
+    EXPECT_EQ(hashOf([] { Prefs::setString("b", "x"); Prefs::setInt("a", 1); }), base);
+    EXPECT_NE(hashOf([] { Prefs::setInt("a", 2); Prefs::setString("b", "x"); }), base);
+    EXPECT_NE(hashOf([] { Prefs::setFloat("a", 1); Prefs::setString("b", "x"); }), base);
+    EXPECT_NE(hashOf([] { Prefs::setInt("a", 1); Prefs::setString("b", "x"); Prefs::setInt("c", 0); }), base);
   });
 }
 
