@@ -149,7 +149,7 @@ int runSession(const Options& options) {
     }
   }
   if (o.report == "json") {
-    std::string text = coreReport(o, frames, wall).dump();
+    std::string text = engine::report::text(coreReport(o, frames, wall));
     std::printf("%s\n", text.c_str());
   }
   engine::input::stopRecording();

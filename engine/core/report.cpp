@@ -18,4 +18,8 @@ nlohmann::json build() {
   return out;
 }
 
+std::string text(const nlohmann::json& report) {
+  return report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace engine::report

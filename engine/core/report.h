@@ -13,5 +13,8 @@ void provide(const std::string& key, std::function<nlohmann::json()> provider);
 void remove(const std::string& key);
 /// Calls every provider, in key order.
 nlohmann::json build();
+/// The report as one line of JSON. Text in it may come from stored data (any bytes): invalid
+/// UTF-8 is replaced by U+FFFD, never a reason to fail.
+std::string text(const nlohmann::json& report);
 
 }  // namespace engine::report

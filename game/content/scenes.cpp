@@ -40,6 +40,19 @@ void buildBootScene() {
   game->moneyT = kit::label("moneyT", bar->transform(), "0", {1, 0.5f}, {-200, 0}, {320, 100}, 64, palette::text);
   game->TopUI = top;
 
+  // Made only when the progress cannot be written (read-only folder, full disk), so a normal
+  // run holds no extra objects.
+  engine::Ref<GameObject> rootRef = root;
+  game->makeSaveNotice = [rootRef]() -> GameObject* {
+    if (!rootRef) return nullptr;
+    GameObject* notice = kit::canvas("SaveNoticeUI", 20);
+    notice->transform()->setParent(rootRef->transform(), false);
+    auto* panel = kit::panel("SaveNotice", notice->transform(), kTop, {0, -180}, {1000, 110}, palette::barrierRed, 40);
+    kit::label("saveNoticeT", panel->transform(), GameCtr::kSaveNoticeText, kCentre, {0, 0}, {960, 110}, 36,
+               palette::text);
+    return notice;
+  };
+
   GameObject* sdkObject = GameObject::create("SDK");
   auto* sdk = sdkObject->add<DiveZevuvOzovUrOzuDuzERU>();
   sdk->IronSourceID = "crankset-local";

@@ -1,6 +1,7 @@
 #include "game/shell/game_ctr.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
@@ -32,15 +33,39 @@ void GameCtr::Init() {
   engine::Runtime::current().loadScene(roomScene);
 }
 
+namespace {
+// An integer of the save; a value stored as another type reads as 0 (as a missing one does),
+// with a warning.
+int32_t loadInt(const char* key) {
+  if (Prefs::hasKey(key) && Prefs::typeOf(key) != Prefs::Type::Int) {
+    engine::log::warning("Saved progress: \"{}\" is not an integer; read as 0", key);
+    return 0;
+  }
+  return Prefs::getInt(key);
+}
+}  // namespace
+
 void GameCtr::CheckSave() {
   if (Prefs::hasKey("nowLv")) {
-    nowLv = Prefs::getInt("nowLv");
-    money = Prefs::getInt("money");
-    lv_sta = Prefs::getInt("lv_sta");
-    lv_speed = Prefs::getInt("lv_speed");
-    lv_income = Prefs::getInt("lv_income");
-    playerBikeID = Prefs::getInt("playerBikeID");
-    bikeInfoStr = Prefs::getString("bikeInfo");
+    // The store is outside input: a value of the wrong type reads as its type's default, and
+    // values play cannot reach are clamped here, each with a warning. Nothing is written back
+    // until the player changes the value.
+    constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
+    nowLv = progress::clampLoaded("nowLv", loadInt("nowLv"), 0, progress::kMaxLevel);
+    money = progress::clampLoaded("money", loadInt("money"), 0, kMaxInt);
+    lv_sta = progress::clampLoaded("lv_sta", loadInt("lv_sta"), 0, progress::kMaxUpgradeLevel);
+    lv_speed = progress::clampLoaded("lv_speed", loadInt("lv_speed"), 0, progress::kMaxUpgradeLevel);
+    lv_income = progress::clampLoaded("lv_income", loadInt("lv_income"), 0, progress::kMaxUpgradeLevel);
+    // A bike outside the catalogue is shown and raced as bike 0 where it is used.
+    playerBikeID = loadInt("playerBikeID");
+    std::string stored;
+    if (Prefs::hasKey("bikeInfo") && Prefs::typeOf("bikeInfo") != Prefs::Type::String)
+      engine::log::warning("Saved progress: \"bikeInfo\" is not text; read as \"\"");
+    else
+      stored = Prefs::getString("bikeInfo");
+    bikeInfoStr = progress::ownershipDigits(stored);
+    if (bikeInfoStr != stored)
+      engine::log::warning("Saved progress: \"bikeInfo\" holds characters other than 0 and 1; they read as 0");
   } else {
     nowLv = kStartLv;
     money = kStartMoney;
@@ -68,7 +93,7 @@ void GameCtr::CheckSave() {
 }
 
 void GameCtr::levelUp() {
-  ++nowLv;
+  nowLv = progress::addSaturated(nowLv, 1);
   Prefs::setInt("nowLv", nowLv);
   RefreshLv();
 }
@@ -81,12 +106,26 @@ void GameCtr::SetLv(int32_t _value) {
 
 void GameCtr::GetMoney(int32_t _value) {
   lastMoney = money;
-  money += _value;
+  money = progress::addSaturated(money, _value);
   Prefs::setInt("money", money);
   moneyCounts_.push_back({lastMoney, money, 0});
 }
 
+void GameCtr::WatchSaving() {
+  if (!saveNoticeShown_ && Prefs::writeFailing()) {
+    saveNoticeShown_ = true;
+    saveNoticeLeft_ = 5;
+    if (!saveNotice && makeSaveNotice) saveNotice = makeSaveNotice();
+    if (saveNotice) saveNotice->setActive(true);
+    engine::log::warning("Progress cannot be saved now; it is kept and written when possible");
+  } else if (saveNoticeLeft_ > 0) {
+    saveNoticeLeft_ -= engine::Time::unscaledDeltaTime();
+    if (saveNoticeLeft_ <= 0 && saveNotice) saveNotice->setActive(false);
+  }
+}
+
 void GameCtr::onUpdate() {
+  WatchSaving();
   if (moneyCounts_.empty()) return;
   constexpr float kDuration = 0.5f;
   float dt = engine::Time::deltaTime();
@@ -94,7 +133,7 @@ void GameCtr::onUpdate() {
     c.elapsed = std::min(c.elapsed + dt, kDuration);
     float t = c.elapsed / kDuration;
     float eased = t * (2 - t);  // out-quad
-    lastMoney = static_cast<int32_t>(static_cast<float>(c.from) + static_cast<float>(c.to - c.from) * eased);
+    lastMoney = progress::toInt32(static_cast<float>(c.from) + static_cast<float>(int64_t{c.to} - c.from) * eased);
     if (c.elapsed >= kDuration) lastMoney = c.to;
   }
   std::erase_if(moneyCounts_, [](const MoneyCount& c) { return c.elapsed >= kDuration; });
@@ -122,19 +161,19 @@ void GameCtr::SetPlayerBikeID(int32_t _value) {
 int32_t GameCtr::GetRaceMoney(int32_t _place) const { return progress::raceMoney(winMoney, lv_income, _place); }
 
 void GameCtr::UpgradeSta(int32_t _value) {
-  lv_sta += _value;
+  lv_sta = progress::addSaturated(lv_sta, _value);
   Prefs::setInt("lv_sta", lv_sta);
   DiveZevuvOzovUrOzuDuzERU::Event("upgrade_strange", lv_sta);
 }
 
 void GameCtr::UpgradeSpeed(int32_t _value) {
-  lv_speed += _value;
+  lv_speed = progress::addSaturated(lv_speed, _value);
   Prefs::setInt("lv_speed", lv_speed);
   DiveZevuvOzovUrOzuDuzERU::Event("upgrade_speed", lv_speed);
 }
 
 void GameCtr::UpgradeIncome(int32_t _value) {
-  lv_income += _value;
+  lv_income = progress::addSaturated(lv_income, _value);
   Prefs::setInt("lv_income", lv_income);
   DiveZevuvOzovUrOzuDuzERU::Event("upgrade_income", lv_income);
 }

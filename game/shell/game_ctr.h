@@ -7,6 +7,7 @@
 // "lv_income", "playerBikeID", "ifShowRaceBtn" (the room's flag) and "bikeInfo" (ownership
 // string, one '0'/'1' per catalogue bike). Every change is written at once.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ class GameCtr : public engine::Component {
   engine::Ref<engine::GameObject> TopUI;
   engine::Ref<engine::ui::Label> lvT;
   engine::Ref<engine::ui::Label> moneyT;
+  /// Shown for a few seconds, once a run, when the progress cannot be written; made by
+  /// `makeSaveNotice` (set by the scene) when first needed.
+  engine::Ref<engine::GameObject> saveNotice;
+  std::function<engine::GameObject*()> makeSaveNotice;
+  static constexpr const char* kSaveNoticeText = "Progress cannot be saved now. It is kept and saved when possible.";
 
   int32_t nowLv = 1;
   int32_t money = 0;
@@ -111,7 +117,10 @@ class GameCtr : public engine::Component {
     int32_t from = 0, to = 0;
     float elapsed = 0;
   };
+  void WatchSaving();
   int32_t lastMoney = 0;
+  bool saveNoticeShown_ = false;
+  float saveNoticeLeft_ = 0;
   // Running label counts: each GetMoney starts its own, and they die with this controller.
   std::vector<MoneyCount> moneyCounts_;
 };

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <limits>
+
+#include "engine/core/report.h"
+#include "game/shell/progress_rules.h"
+
 #include "game/shell/game_ctr.h"
 #include "engine/sdk/sdk.h"
 #include "game/shell/sdk_wrapper.h"
@@ -146,6 +153,108 @@ TEST_F(SdkWrapper, HidingTheGameStopsTimeAndASecondWrapperRemovesItself) {
   frame();
   EXPECT_TRUE(secondRef.empty());
   EXPECT_EQ(DiveZevuvOzovUrOzuDuzERU::Instance(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// A save holding values play cannot produce: what the controller plays with, and the
+// warnings. Nothing is written back at load.
+TEST_F(GameCtrSave, HostileStoredValuesAreClampedOrReadAsDefaultsWithOneWarningEach) {
+  struct Case {
+    const char* name;
+    std::function<void()> store;
+    std::function<void(GameCtr&)> check;
+    const char* warningNames;  // the key the one warning names (nullptr: none)
+  };
+  const Case cases[] = {
+      {"negative level", [] { Prefs::setInt("nowLv", -5); }, [](GameCtr& g) { EXPECT_EQ(g.nowLv, 0); }, "\"nowLv\""},
+      {"level far beyond play", [] { Prefs::setInt("nowLv", 2'000'000'000); },
+       [](GameCtr& g) { EXPECT_EQ(g.nowLv, progress::kMaxLevel); }, "\"nowLv\""},
+      {"negative money", [] { Prefs::setInt("money", -100); }, [](GameCtr& g) { EXPECT_EQ(g.money, 0); }, "\"money\""},
+      {"all the money there is", [] { Prefs::setInt("money", std::numeric_limits<int32_t>::max()); },
+       [](GameCtr& g) {
+         g.GetMoney(1000);  // saturates instead of overflowing
+         EXPECT_EQ(g.money, std::numeric_limits<int32_t>::max());
+       },
+       nullptr},
+      {"huge income level", [] { Prefs::setInt("lv_income", 2'000'000'000); },
+       [](GameCtr& g) {
+         EXPECT_EQ(g.lv_income, progress::kMaxUpgradeLevel);
+         g.winMoney = 1'000'000;
+         EXPECT_EQ(g.GetRaceMoney(1), std::numeric_limits<int32_t>::max());
+       },
+       "\"lv_income\""},
+      {"negative stamina level", [] { Prefs::setInt("lv_sta", -1); }, [](GameCtr& g) { EXPECT_EQ(g.lv_sta, 0); },
+       "\"lv_sta\""},
+      {"level stored as text", [] { Prefs::setString("lv_sta", "64"); }, [](GameCtr& g) { EXPECT_EQ(g.lv_sta, 0); },
+       "\"lv_sta\""},
+      {"ownership as a number", [] { Prefs::setInt("bikeInfo", 1); },
+       [](GameCtr& g) { EXPECT_EQ(g.bikeInfoStr, ""); }, "\"bikeInfo\""},
+      {"ownership not UTF-8", [] { Prefs::setString("bikeInfo", "1\xff\xfe" "0010"); },
+       [](GameCtr& g) {
+         EXPECT_EQ(g.bikeInfoStr, "1000010");
+         EXPECT_TRUE(g.ownsBike(0));
+         EXPECT_FALSE(g.ownsBike(1));
+         g.BuyBike(1);  // stored as digits from now on
+         EXPECT_EQ(Prefs::getString("bikeInfo"), "1100010");
+       },
+       "\"bikeInfo\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prefs::deleteAll();
+    for (const char* key : {"nowLv", "money", "lv_sta", "lv_speed", "lv_income", "playerBikeID"}) Prefs::setInt(key, 100);
+    Prefs::setString("bikeInfo", "1000000");
+    c.store();
+    const auto before = Prefs::getInt("nowLv");
+    engine::log::Capture capture;
+    GameCtr* game = boot();
+    EXPECT_EQ(capture.count(engine::log::Level::Warning), c.warningNames ? 1 : 0);
+    if (c.warningNames) {
+      EXPECT_TRUE(capture.contains(c.warningNames));
+    }
+    EXPECT_EQ(Prefs::getInt("nowLv"), before);  // not written back
+    c.check(*game);
+    engine::destroyImmediate(game->gameObject());
+  }
+}
+
+TEST(RunReport, StoredBytesThatAreNotUtf8NeverStopTheReport) {
+  nlohmann::json report = {{"owned", std::string("1\xff\xfe" "0000")}};
+  EXPECT_EQ(engine::report::text(report), "{\"owned\":\"1\xEF\xBF\xBD\xEF\xBF\xBD" "0000\"}");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameCtrSave, AStoreThatCannotBeWrittenIsShownOnScreenOnce) {
+  std::ofstream(dir_ / "a file") << "x";
+  Prefs::open(dir_ / "a file" / "prefs.sqlite");  // its folder cannot be made
+  engine::GameObject* notice = engine::GameObject::create("notice");
+  notice->setActive(false);
+  notice->markSurvivesLoads();  // it lives under the controller in the game
+  engine::log::Capture capture;
+  GameCtr* game;
+  {
+    engine::Runtime::ActivationBatch batch;
+    engine::GameObject* root = engine::GameObject::create("GameRoot");
+    auto* info = root->add<BikeInfo>();
+    game = root->add<GameCtr>();
+    game->bikeInfo = info;
+    game->saveNotice = notice;
+  }
+  frame();
+  EXPECT_TRUE(notice->activeSelf());
+  run(6);
+  EXPECT_FALSE(notice->activeSelf());
+  game->GetMoney(5);  // still failing: not shown again
+  run(1);
+  EXPECT_FALSE(notice->activeSelf());
+  EXPECT_EQ(game->money, 205);
+  EXPECT_EQ(capture.count(engine::log::Level::Warning), 1);
 }
 
 }  // namespace

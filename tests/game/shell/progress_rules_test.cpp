@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 TEST(RaceMoney, PlaceMultipliesAndIncomeScalesTruncating) {
@@ -58,6 +61,41 @@ TEST(BikeState, LevelLocksWhateverTheOwnership) {
   EXPECT_FLOAT_EQ(progress::unlockLook(0), 1.0f);
   EXPECT_FLOAT_EQ(progress::unlockLook(1), 0.2f);
   EXPECT_FLOAT_EQ(progress::unlockLook(2), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+
+// Any stored value: no overflow (the sanitizer aborts on one), saturated results; reachable
+// values keep their 32-bit float truncation.
+TEST(HostileValues, ArithmeticSaturatesAndKeepsFloatTruncation) {
+  struct Prize { int32_t win, income, place, prize; };
+  const Prize prizes[] = {
+      {16777217, 100, 4, 16777216},  // the float cannot hold 2^24 + 1
+      {123457, 110, 1, 679013},      // 123457 x 5 x 1.1f, truncated
+      {kMax, 100, 1, kMax},          {kMax, kMax, 1, kMax},      {kMin, 100, 1, kMin},
+      {kMax, kMin, 1, kMin},         {1000, -100, 2, -3000},
+  };
+  for (const Prize& c : prizes)
+    EXPECT_EQ(progress::raceMoney(c.win, c.income, c.place), c.prize) << c.win << " " << c.income;
+  auto p = progress::upgradePrices(kMax, kMin, kMax);
+  EXPECT_EQ(p.sta, kMax);
+  EXPECT_EQ(p.speed, kMin);
+  EXPECT_EQ(progress::winMoneyFor({kMax, kMax, kMax}), kMax / 2);
+  EXPECT_EQ(progress::idlePayment(kMax, kMax), kMax);
+  EXPECT_EQ(progress::idlePayment(kMax, kMin), kMin);
+  EXPECT_EQ(progress::addSaturated(kMax, 1), kMax);
+  EXPECT_EQ(progress::addSaturated(kMin, -1), kMin);
+  EXPECT_EQ(progress::toInt32(std::nanf("")), 0);
+}
+
+TEST(HostileValues, OwnershipReadsAnythingButOneAsZero) {
+  EXPECT_EQ(progress::ownershipDigits("1\xff\xfe" "0010"), "1000010");
+  EXPECT_EQ(progress::ownershipAfterBuy("1\xc3\xa9" "0000", 1, 7), "1100000");  // a two-byte letter
+  EXPECT_EQ(progress::ownershipAfterBuy("x1", 0, 7), "1100000");
 }
 
 }  // namespace
