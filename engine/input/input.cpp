@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -68,6 +69,7 @@ class InputService : public Service {
   std::vector<Entry> touches_;
   Vec2 lastPointer_{0};
   float wheel_ = 0;
+  std::vector<int> keysDown_;  // keys that went down this frame
   bool mousePresent_ = false;
 
   std::vector<Event> queue_;
@@ -123,6 +125,7 @@ class InputService : public Service {
       en.touch.deltaPosition = Vec2(0);
     }
     wheel_ = 0;
+    keysDown_.clear();
 
     for (size_t i = 0; i < events.size(); ++i) {
       const Event& e = events[i];
@@ -168,6 +171,9 @@ class InputService : public Service {
           break;
         case Kind::Wheel:
           wheel_ += e.wheel;
+          break;
+        case Kind::Key:
+          keysDown_.push_back(e.id);
           break;
         case Kind::Tap:
           break;  // expanded before apply
@@ -281,6 +287,11 @@ float mouseWheelDelta() {
 bool mousePresent() {
   auto* s = existing();
   return s && s->mousePresent_;
+}
+
+bool keyDown(int key) {
+  auto* s = existing();
+  return s && std::find(s->keysDown_.begin(), s->keysDown_.end(), key) != s->keysDown_.end();
 }
 
 }  // namespace engine::Input

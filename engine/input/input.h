@@ -46,15 +46,26 @@ Touch touch(int index);
 float mouseWheelDelta();
 /// Whether the platform has a mouse (set by the platform; false headless).
 bool mousePresent();
+/// The key went down this frame. Keys are lower-case ASCII letters and digits ('a', '7') and the
+/// codes of input::keys; auto-repeat does not count.
+bool keyDown(int key);
 }  // namespace Input
 
 namespace input {
 
-/// One raw event from a source. `id` is the finger for Touch* kinds; Pointer*, Wheel and Tap
-/// are the mouse (or a script's pointer). Tap = PointerDown now, PointerUp the next frame (the
+/// Key codes beside the letters and digits (which are their lower-case ASCII codes).
+namespace keys {
+inline constexpr int kTab = 9;
+inline constexpr int kReturn = 13;
+inline constexpr int kEscape = 27;
+inline constexpr int kSpace = 32;
+}  // namespace keys
+
+/// One raw event from a source. `id` is the finger for Touch* kinds and the key code for Key;
+/// Pointer*, Wheel and Tap are the mouse (or a script's pointer). Tap = PointerDown now, PointerUp the next frame (the
 /// platform sends one for the Space key and a controller's A button, at the screen centre).
 struct Event {
-  enum class Kind { PointerDown, PointerUp, PointerMove, Wheel, Tap, TouchDown, TouchMove, TouchUp, TouchCancel };
+  enum class Kind { PointerDown, PointerUp, PointerMove, Wheel, Tap, TouchDown, TouchMove, TouchUp, TouchCancel, Key };
   Kind kind = Kind::PointerMove;
   int id = 0;
   Vec2 position{0};  // pixels, origin bottom left
@@ -76,6 +87,7 @@ void setMousePresent(bool present);
 ///   <frame> tap x y         down this frame, up the next
 ///   <frame> wheel steps     mouse wheel
 ///   <frame> touchdown id x y / touchmove id x y / touchup id x y / touchcancel id x y
+///   <frame> key code        a key went down (lower-case ASCII code, see input::keys)
 ///   <frame> dt seconds      the real duration of that frame (positive)
 /// Frame numbers are integers >= 1 and never decrease from one line to the next.
 class Script {

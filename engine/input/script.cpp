@@ -27,7 +27,7 @@ constexpr Verb kVerbs[] = {
     {"move", Kind::PointerMove, false, 2},    {"tap", Kind::Tap, false, 2},
     {"wheel", Kind::Wheel, false, 1},         {"touchdown", Kind::TouchDown, true, 2},
     {"touchmove", Kind::TouchMove, true, 2},  {"touchup", Kind::TouchUp, true, 2},
-    {"touchcancel", Kind::TouchCancel, true, 2},
+    {"touchcancel", Kind::TouchCancel, true, 2}, {"key", Kind::Key, true, 0},
 };
 
 const Verb* verbOf(Kind kind) {
@@ -105,8 +105,8 @@ std::optional<Script> Script::parse(std::string_view text, std::string* error) {
 
     const size_t expected = 2 + (v->hasId ? 1 : 0) + size_t(v->numbers);
     if (words.size() != expected) {
-      std::string usage = v->hasId ? "an id and " : "";
-      usage += v->numbers == 1 ? "one number" : "x and y";
+      std::string usage = v->numbers == 0 ? "a key code" : v->hasId ? "an id and " : "";
+      if (v->numbers > 0) usage += v->numbers == 1 ? "one number" : "x and y";
       return fail(fmt::format("'{}' takes {} ({} given after the verb)", verb, usage, words.size() - 2));
     }
     Event e;
@@ -115,7 +115,7 @@ std::optional<Script> Script::parse(std::string_view text, std::string* error) {
     if (v->hasId) {
       long long id = 0;
       if (!parseInt(words[w], id) || id < 0 || id > 1'000'000)
-        return fail(fmt::format("'{}' is not a finger id (an integer from 0)", words[w]));
+        return fail(fmt::format("'{}' is not a {} (an integer from 0)", words[w], v->kind == Kind::Key ? "key code" : "finger id"));
       e.id = int(id);
       ++w;
     }
@@ -168,6 +168,7 @@ void Script::setDt(uint64_t n, double seconds) { frameAt(n).dt = seconds; }
 std::string formatEvent(uint64_t frame, const Event& e) {
   const Verb* v = verbOf(e.kind);
   if (e.kind == Kind::Wheel) return fmt::format("{} {} {}\n", frame, v->name, e.wheel);
+  if (e.kind == Kind::Key) return fmt::format("{} {} {}\n", frame, v->name, e.id);
   if (v->hasId) return fmt::format("{} {} {} {} {}\n", frame, v->name, e.id, e.position.x, e.position.y);
   return fmt::format("{} {} {} {}\n", frame, v->name, e.position.x, e.position.y);
 }

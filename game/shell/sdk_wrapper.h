@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/foundation/singleton.h"
+#include "toolkit/foundation/singleton/singleton.h"
 
 class DiveZevuvOzovUrOzuDuzERU : public SingletonDontDestroy<DiveZevuvOzovUrOzuDuzERU> {
  public:

@@ -212,7 +212,14 @@ bool pumpEvents() {
         break;
       }
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) tapCentre();
+        if (e.key.repeat) break;
+        if (e.key.keysym.sym == SDLK_SPACE) tapCentre();
+        // Letters, digits and the few named keys arrive as their ASCII codes (SDL's keycodes).
+        if (e.key.keysym.sym > 0 && e.key.keysym.sym < 128) {
+          in.kind = input::Event::Kind::Key;
+          in.id = int(e.key.keysym.sym);
+          input::queue(in);
+        }
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))

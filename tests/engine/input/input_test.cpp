@@ -140,6 +140,16 @@ TEST(Input, WheelStepsCountForOneFrame) {
   EXPECT_TRUE(Input::mousePresent());
 }
 
+TEST(Input, AKeyIsDownForTheFrameItWentDownIn) {
+  Runtime rt;
+  input::queue(ev(Kind::Key, 0, 0, 's'));
+  rt.frame(1.0 / 60);
+  EXPECT_TRUE(Input::keyDown('s'));
+  EXPECT_FALSE(Input::keyDown('k'));
+  rt.frame(1.0 / 60);
+  EXPECT_FALSE(Input::keyDown('s'));
+}
+
 // A component that writes down what it sees each frame, for comparing runs.
 struct Observer : Component {
   std::ostringstream* log = nullptr;

@@ -55,6 +55,8 @@ TEST(InputScript, AMalformedLineIsNamedWithItsNumber) {
       {"1 touchdown 2 3", "line 1: 'touchdown' takes an id and x and y (2 given after the verb)"},
       {"1 touchdown -1 3 4", "line 1: '-1' is not a finger id (an integer from 0)"},
       {"1 wheel", "line 1: 'wheel' takes one number (0 given after the verb)"},
+      {"1 key", "line 1: 'key' takes a key code (0 given after the verb)"},
+      {"1 key s", "line 1: 's' is not a key code (an integer from 0)"},
       {"0 down 1 1", "line 1: '0' is not a frame number (an integer from 1)"},
       {"1.5 down 1 1", "line 1: '1.5' is not a frame number (an integer from 1)"},
       {"down 1 1", "line 1: 'down' is not a frame number (an integer from 1)"},
@@ -77,6 +79,7 @@ TEST(InputScript, TextRoundTripsExactly) {
   s.add(1, Event{Event::Kind::Tap, 0, Vec2(0.1f, 719.3f), 0});
   s.add(3, Event{Event::Kind::TouchCancel, 9, Vec2(-2, 3), 0});
   s.add(2, Event{Event::Kind::Wheel, 0, Vec2(0), 0.25f});  // added out of order: kept sorted
+  s.add(3, Event{Event::Kind::Key, 'k', Vec2(0), 0});
   std::string error;
   auto back = Script::parse(s.toText(), &error);
   ASSERT_TRUE(back) << error;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/core.h"
-#include "toolkit/foundation/singleton.h"
+#include "toolkit/foundation/singleton/singleton.h"
 
 using namespace engine;
 

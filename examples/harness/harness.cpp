@@ -1,0 +1,243 @@
+#include "examples/harness/harness.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+
+using namespace engine;
+
+namespace examples {
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 640;
+constexpr int64_t kDefaultHeadlessFrames = 60;
+constexpr double kHeadlessDt = 1.0 / 60;
+
+struct Settings {
+  bool help = false;
+  bool headless = false;
+  int64_t frames = -1;
+  uint64_t seed = 1;
+  std::string screenshot;
+};
+
+bool parseWhole(const std::string& s, uint64_t& out) {
+  if (s.empty() || s[0] == '-') return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+std::string usage(const Example& ex) {
+  std::string text = "usage: example_" + ex.name + " [options]\n" + ex.title + ": " + ex.about + "\n" +
+                     "  --help               show this text\n"
+                     "  --headless           run without a window (fixed 1/60 s frames, 60 unless --frames)\n"
+                     "  --frames N           stop after N frames\n"
+                     "  --screenshot FILE    save the last frame as a PNG (headless: drawn offscreen)\n"
+                     "  --seed N             seed of the random generator (default 1)\n";
+  for (const Option& o : ex.options) {
+    std::string head = "  " + o.name + (o.value.empty() ? "" : " " + o.value);
+    if (head.size() < 23) head.resize(23, ' ');
+    text += head + o.help + "\n";
+  }
+  text += "controls:\n";
+  for (const Control& c : ex.controls) text += "  " + c.input + ": " + c.action + "\n";
+  text += "  Esc: quit\n";
+  return text;
+}
+
+// Returns an error text, empty when the command line is good.
+std::string parse(int argc, char** argv, const Example& ex, Settings& s) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      s.help = true;
+    } else if (a == "--headless") {
+      s.headless = true;
+    } else if (a == "--frames") {
+      uint64_t n = 0;
+      if (!value(v) || !parseWhole(v, n)) return "--frames takes a whole number >= 0";
+      s.frames = int64_t(n);
+    } else if (a == "--seed") {
+      if (!value(v) || !parseWhole(v, s.seed)) return "--seed takes a whole number >= 0";
+    } else if (a == "--screenshot") {
+      if (!value(s.screenshot) || s.screenshot.empty()) return "--screenshot needs a file name";
+    } else {
+      const Option* found = nullptr;
+      for (const Option& o : ex.options)
+        if (o.name == a) found = &o;
+      if (!found) return "unknown option '" + a + "' (see --help)";
+      if (!found->value.empty() && !value(v)) return a + " needs a value";
+      if (std::string why = found->apply ? found->apply(v) : std::string(); !why.empty()) return a + ": " + why;
+    }
+  }
+  return {};
+}
+
+// Calls the example's per-frame step and quits on Esc.
+class Driver : public Component {
+ public:
+  const Example* example = nullptr;
+  Context* context = nullptr;
+
+ protected:
+  void onUpdate() override {
+    if (Input::keyDown(input::keys::kEscape)) Runtime::current().requestQuit();
+    if (example->update) example->update(*context);
+  }
+};
+
+ui::Label* addLabel(Transform* parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size, float fontSize,
+                    ui::VerticalAlign vertical) {
+  auto* object = ui::createUiObject(name, parent);
+  ui::rectOf(object)->place(anchor, position, size);
+  auto* label = object->add<ui::Label>();
+  label->fontSize = fontSize;
+  label->horizontal = ui::HorizontalAlign::Left;
+  label->vertical = vertical;
+  label->outlineWidth = 2;
+  return label;
+}
+
+void buildStage(const Example& ex, Context& ctx, engine::Camera*& camera, ui::Canvas*& canvas, ui::Label*& status) {
+  auto* camObject = GameObject::create("Main Camera");
+  camObject->setTag(engine::Camera::kMainTag);
+  camObject->transform()->setPosition({0, 9, -11});
+  camObject->transform()->setEulerAngles({40, 0, 0});
+  camera = camObject->add<engine::Camera>();
+  camera->backgroundColor = Color::fromHex(0x1E2A3A);
+
+  auto* sun = GameObject::create("Sun");
+  sun->transform()->setEulerAngles({50, -30, 0});
+  sun->add<Light>()->intensity = 1.0f;
+  renderSettings().ambientSky = Color::fromHex(0xB8D4F0);
+  renderSettings().ambientGround = Color::fromHex(0x5B5B6B);
+  renderSettings().ambientIntensity = 0.55f;
+
+  auto* canvasObject = GameObject::create("Overlay");
+  canvas = canvasObject->add<ui::Canvas>();
+  canvas->setSortOrder(100);
+  auto* scaler = canvasObject->add<ui::CanvasScaler>();
+  scaler->mode = ui::CanvasScaler::Mode::ConstantPixelSize;
+  auto* title = addLabel(canvasObject->transform(), "Title", {0, 1}, {16, -12}, {900, 36}, 28, ui::VerticalAlign::Top);
+  title->bold = true;
+  title->setText(ex.title);
+  status = addLabel(canvasObject->transform(), "Status", {0, 1}, {16, -50}, {990, 60}, 18, ui::VerticalAlign::Top);
+  std::string keys;
+  for (const Control& c : ex.controls) keys += "<color=#FFD24A>" + c.input + "</color>  " + c.action + "\n";
+  keys += "<color=#FFD24A>Esc</color>  quit";
+  auto* list = addLabel(canvasObject->transform(), "Controls", {0, 0}, {16, 12}, {600, 24.0f * float(ex.controls.size() + 1)},
+                        17, ui::VerticalAlign::Bottom);
+  list->setText(keys);
+  (void)ctx;
+}
+
+}  // namespace
+
+int Context::width() const { return Screen::width(); }
+int Context::height() const { return Screen::height(); }
+
+void Context::setStatus(std::string richText) {
+  if (status_ && status_->text() != richText) status_->setText(std::move(richText));
+}
+
+std::optional<Vec3> Context::pointerOnPlane(float y) const {
+  if (!camera_) return std::nullopt;
+  const Ray ray = camera_->screenPointToRay(Input::pointerPosition());
+  float enter = 0;
+  if (!Plane::fromNormalPoint(vec3::up, {0, y, 0}).raycast(ray, enter)) return std::nullopt;
+  return ray.at(enter);
+}
+
+bool keyDown(int key) { return Input::keyDown(key); }
+bool pointerDown() { return Input::pointerDown(); }
+
+int run(int argc, char** argv, const Example& ex) {
+  Settings s;
+  if (std::string why = parse(argc, argv, ex, s); !why.empty()) {
+    std::fprintf(stderr, "example_%s: %s\n", ex.name.c_str(), why.c_str());
+    return 2;
+  }
+  if (s.help) {
+    std::fputs(usage(ex).c_str(), stdout);
+    return 0;
+  }
+  Random::setSeed(s.seed);
+  Runtime runtime;
+  input::setMousePresent(Input::mousePresent());
+  render::Renderer::get();
+
+  if (!s.headless) {
+    std::string why;
+    platform::WindowOptions window;
+    window.title = ex.title;
+    window.width = kWidth;
+    window.height = kHeight;
+    if (!platform::openWindow(window, &why)) {
+      std::fprintf(stderr, "example_%s: cannot open a window (%s); running headless instead\n", ex.name.c_str(),
+                   why.c_str());
+      s.headless = true;
+    }
+  }
+  if (s.headless && !s.screenshot.empty()) {
+    std::string why;
+    if (!platform::openOffscreen(kWidth, kHeight, &why)) {
+      std::fprintf(stderr, "example_%s: no offscreen GL context for the screenshot: %s\n", ex.name.c_str(), why.c_str());
+      return 1;
+    }
+  }
+  render::setGatherWithoutBackend(!s.headless || !s.screenshot.empty());
+  if (s.headless && s.frames < 0) s.frames = kDefaultHeadlessFrames;
+
+  Context ctx;
+  ctx.headless_ = s.headless;
+  ctx.seed_ = s.seed;
+  runtime.registerScene(0, {ex.name, [&] {
+                              buildStage(ex, ctx, ctx.camera_, ctx.canvas_, ctx.status_);
+                              if (ex.build) ex.build(ctx);
+                              auto* driver = GameObject::create("Example")->add<Driver>();
+                              driver->example = &ex;
+                              driver->context = &ctx;
+                            }});
+  runtime.loadSceneImmediate(0);
+
+  int64_t frames = 0;
+  auto done = [&] { return runtime.quitRequested() || (s.frames >= 0 && frames >= s.frames); };
+  if (s.headless) {
+    while (!done()) {
+      runtime.frame(kHeadlessDt);
+      if (platform::isOpen()) platform::swap();
+      ++frames;
+    }
+  } else {
+    platform::waitFrame();
+    while (platform::pumpEvents() && !done()) {
+      runtime.frame(platform::waitFrame());
+      platform::swap();
+      ++frames;
+    }
+  }
+
+  int code = 0;
+  if (!s.screenshot.empty()) {
+    std::string why;
+    if (!platform::isOpen() || !platform::saveScreenshot(s.screenshot, &why)) {
+      std::fprintf(stderr, "example_%s: screenshot not saved: %s\n", ex.name.c_str(), why.empty() ? "no window" : why.c_str());
+      code = 1;
+    }
+  }
+  platform::close();
+  return code;
+}
+
+}  // namespace examples
