@@ -34,7 +34,7 @@ std::string usageText() {
          "  --help               show this text\n"
          "  --headless           run without a window (null renderer, fixed frame time)\n"
          "  --seed N             seed of the game's random generator (default 1)\n"
-         "  --fixed-dt S         frame time of a headless run in seconds (default 1/60)\n"
+         "  --fixed-dt S         frame time of a headless run in seconds, 0.0001 to 1 (default 1/60)\n"
          "  --frames N           stop after N frames\n"
          "  --seconds S          stop after S seconds (game time headless, real time in a window)\n"
          "  --data-dir DIR       folder for the save, paintings, logs and event sinks\n"
@@ -71,8 +71,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.seedGiven = true;
     } else if (a == "--fixed-dt") {
       if (!value(v)) return r;
-      if (!parseDouble(v, o.fixedDt) || o.fixedDt <= 0 || o.fixedDt > 1)
-        return r.error = "--fixed-dt takes seconds in (0, 1], not '" + v + "'", r;
+      if (!parseDouble(v, o.fixedDt) || o.fixedDt < kMinFixedDt || o.fixedDt > kMaxFixedDt)
+        return r.error = "--fixed-dt takes seconds from 0.0001 to 1, not '" + v + "'", r;
     } else if (a == "--frames") {
       if (!value(v)) return r;
       if (!parseInt(v, o.frames) || o.frames < 0) return r.error = "--frames takes a whole number >= 0, not '" + v + "'", r;

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+/// The range of --fixed-dt in seconds: below it a limited run would take for ever.
+inline constexpr double kMinFixedDt = 1e-4, kMaxFixedDt = 1;
+
 struct Options {
   bool help = false;
   bool headless = false;

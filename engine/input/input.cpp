@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -148,6 +149,11 @@ class InputService : public Service {
         case Kind::TouchDown:
           if (en) {
             moveTo(*en, e.position);
+          } else if (touches_.size() >= size_t(Input::kMaxTouches)) {
+            // A press past the cap is dropped, and so are its moves and release.
+            if (!capWarned_)
+              log::warning("Input: more than {} touches at once; further presses are ignored", Input::kMaxTouches);
+            capWarned_ = true;
           } else {
             Entry added{Touch{mouse ? 0 : e.id, e.position, Vec2(0), TouchPhase::Began}, mouse};
             // The mouse acts as the first touch.
@@ -184,6 +190,7 @@ class InputService : public Service {
 
   std::vector<Event> carried_;
   std::FILE* recordFile_ = nullptr;
+  bool capWarned_ = false;
 };
 
 InputService* existing() { return Runtime::exists() ? Runtime::current().findService<InputService>() : nullptr; }

@@ -8,9 +8,12 @@
 //   in the next (events past such a release wait for the next frame, order kept);
 // - the mouse acts as the first touch (finger id 0) while its left button is held;
 // - the primary pointer is the first touch in the list (the mouse when it is held).
+// - at most kMaxTouches touches are down at once (the held mouse included); a press beyond
+//   that is ignored with a warning, so a frame costs time linear in its events;
 // Positions are in screen pixels with the origin at the bottom left.
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +33,8 @@ struct Touch {
 };
 
 namespace Input {
+/// The most touches tracked at once (phones track ten).
+inline constexpr int kMaxTouches = 32;
 /// The primary pointer (first touch or left mouse button) went down this frame.
 bool pointerDown();
 /// The primary pointer went up (or was cancelled) this frame.
@@ -89,9 +94,17 @@ void setMousePresent(bool present);
 ///   <frame> touchdown id x y / touchmove id x y / touchup id x y / touchcancel id x y
 ///   <frame> key code        a key went down (lower-case ASCII code, see input::keys)
 ///   <frame> dt seconds      the real duration of that frame (positive)
-/// Frame numbers are integers >= 1 and never decrease from one line to the next.
+/// Frame numbers are integers from 1 to kMaxFrame and never decrease from one line to the
+/// next. A line holds at most kMaxLineBytes bytes and a script at most kMaxBytes; a script is
+/// read as a stream, so a file that never ends (a device) stops at the first bound it passes.
 class Script {
  public:
+  /// 10 million frames: 46 hours at 60 frames a second.
+  static constexpr uint64_t kMaxFrame = 10'000'000;
+  static constexpr size_t kMaxLineBytes = 4096;
+  /// 64 MiB: about twelve hours of a recording (one frame-time line a frame, plus the events).
+  static constexpr size_t kMaxBytes = size_t(64) << 20;
+
   struct Frame {
     uint64_t frame = 0;
     std::optional<double> dt;  // seconds
@@ -101,6 +114,7 @@ class Script {
   /// The script, or nothing with `error` set to "line N: what is wrong" (or why the file
   /// could not be read).
   static std::optional<Script> parse(std::string_view text, std::string* error);
+  static std::optional<Script> read(std::istream& in, std::string* error);
   static std::optional<Script> load(const std::filesystem::path& path, std::string* error);
 
   /// Frames that carry events or a frame time, in increasing frame order.

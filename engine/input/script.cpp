@@ -4,7 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <system_error>
-#include <sstream>
+#include <istream>
 
 #include <fmt/format.h>
 
@@ -60,31 +60,25 @@ bool parseInt(std::string_view w, long long& out) {
   return ec == std::errc() && end == w.data() + w.size();
 }
 
-}  // namespace
-
-std::optional<Script> Script::parse(std::string_view text, std::string* error) {
-  Script script;
-  uint64_t lastFrame = 0;
-  size_t lineNo = 0;
-  auto fail = [&](std::string what) -> std::optional<Script> {
-    if (error) *error = fmt::format("line {}: {}", lineNo, what);
-    return std::nullopt;
-  };
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-    ++lineNo;
-    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    auto words = splitWords(line);
-    if (words.empty()) continue;
+// Reads a script line by line; the bounds keep a hostile file from taking the run's memory
+// or time.
+class ScriptReader {
+ public:
+  // False with `error_` set on a bad line.
+  bool line(std::string_view text) {
+    if (text.size() > Script::kMaxLineBytes) return tooLong();
+    ++lineNo_;
+    if (size_t hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
+    auto words = splitWords(text);
+    if (words.empty()) return true;
 
     long long frame = 0;
     if (!parseInt(words[0], frame) || frame < 1)
       return fail(fmt::format("'{}' is not a frame number (an integer from 1)", words[0]));
-    if (uint64_t(frame) < lastFrame)
-      return fail(fmt::format("frame {} comes after frame {}; frames must not decrease", frame, lastFrame));
+    if (uint64_t(frame) > Script::kMaxFrame)
+      return fail(fmt::format("frame {} is beyond the last frame a script may name ({})", words[0], Script::kMaxFrame));
+    if (uint64_t(frame) < lastFrame_)
+      return fail(fmt::format("frame {} comes after frame {}; frames must not decrease", frame, lastFrame_));
     if (words.size() < 2) return fail("missing a verb after the frame number");
     const std::string_view verb = words[1];
 
@@ -93,9 +87,9 @@ std::optional<Script> Script::parse(std::string_view text, std::string* error) {
       double seconds = 0;
       if (!parseDouble(words[2], seconds)) return fail(fmt::format("'{}' is not a number", words[2]));
       if (seconds <= 0) return fail("'dt' must be positive");
-      script.setDt(uint64_t(frame), seconds);
-      lastFrame = uint64_t(frame);
-      continue;
+      script_.setDt(uint64_t(frame), seconds);
+      lastFrame_ = uint64_t(frame);
+      return true;
     }
 
     const Verb* v = nullptr;
@@ -126,10 +120,87 @@ std::optional<Script> Script::parse(std::string_view text, std::string* error) {
       e.wheel = float(numbers[0]);
     else
       e.position = Vec2(float(numbers[0]), float(numbers[1]));
-    script.add(uint64_t(frame), e);
-    lastFrame = uint64_t(frame);
+    script_.add(uint64_t(frame), e);
+    lastFrame_ = uint64_t(frame);
+    return true;
   }
-  return script;
+
+  bool tooLong() {
+    ++lineNo_;
+    return fail(fmt::format("longer than {} bytes", Script::kMaxLineBytes));
+  }
+
+  bool fail(std::string what) {
+    error_ = fmt::format("line {}: {}", lineNo_, what);
+    return false;
+  }
+
+  Script script_;
+  std::string error_;
+
+ private:
+  uint64_t lastFrame_ = 0;
+  size_t lineNo_ = 0;
+};
+
+}  // namespace
+
+std::optional<Script> Script::parse(std::string_view text, std::string* error) {
+  ScriptReader reader;
+  bool ok = true;
+  if (text.size() > kMaxBytes) ok = reader.fail(fmt::format("the script is larger than {} bytes", kMaxBytes));
+  size_t pos = 0;
+  while (ok && pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    ok = reader.line(text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos));
+    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+  }
+  if (!ok) {
+    if (error) *error = reader.error_;
+    return std::nullopt;
+  }
+  return std::move(reader.script_);
+}
+
+std::optional<Script> Script::read(std::istream& in, std::string* error) {
+  ScriptReader reader;
+  std::streambuf* buf = in.rdbuf();
+  std::string line;
+  std::vector<char> chunk(size_t(1) << 16);
+  size_t total = 0;
+  bool ok = buf != nullptr, more = ok;
+  while (ok && more) {
+    const std::streamsize got = buf->sgetn(chunk.data(), std::streamsize(chunk.size()));
+    more = got > 0;
+    if (!more) {
+      ok = reader.line(line);
+      break;
+    }
+    total += size_t(got);
+    if (total > kMaxBytes) {
+      ok = reader.fail(fmt::format("the script is larger than {} bytes", kMaxBytes));
+      break;
+    }
+    std::string_view rest(chunk.data(), size_t(got));
+    while (ok && !rest.empty()) {
+      const size_t nl = rest.find('\n');
+      const std::string_view piece = rest.substr(0, nl);
+      if (line.size() + piece.size() > kMaxLineBytes) {
+        ok = reader.tooLong();  // without keeping (or reading) the rest of the line
+        break;
+      }
+      line += piece;
+      if (nl == std::string_view::npos) break;
+      ok = reader.line(line);
+      line.clear();
+      rest.remove_prefix(nl + 1);
+    }
+  }
+  if (!ok) {
+    if (error) *error = reader.error_;
+    return std::nullopt;
+  }
+  return std::move(reader.script_);
 }
 
 std::optional<Script> Script::load(const std::filesystem::path& path, std::string* error) {
@@ -139,10 +210,8 @@ std::optional<Script> Script::load(const std::filesystem::path& path, std::strin
     if (error) *error = fmt::format("cannot read input script '{}'", path.string());
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   std::string inner;
-  auto script = parse(text.str(), &inner);
+  auto script = read(in, &inner);
   if (!script && error) *error = fmt::format("{}: {}", path.string(), inner);
   return script;
 }

@@ -19,6 +19,10 @@ TEST(Options, ValuesAndErrors) {
       {{"--seed", "-3"}, false},
       {{"--fixed-dt", "0"}, false},
       {{"--fixed-dt", "nan"}, false},
+      {{"--fixed-dt", "1e-300"}, false},  // would never reach a time limit
+      {{"--fixed-dt", "0.0001"}, true},
+      {{"--fixed-dt", "1"}, true},
+      {{"--fixed-dt", "1.5"}, false},
       {{"--report", "xml"}, false},
       {{"--input", "a.txt", "--autoplay"}, false},
   };

@@ -232,3 +232,31 @@ TEST(Input, AScriptPlaysFrameForFrameAndARecordingReplaysTheSame) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(Input, TouchesAreCappedAndTheRestIgnoredWithOneWarning) {
+  Runtime rt;
+  log::setStderrEnabled(false);
+  log::Capture capture;
+  constexpr int kFingers = 40'000;
+  for (int id = 0; id < kFingers; ++id) input::queue(input::Event{Kind::TouchDown, id, Vec2(1, 1), 0});
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(Input::touchCount(), Input::kMaxTouches);
+  EXPECT_EQ(Input::touch(Input::kMaxTouches - 1).fingerId, Input::kMaxTouches - 1);
+  // Moves and releases of the ignored fingers change nothing; a lifted finger frees a place.
+  for (int id = kFingers - 1; id >= Input::kMaxTouches - 1; --id)
+    input::queue(input::Event{Kind::TouchUp, id, Vec2(2, 2), 0});
+  rt.frame(1.0 / 60);
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(Input::touchCount(), Input::kMaxTouches - 1);
+  input::queue(input::Event{Kind::TouchDown, kFingers, Vec2(3, 3), 0});
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(Input::touchCount(), Input::kMaxTouches);
+  EXPECT_EQ(capture.count(log::Level::Warning), 1);
+  log::setStderrEnabled(true);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,66 @@ TEST(InputScript, AMissingFileIsAnError) {
   EXPECT_FALSE(Script::load("/nonexistent/folder/input.txt", &error));
   EXPECT_NE(error.find("/nonexistent/folder/input.txt"), std::string::npos);
   EXPECT_FALSE(Script::load(std::filesystem::temp_directory_path(), &error)) << "a folder is not a script";
+}
+
+}  // namespace
+}  // namespace engine::input
+
+namespace engine::input {
+namespace {
+
+TEST(InputScript, FramesLinesAndSizeAreBounded) {
+  struct Case {
+    std::string text;
+    const char* error;  // nullptr: accepted
+  };
+  const std::string longComment = "1 tap 1 1 #" + std::string(Script::kMaxLineBytes, 'x');
+  const Case cases[] = {
+      {std::to_string(Script::kMaxFrame) + " tap 1 1", nullptr},
+      {std::to_string(Script::kMaxFrame + 1) + " tap 1 1", "line 1: frame 10000001 is beyond the last frame"},
+      {"1000000000000 tap 1 1", "line 1: frame 1000000000000 is beyond"},
+      {"9223372036854775807 tap 1 1", "line 1: frame 9223372036854775807 is beyond"},
+      {"99999999999999999999 tap 1 1", "line 1: '99999999999999999999' is not a frame number"},
+      {"1 tap 1 1\n" + longComment, "line 2: longer than 4096 bytes"},
+      {std::string(Script::kMaxLineBytes, ' ') + "\n2 tap 1 1", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (bool stream : {false, true}) {
+      SCOPED_TRACE(c.text.substr(0, 40) + (stream ? " (stream)" : ""));
+      std::string error;
+      std::istringstream in(c.text);
+      auto script = stream ? Script::read(in, &error) : Script::parse(c.text, &error);
+      EXPECT_EQ(script.has_value(), c.error == nullptr) << error;
+      if (c.error) {
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
+      }
+    }
+  }
+}
+
+// A file that never ends stops at the line bound, having read only that much.
+TEST(InputScript, AnEndlessFileStopsAtTheFirstBound) {
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    if (!std::filesystem::exists(device)) continue;
+    std::string error;
+    EXPECT_FALSE(Script::load(device, &error));
+    EXPECT_NE(error.find("line"), std::string::npos) << device << ": " << error;
+  }
+  // An endless stream of short comment lines stops at the size bound.
+  struct Endless : std::streambuf {
+    Endless() {
+      for (size_t i = 0; i < sizeof block; ++i) block[i] = i % 4096 == 4095 ? '\n' : '#';
+    }
+    int_type underflow() override {
+      setg(block, block, block + sizeof block);
+      return traits_type::to_int_type(block[0]);
+    }
+    char block[1 << 16];
+  } endless;
+  std::istream in(&endless);
+  std::string error;
+  EXPECT_FALSE(Script::read(in, &error));
+  EXPECT_NE(error.find("larger than 67108864 bytes"), std::string::npos) << error;
 }
 
 }  // namespace
