@@ -4,6 +4,11 @@ function(crankset_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(CRANKSET_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC before 13 reports a false -Wrestrict inside std::char_traits when a short literal is
+    # assigned to a std::string at -O3 (GCC bug 105329): still shown, but not an error there.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    endif()
   endif()
 endfunction()
 
