@@ -42,7 +42,8 @@ std::string usageText() {
          "  --input FILE         play an input script (see README) instead of live input\n"
          "  --record FILE        write this session's input as an input script\n"
          "  --autoplay           the game plays itself: room, race, garage and back\n"
-         "  --screenshot FILE    save the last frame as a PNG when the run ends\n";
+         "  --screenshot FILE    save the last frame as a PNG when the run ends\n"
+         "  --workers N          job system worker threads (0: jobs run inline; default: one per core)\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -91,6 +92,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.recordFile)) return r;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return r;
+    } else if (a == "--workers") {
+      if (!value(v)) return r;
+      int64_t n = 0;
+      if (!parseInt(v, n) || n < 0 || n > 256) return r.error = "--workers takes a whole number from 0 to 256, not '" + v + "'", r;
+      o.workers = static_cast<int>(n);
     } else {
       r.error = "unknown option '" + a + "' (see --help)";
       return r;

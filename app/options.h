@@ -22,6 +22,7 @@ struct Options {
   std::string inputScript;
   std::string recordFile;
   std::string screenshot;
+  int workers = -1;       // job system worker threads; -1: the machine's cores
 
   bool limited() const { return frames >= 0 || seconds >= 0; }
 };

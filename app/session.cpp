@@ -8,6 +8,7 @@
 #include "engine/core/report.h"
 #include "engine/core/state_hash.h"
 #include "engine/input/input.h"
+#include "engine/jobs/jobs.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
@@ -61,6 +62,7 @@ int runSession(const Options& options) {
   }
   engine::log::openFile((data / "crankset.log").string());
   engine::Random::setSeed(options.seed);
+  engine::JobSystem::setWorkerCount(options.workers);
 
   engine::Runtime runtime;
   // Services run their frame hooks in the order they were made: input first, the renderer

@@ -25,6 +25,9 @@ TEST(Options, ValuesAndErrors) {
       {{"--fixed-dt", "1.5"}, false},
       {{"--report", "xml"}, false},
       {{"--input", "a.txt", "--autoplay"}, false},
+      {{"--workers", "0"}, true},
+      {{"--workers", "-1"}, false},
+      {{"--workers", "many"}, false},
   };
   for (const Case& c : cases) {
     ParseResult r = parseOptions(c.args);
@@ -35,12 +38,14 @@ TEST(Options, ValuesAndErrors) {
   EXPECT_EQ(r.options.seed, 9u);
   EXPECT_EQ(r.options.frames, 600);
   EXPECT_EQ(r.options.dataDir, "/tmp/x");
+  EXPECT_EQ(r.options.workers, -1);
+  EXPECT_EQ(parseOptions({"--workers", "3"}).options.workers, 3);
 }
 
 TEST(Options, HelpListsEveryFlag) {
   std::string help = usageText();
   for (const char* flag : {"--headless", "--seed", "--fixed-dt", "--frames", "--seconds", "--data-dir", "--report",
-                           "--input", "--record", "--autoplay", "--screenshot"})
+                           "--input", "--record", "--autoplay", "--screenshot", "--workers"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }
 

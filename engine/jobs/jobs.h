@@ -1,0 +1,289 @@
+#pragma once
+// The job system: native arrays, transform access and three kinds of job (single, parallel-for,
+// per transform), scheduled from the main thread and completed on it.
+//
+// - NativeArray<T>: a typed buffer the caller allocates (cleared) and disposes. Handles are
+//   plain values (a job record copies them freely); every access is checked, so using an array
+//   after Dispose, disposing twice or indexing out of range throws JobError instead of touching
+//   freed memory. Costs: allocate/dispose take a lock and one allocation; an element access is a
+//   generation check and a bounds check.
+// - TransformAccessArray: the transforms a transform job works on. At schedule time the main
+//   thread copies each transform's pose into the array; workers read and write those copies
+//   only; complete() writes the changed values back in index order. So the scene is never
+//   touched from a worker, and the main thread sees the world as it was before the job until
+//   the job is completed. (A transform and its parent in the same array do not see each
+//   other's writes during the job.)
+// - Jobs run on a oneTBB arena of `workerCount()` worker threads plus the calling thread, which
+//   joins in while it waits in complete(). With 0 workers every job runs inline on the calling
+//   thread inside complete(). Parallel-for jobs split [0, n) into fixed batches of `batchCount`
+//   indices and run each batch on its own copy of the job record, in index order within the
+//   batch; which thread runs a batch never changes the result.
+// - A job record is any copyable type with execute() (single), execute(int) (parallel-for) or
+//   execute(int, TransformAccess&) (per transform). A record that declares
+//   `static constexpr bool kRunInOrder = true;` is run on one thread in index order.
+// Exceptions thrown by a job are rethrown by complete().
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/math/math.h"
+
+namespace engine {
+
+class Transform;
+
+/// Misuse of the job system (a disposed or never-created array, an index out of range, ...).
+class JobError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+/// How long an allocation is meant to live: for the duration of one call or job (Temp) or
+/// across frames (Persistent). Both are cleared on allocation and disposed by their owner.
+enum class Allocator { Temp, Persistent };
+
+namespace detail {
+// Registry of live native allocations. A handle is (slot, generation); disposing bumps the
+// slot's generation, so every stale copy of a handle fails its check. Slots live in chunks that
+// never move, so workers read generations without a lock.
+struct NativeSlot {
+  std::atomic<uint32_t> generation{1};
+  void* data = nullptr;
+  std::size_t length = 0;
+};
+struct NativeId {
+  uint32_t slot = 0;
+  uint32_t generation = 0;  // 0: never created
+};
+NativeId nativeAllocate(void* data, std::size_t length);
+/// Releases the slot and returns its data pointer; throws when `id` is not live.
+void* nativeRelease(NativeId id, const char* what);
+NativeSlot& nativeSlot(uint32_t slot);
+[[noreturn]] void throwNotLive(NativeId id, const char* what);
+[[noreturn]] void throwIndex(std::size_t index, std::size_t length, const char* what);
+std::size_t nativeLiveCount();
+}  // namespace detail
+
+class TransformAccessArray;
+namespace detail {
+// Copies the poses in at schedule time (main thread) and writes changed ones back at complete.
+NativeId captureTransforms(TransformAccessArray& transforms);
+void writeBackTransforms(NativeId transforms);
+}  // namespace detail
+
+/// Live native arrays and transform-access arrays (leak checks in tests).
+inline std::size_t nativeAllocationCount() { return detail::nativeLiveCount(); }
+
+template <class T>
+class NativeArray {
+  static_assert(std::is_trivially_copyable_v<T> || std::is_copy_assignable_v<T>, "element must be copyable");
+
+ public:
+  NativeArray() = default;
+  /// `length` cleared (value-initialised) elements.
+  NativeArray(std::size_t length, Allocator allocator) : allocator_(allocator) {
+    T* data = new T[length]();
+    id_ = detail::nativeAllocate(data, length);
+  }
+  /// A copy of `source`.
+  NativeArray(std::span<const T> source, Allocator allocator) : NativeArray(source.size(), allocator) {
+    copyFrom(source);
+  }
+  NativeArray(const std::vector<T>& source, Allocator allocator) : NativeArray(std::span<const T>(source), allocator) {}
+
+  /// True while the array exists (created and not yet disposed).
+  bool isCreated() const {
+    return id_.generation != 0 && detail::nativeSlot(id_.slot).generation.load(std::memory_order_acquire) == id_.generation;
+  }
+  std::size_t length() const { return slot().length; }
+  Allocator allocator() const { return allocator_; }
+
+  T& operator[](std::size_t i) const {
+    detail::NativeSlot& s = slot();
+    if (i >= s.length) detail::throwIndex(i, s.length, "NativeArray");
+    return static_cast<T*>(s.data)[i];
+  }
+  /// The elements, checked once; valid until Dispose.
+  std::span<T> span() const {
+    detail::NativeSlot& s = slot();
+    return {static_cast<T*>(s.data), s.length};
+  }
+
+  /// Copies `source` in; its length must equal the array's.
+  void copyFrom(std::span<const T> source) const {
+    std::span<T> d = span();
+    if (source.size() != d.size())
+      throw JobError("NativeArray::copyFrom: source has " + std::to_string(source.size()) + " elements, the array " +
+                     std::to_string(d.size()));
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = source[i];
+  }
+  void copyTo(std::span<T> target) const {
+    std::span<T> s = span();
+    if (target.size() != s.size())
+      throw JobError("NativeArray::copyTo: target has " + std::to_string(target.size()) + " elements, the array " +
+                     std::to_string(s.size()));
+    for (std::size_t i = 0; i < s.size(); ++i) target[i] = s[i];
+  }
+  std::vector<T> toVector() const {
+    std::span<T> s = span();
+    return std::vector<T>(s.begin(), s.end());
+  }
+
+  /// Frees the elements. Every copy of this handle then reads as not created.
+  void dispose() { delete[] static_cast<T*>(detail::nativeRelease(id_, "NativeArray")); }
+
+ private:
+  detail::NativeSlot& slot() const {
+    detail::NativeSlot& s = detail::nativeSlot(id_.slot);
+    if (id_.generation == 0 || s.generation.load(std::memory_order_acquire) != id_.generation)
+      detail::throwNotLive(id_, "NativeArray");
+    return s;
+  }
+  detail::NativeId id_;
+  Allocator allocator_ = Allocator::Temp;
+};
+
+/// The pose of one transform as a transform job sees it (a copy taken at schedule time).
+struct TransformPose {
+  Vec3 localPosition{0};
+  Quat localRotation{1, 0, 0, 0};
+  Vec3 localScale{1};
+  Mat4 parentToWorld{1};
+  Mat4 worldToParent{1};
+  Quat parentRotation{1, 0, 0, 0};
+  uint8_t changed = 0;  // bits: 1 position, 2 rotation, 4 scale
+};
+
+/// Access to one transform inside a transform job: a small value (array, index) that may be
+/// copied into native arrays. Reading or writing it while its array is not live throws.
+class TransformAccess {
+ public:
+  TransformAccess() = default;
+  bool isValid() const;
+
+  Vec3 position() const;
+  void setPosition(Vec3 p);
+  Quat rotation() const;
+  void setRotation(Quat q);
+  Vec3 localPosition() const { return pose().localPosition; }
+  void setLocalPosition(Vec3 p);
+  Quat localRotation() const { return pose().localRotation; }
+  void setLocalRotation(Quat q);
+  Vec3 localScale() const { return pose().localScale; }
+  void setLocalScale(Vec3 s);
+  /// Index of the transform in its TransformAccessArray.
+  int index() const { return static_cast<int>(index_); }
+
+  friend bool operator==(const TransformAccess& a, const TransformAccess& b) {
+    return a.array_.slot == b.array_.slot && a.array_.generation == b.array_.generation && a.index_ == b.index_;
+  }
+
+ private:
+  friend class TransformAccessArray;
+  TransformAccess(detail::NativeId array, uint32_t index) : array_(array), index_(index) {}
+  TransformPose& pose() const;
+  detail::NativeId array_;
+  uint32_t index_ = 0;
+};
+
+/// The transforms of a transform job, by index. Made and disposed on the main thread.
+class TransformAccessArray {
+ public:
+  TransformAccessArray() = default;
+  explicit TransformAccessArray(std::span<Transform* const> transforms);
+  TransformAccessArray(const TransformAccessArray&) = delete;
+  TransformAccessArray& operator=(const TransformAccessArray&) = delete;
+  TransformAccessArray(TransformAccessArray&& other) noexcept;
+  TransformAccessArray& operator=(TransformAccessArray&& other) noexcept;
+  ~TransformAccessArray();
+
+  bool isCreated() const;
+  int length() const;
+  /// The transform at `index` (empty when it has been destroyed).
+  Transform* transform(int index) const;
+  TransformAccess access(int index) const;
+  void dispose();
+
+  struct Data;
+
+ private:
+  friend detail::NativeId detail::captureTransforms(TransformAccessArray&);
+  Data& data() const;
+  detail::NativeId id_;
+};
+
+/// The job system's size and state.
+class JobSystem {
+ public:
+  /// Worker threads besides the calling thread (0: every job runs inline on the caller).
+  static int workerCount();
+  /// Sets the worker count; takes effect for jobs scheduled afterwards. Negative: the machine's
+  /// cores minus one for the calling thread.
+  static void setWorkerCount(int workers);
+  /// The default: the machine's cores (as the process may use them) minus the calling thread.
+  static int defaultWorkerCount();
+};
+
+/// A scheduled job. complete() waits for it on the calling thread (joining the work), writes
+/// transform changes back and rethrows the job's exception; it may be called again, and a
+/// handle that is dropped without it completes its job on destruction.
+class JobHandle {
+ public:
+  JobHandle() = default;
+  void complete();
+  bool isCompleted() const;
+
+  struct State;
+  explicit JobHandle(std::shared_ptr<State> s) : state_(std::move(s)) {}
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+namespace detail {
+// Runs body(begin, end) over [0, length) in batches of batchCount (inline with 0 workers, at
+// complete()); inOrder keeps everything on one thread in index order.
+JobHandle scheduleRanges(int length, int batchCount, bool inOrder, std::function<void(int, int)> body,
+                         TransformAccessArray* transforms);
+
+template <class J>
+concept RunsInOrder = requires { J::kRunInOrder; } && J::kRunInOrder;
+}  // namespace detail
+
+/// Schedules job.execute() once.
+template <class Job>
+JobHandle schedule(const Job& job) {
+  return detail::scheduleRanges(1, 1, true, [local = Job(job)](int, int) mutable { local.execute(); }, nullptr);
+}
+
+/// Schedules job.execute(i) for i in [0, length), in batches of `batchCount` indices.
+template <class Job>
+JobHandle scheduleParallelFor(const Job& job, int length, int batchCount) {
+  return detail::scheduleRanges(length, batchCount, detail::RunsInOrder<Job>, [job](int begin, int end) {
+    Job local = job;  // each batch runs on its own copy of the record
+    for (int i = begin; i < end; ++i) local.execute(i);
+  }, nullptr);
+}
+
+/// Schedules job.execute(i, access) for every transform of `transforms`. The array must stay
+/// live until the job is completed.
+template <class Job>
+JobHandle scheduleTransforms(const Job& job, TransformAccessArray& transforms, int batchCount = 32) {
+  std::vector<TransformAccess> accesses;
+  accesses.reserve(static_cast<size_t>(transforms.length()));
+  for (int i = 0; i < transforms.length(); ++i) accesses.push_back(transforms.access(i));
+  return detail::scheduleRanges(transforms.length(), batchCount, detail::RunsInOrder<Job>,
+                                [job, accesses = std::move(accesses)](int begin, int end) mutable {
+                                  Job local = job;
+                                  for (int i = begin; i < end; ++i) local.execute(i, accesses[static_cast<size_t>(i)]);
+                                }, &transforms);
+}
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+// The two 2D noises of math.h.
+#include <cmath>
+#include <cstdint>
+
+#include "engine/math/math.h"
+
+namespace engine {
+
+namespace {
+
+// floor for the value range noise works in (|x| < 2^31), written so that it vectorises on
+// plain SSE2 too (no round instruction needed).
+inline float floorFast(float x) {
+  float t = static_cast<float>(static_cast<int32_t>(x));
+  return t > x ? t - 1.0f : t;
+}
+
+inline float mod289(float x) { return x - floorFast(x * (1.0f / 289.0f)) * 289.0f; }
+inline float permute(float x) { return mod289(((x * 34.0f) + 1.0f) * x); }
+inline float fade(float t) { return (t * t * t) * (t * (t * 6.0f - 15.0f) + 10.0f); }
+inline float mixf(float a, float b, float t) { return a * (1.0f - t) + b * t; }
+
+// One corner's gradient dotted with the offset, normalised with the Taylor inverse square root.
+inline float corner(float hash, float fx, float fy) {
+  float q = hash / 41.0f;
+  float gx = 2.0f * (q - floorFast(q)) - 1.0f;
+  float gy = std::fabs(gx) - 0.5f;
+  gx = gx - floorFast(gx + 0.5f);
+  float norm = 1.79284291400159f - 0.85373472095314f * (gx * gx + gy * gy);
+  return norm * (gx * fx + gy * fy);
+}
+
+inline float classic(float px, float py) {
+  float x0 = floorFast(px), y0 = floorFast(py);
+  float fx0 = px - x0, fy0 = py - y0;
+  float fx1 = fx0 - 1.0f, fy1 = fy0 - 1.0f;
+  float ix0 = x0 - 289.0f * floorFast(x0 / 289.0f);
+  float iy0 = y0 - 289.0f * floorFast(y0 / 289.0f);
+  float ix1 = (x0 + 1.0f) - 289.0f * floorFast((x0 + 1.0f) / 289.0f);
+  float iy1 = (y0 + 1.0f) - 289.0f * floorFast((y0 + 1.0f) / 289.0f);
+  float px0 = permute(ix0), px1 = permute(ix1);
+  float n00 = corner(permute(px0 + iy0), fx0, fy0);
+  float n10 = corner(permute(px1 + iy0), fx1, fy0);
+  float n01 = corner(permute(px0 + iy1), fx0, fy1);
+  float n11 = corner(permute(px1 + iy1), fx1, fy1);
+  float u = fade(fx0), v = fade(fy0);
+  return 2.3f * mixf(mixf(n00, n10, u), mixf(n01, n11, u), v);
+}
+
+// Ken Perlin's reference permutation, doubled to skip the wrap.
+constexpr uint8_t kPerm[256] = {
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
+    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
+    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
+    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,
+    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,
+    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250,
+    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189,
+    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,
+    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,
+    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
+    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
+
+inline int perm(int i) { return kPerm[i & 255]; }
+
+inline float grad(int hash, float x, float y) {
+  switch (hash & 7) {
+    case 0: return x + y;
+    case 1: return -x + y;
+    case 2: return x - y;
+    case 3: return -x - y;
+    case 4: return x;
+    case 5: return -x;
+    case 6: return y;
+    default: return -y;
+  }
+}
+
+}  // namespace
+
+float classicNoise(Vec2 p) { return classic(p.x, p.y); }
+
+__attribute__((target_clones("avx2", "default"))) void classicNoise(const float* x, const float* y, float* out,
+                                                                     std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], y[i]);
+}
+
+float perlinNoise(float x, float y) {
+  float fx = std::floor(x), fy = std::floor(y);
+  int xi = static_cast<int>(fx) & 255, yi = static_cast<int>(fy) & 255;
+  x -= fx;
+  y -= fy;
+  float u = fade(x), v = fade(y);
+  int a = perm(xi) + yi, b = perm(xi + 1) + yi;
+  float n = mixf(mixf(grad(perm(a), x, y), grad(perm(b), x - 1, y), u),
+                 mixf(grad(perm(a + 1), x, y - 1), grad(perm(b + 1), x - 1, y - 1), u), v);
+  // The gradients reach about +-1; map to about 0 .. 1.
+  return 0.5f + 0.5f * n;
+}
+
+}  // namespace engine
