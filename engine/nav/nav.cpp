@@ -1,0 +1,572 @@
+#include "engine/nav/nav.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "engine/core/core.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxPathPolys = 512;
+constexpr int kMaxCrowdAgents = 256;
+
+unsigned short includeFlags(int areaMask) { return static_cast<unsigned short>(areaMask & 0xffff); }
+
+dtQueryFilter filterFor(int areaMask) {
+  dtQueryFilter f;
+  f.setIncludeFlags(includeFlags(areaMask));
+  f.setExcludeFlags(0);
+  return f;
+}
+
+int maskOfFlags(unsigned short flags) { return flags; }
+
+}  // namespace
+
+float NavMeshPath::length() const {
+  float sum = 0;
+  for (size_t i = 1; i < corners.size(); ++i) sum += glm::distance(corners[i - 1], corners[i]);
+  return sum;
+}
+
+// ---- baked data and queries -------------------------------------------------------------
+
+struct NavMeshData::Impl {
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  NavBuildSettings settings;
+  std::string error;
+  int polygons = 0;
+  mutable uint32_t random = 0x9e3779b9u;  // xorshift32 state for random points
+
+  ~Impl() {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+  }
+  float nextRandom() const {
+    random ^= random << 13;
+    random ^= random >> 17;
+    random ^= random << 5;
+    return static_cast<float>(random >> 8) / 16777216.0f;  // [0, 1)
+  }
+};
+
+namespace {
+thread_local const NavMeshData::Impl* t_randomSource = nullptr;
+float randomForDetour() { return t_randomSource->nextRandom(); }
+}  // namespace
+
+NavMeshData::NavMeshData() : impl_(std::make_unique<Impl>()) {}
+NavMeshData::~NavMeshData() = default;
+NavMeshData::NavMeshData(NavMeshData&&) noexcept = default;
+NavMeshData& NavMeshData::operator=(NavMeshData&&) noexcept = default;
+
+bool NavMeshData::empty() const { return !impl_ || !impl_->query; }
+const std::string& NavMeshData::error() const { return impl_->error; }
+int NavMeshData::polygonCount() const { return impl_ ? impl_->polygons : 0; }
+const NavBuildSettings& NavMeshData::settings() const { return impl_->settings; }
+
+bool NavMeshData::build(std::span<const Vec3> vertices, std::span<const int> indices, std::span<const int> triangleAreas,
+                        const NavBuildSettings& s, std::span<const NavSolidBox> solids) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  *impl_ = Impl{};
+  Impl& m = *impl_;
+  m.settings = s;
+  auto fail = [&](std::string why) {
+    m.error = std::move(why);
+    return false;
+  };
+  const int nverts = static_cast<int>(vertices.size());
+  const int ntris = static_cast<int>(indices.size() / 3);
+  if (indices.size() % 3 != 0) return fail("index count is not a multiple of 3");
+  if (ntris == 0) return fail("no triangles");
+  if (!triangleAreas.empty() && triangleAreas.size() != static_cast<size_t>(ntris))
+    return fail("one area per triangle is needed");
+  for (int i : indices)
+    if (i < 0 || i >= nverts) return fail("index " + std::to_string(i) + " out of range");
+  if (s.cellSize <= 0 || s.cellHeight <= 0 || s.agentHeight <= 0 || s.agentRadius < 0 || s.maxVertsPerPoly < 3 ||
+      s.maxVertsPerPoly > DT_VERTS_PER_POLYGON)
+    return fail("bad build settings");
+
+  const float* verts = &vertices[0].x;
+  rcContext ctx(false);
+  rcConfig cfg{};
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = s.agentSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / s.cellHeight));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
+  cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / s.cellSize);
+  cfg.maxSimplificationError = s.maxSimplificationError;
+  cfg.minRegionArea = static_cast<int>(s.minRegionArea * s.minRegionArea);
+  cfg.mergeRegionArea = static_cast<int>(s.mergeRegionArea * s.mergeRegionArea);
+  cfg.maxVertsPerPoly = s.maxVertsPerPoly;
+  cfg.detailSampleDist = s.detailSampleDistance < 0.9f ? 0 : s.cellSize * s.detailSampleDistance;
+  cfg.detailSampleMaxError = s.cellHeight * s.detailSampleMaxError;
+  rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+  struct Scratch {
+    rcHeightfield* solid = rcAllocHeightfield();
+    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+    rcContourSet* cset = rcAllocContourSet();
+    rcPolyMesh* pmesh = rcAllocPolyMesh();
+    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
+    ~Scratch() {
+      rcFreeHeightField(solid);
+      rcFreeCompactHeightfield(chf);
+      rcFreeContourSet(cset);
+      rcFreePolyMesh(pmesh);
+      rcFreePolyMeshDetail(dmesh);
+    }
+  } w;
+  if (!rcCreateHeightfield(&ctx, *w.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return fail("the heightfield could not be made (area too large?)");
+  // Walkable by slope; geometry of other areas is rasterised as obstacles only.
+  std::vector<unsigned char> areas(static_cast<size_t>(ntris), 0);
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, indices.data(), ntris, areas.data());
+  if (!triangleAreas.empty())
+    for (int t = 0; t < ntris; ++t)
+      if (triangleAreas[static_cast<size_t>(t)] != kWalkableArea) areas[static_cast<size_t>(t)] = RC_NULL_AREA;
+  if (!rcRasterizeTriangles(&ctx, verts, nverts, indices.data(), areas.data(), ntris, *w.solid, cfg.walkableClimb))
+    return fail("rasterising failed");
+  // Fill solid boxes column by column, so their insides hold no floor; the top stays walkable
+  // because merging keeps the walkable area of the top span.
+  for (const NavSolidBox& b : solids) {
+    Mat4 inv = glm::inverse(b.localToWorld);
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (int c = 0; c < 8; ++c) {
+      Vec3 corner((c & 1) ? b.halfSize.x : -b.halfSize.x, (c & 2) ? b.halfSize.y : -b.halfSize.y,
+                  (c & 4) ? b.halfSize.z : -b.halfSize.z);
+      Vec3 world = transformPoint(b.localToWorld, corner);
+      lo = glm::min(lo, world);
+      hi = glm::max(hi, world);
+    }
+    int x0 = std::max(0, static_cast<int>((lo.x - cfg.bmin[0]) / cfg.cs)), x1 = std::min(cfg.width - 1, static_cast<int>((hi.x - cfg.bmin[0]) / cfg.cs));
+    int z0 = std::max(0, static_cast<int>((lo.z - cfg.bmin[2]) / cfg.cs)), z1 = std::min(cfg.height - 1, static_cast<int>((hi.z - cfg.bmin[2]) / cfg.cs));
+    int y0 = std::max(0, static_cast<int>(std::floor((lo.y - cfg.bmin[1]) / cfg.ch)));
+    int y1 = std::max(y0 + 1, static_cast<int>(std::floor((hi.y - cfg.bmin[1]) / cfg.ch)) - 1);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        Vec3 centre(cfg.bmin[0] + (x + 0.5f) * cfg.cs, 0.5f * (lo.y + hi.y), cfg.bmin[2] + (z + 0.5f) * cfg.cs);
+        Vec3 local = transformPoint(inv, centre);
+        if (std::abs(local.x) > b.halfSize.x || std::abs(local.z) > b.halfSize.z) continue;
+        rcAddSpan(&ctx, *w.solid, x, z, static_cast<unsigned short>(y0), static_cast<unsigned short>(y1), RC_NULL_AREA,
+                  cfg.walkableClimb);
+      }
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *w.solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *w.solid);
+  if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid, *w.chf))
+    return fail("compacting failed");
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.chf)) return fail("eroding failed");
+  if (!rcBuildDistanceField(&ctx, *w.chf)) return fail("distance field failed");
+  if (!rcBuildRegions(&ctx, *w.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("regions failed");
+  if (!rcBuildContours(&ctx, *w.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.cset)) return fail("contours failed");
+  if (!rcBuildPolyMesh(&ctx, *w.cset, cfg.maxVertsPerPoly, *w.pmesh)) return fail("polygon mesh failed");
+  if (!rcBuildPolyMeshDetail(&ctx, *w.pmesh, *w.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *w.dmesh))
+    return fail("detail mesh failed");
+  if (w.pmesh->npolys == 0) return fail("nothing walkable");
+  for (int i = 0; i < w.pmesh->npolys; ++i) {
+    // Recast marks walkable polygons with its own area id; ours is 0, selected by mask bit 0.
+    w.pmesh->areas[i] = static_cast<unsigned char>(kWalkableArea);
+    w.pmesh->flags[i] = static_cast<unsigned short>(1u << kWalkableArea);
+  }
+
+  dtNavMeshCreateParams p{};
+  p.verts = w.pmesh->verts;
+  p.vertCount = w.pmesh->nverts;
+  p.polys = w.pmesh->polys;
+  p.polyAreas = w.pmesh->areas;
+  p.polyFlags = w.pmesh->flags;
+  p.polyCount = w.pmesh->npolys;
+  p.nvp = w.pmesh->nvp;
+  p.detailMeshes = w.dmesh->meshes;
+  p.detailVerts = w.dmesh->verts;
+  p.detailVertsCount = w.dmesh->nverts;
+  p.detailTris = w.dmesh->tris;
+  p.detailTriCount = w.dmesh->ntris;
+  p.walkableHeight = s.agentHeight;
+  p.walkableRadius = s.agentRadius;
+  p.walkableClimb = s.agentClimb;
+  rcVcopy(p.bmin, w.pmesh->bmin);
+  rcVcopy(p.bmax, w.pmesh->bmax);
+  p.cs = cfg.cs;
+  p.ch = cfg.ch;
+  p.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&p, &data, &size)) return fail("too many vertices for one tile");
+  m.mesh = dtAllocNavMesh();
+  if (dtStatusFailed(m.mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    return fail("the navigation mesh could not be made");
+  }
+  m.query = dtAllocNavMeshQuery();
+  if (dtStatusFailed(m.query->init(m.mesh, 4096))) return fail("the query could not be made");
+  m.polygons = w.pmesh->npolys;
+  return true;
+}
+
+bool NavMeshData::nearestPoint(Vec3 source, Vec3 halfExtents, Vec3& out, int areaMask) const {
+  if (empty()) return false;
+  dtQueryFilter f = filterFor(areaMask);
+  dtPolyRef ref = 0;
+  float pt[3];
+  if (dtStatusFailed(impl_->query->findNearestPoly(&source.x, &halfExtents.x, &f, &ref, pt)) || ref == 0) return false;
+  out = {pt[0], pt[1], pt[2]};
+  return true;
+}
+
+bool NavMeshData::samplePosition(Vec3 source, NavMeshHit& hit, float maxDistance, int areaMask) const {
+  hit = NavMeshHit{};
+  hit.distance = std::numeric_limits<float>::infinity();
+  if (empty() || !(maxDistance > 0)) return false;
+  dtQueryFilter f = filterFor(areaMask);
+  const float ext[3] = {maxDistance, maxDistance, maxDistance};
+  dtPolyRef ref = 0;
+  float pt[3];
+  if (dtStatusFailed(impl_->query->findNearestPoly(&source.x, ext, &f, &ref, pt)) || ref == 0) return false;
+  Vec3 p{pt[0], pt[1], pt[2]};
+  float d = glm::distance(p, source);
+  if (d > maxDistance) return false;
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  impl_->mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+  hit = {p, d, maskOfFlags(poly->flags), true};
+  return true;
+}
+
+NavMeshTriangulation NavMeshData::triangulation() const {
+  NavMeshTriangulation out;
+  if (empty()) return out;
+  const dtNavMesh& nav = *impl_->mesh;
+  for (int ti = 0; ti < nav.getMaxTiles(); ++ti) {
+    const dtMeshTile* tile = nav.getTile(ti);
+    if (!tile || !tile->header) continue;
+    const int base = static_cast<int>(out.vertices.size());
+    const int nv = tile->header->vertCount;
+    for (int v = 0; v < nv; ++v) out.vertices.push_back({tile->verts[v * 3], tile->verts[v * 3 + 1], tile->verts[v * 3 + 2]});
+    for (int v = 0; v < tile->header->detailVertCount; ++v)
+      out.vertices.push_back({tile->detailVerts[v * 3], tile->detailVerts[v * 3 + 1], tile->detailVerts[v * 3 + 2]});
+    for (int pi = 0; pi < tile->header->polyCount; ++pi) {
+      const dtPoly& poly = tile->polys[pi];
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+      const dtPolyDetail& pd = tile->detailMeshes[pi];
+      for (int t = 0; t < pd.triCount; ++t) {
+        const unsigned char* tri = &tile->detailTris[(pd.triBase + t) * 4];
+        for (int k = 0; k < 3; ++k) {
+          int idx = tri[k] < poly.vertCount ? poly.verts[tri[k]] : nv + static_cast<int>(pd.vertBase) + (tri[k] - poly.vertCount);
+          out.indices.push_back(base + idx);
+        }
+        out.areas.push_back(poly.getArea());
+      }
+    }
+  }
+  return out;
+}
+
+void NavMeshData::setRandomSeed(uint32_t seed) const {
+  if (impl_) impl_->random = seed ? seed : 0x9e3779b9u;
+}
+
+bool NavMeshData::randomPoint(Vec3& out, int areaMask) const {
+  if (empty()) return false;
+  dtQueryFilter f = filterFor(areaMask);
+  dtPolyRef ref = 0;
+  float pt[3];
+  t_randomSource = impl_.get();
+  dtStatus st = impl_->query->findRandomPoint(&f, randomForDetour, &ref, pt);
+  t_randomSource = nullptr;
+  if (dtStatusFailed(st) || ref == 0) return false;
+  out = {pt[0], pt[1], pt[2]};
+  return true;
+}
+
+bool NavMeshData::calculatePath(Vec3 start, Vec3 end, NavMeshPath& path, int areaMask) const {
+  path = NavMeshPath{};
+  if (empty()) return false;
+  dtNavMeshQuery& q = *impl_->query;
+  dtQueryFilter f = filterFor(areaMask);
+  const float ext[3] = {1, 1, 1};
+  dtPolyRef sref = 0, eref = 0;
+  float s[3], e[3];
+  if (dtStatusFailed(q.findNearestPoly(&start.x, ext, &f, &sref, s)) || !sref) return false;
+  if (dtStatusFailed(q.findNearestPoly(&end.x, ext, &f, &eref, e)) || !eref) return false;
+  dtPolyRef polys[kMaxPathPolys];
+  int npolys = 0;
+  dtStatus st = q.findPath(sref, eref, s, e, &f, polys, &npolys, kMaxPathPolys);
+  if (dtStatusFailed(st) || npolys == 0) return false;
+  float target[3] = {e[0], e[1], e[2]};
+  const bool partial = polys[npolys - 1] != eref;
+  if (partial) q.closestPointOnPoly(polys[npolys - 1], e, target, nullptr);  // as close as it gets
+  float straight[kMaxPathPolys * 3];
+  int ncorners = 0;
+  if (dtStatusFailed(q.findStraightPath(s, target, polys, npolys, straight, nullptr, nullptr, &ncorners, kMaxPathPolys)))
+    return false;
+  for (int i = 0; i < ncorners; ++i) path.corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
+  path.status = partial || dtStatusDetail(st, DT_PARTIAL_RESULT) ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
+  return true;
+}
+
+// ---- the scene's mesh and its agents ----------------------------------------------------
+
+struct NavigationService final : Service {
+  NavMeshData data;
+  dtCrowd* crowd = nullptr;
+  std::vector<Ref<NavMeshAgent>> agents;
+
+  ~NavigationService() override { dtFreeCrowd(crowd); }
+
+  void rebuildCrowd() {
+    dtFreeCrowd(crowd);
+    crowd = nullptr;
+    for (auto& a : agents)
+      if (a) a->crowdIndex_ = -1;
+    if (data.empty()) return;
+    crowd = dtAllocCrowd();
+    crowd->init(kMaxCrowdAgents, std::max(2.0f, data.settings().agentRadius * 4), data.impl()->mesh);
+    for (auto& a : agents)
+      if (a) place(*a);
+  }
+
+  dtCrowdAgentParams paramsOf(const NavMeshAgent& a) const {
+    dtCrowdAgentParams p{};
+    p.radius = a.radius;
+    p.height = a.height;
+    p.maxAcceleration = a.acceleration;
+    p.maxSpeed = a.speed;
+    p.collisionQueryRange = a.radius * 12;
+    p.pathOptimizationRange = a.radius * 30;
+    p.separationWeight = 2;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = 3;
+    return p;
+  }
+
+  void place(NavMeshAgent& a) {
+    if (!crowd) return;
+    Vec3 pos = a.transform()->position();
+    Vec3 snapped;
+    if (!data.nearestPoint(pos, {a.radius * 2 + 1, a.height, a.radius * 2 + 1}, snapped)) return;
+    dtCrowdAgentParams p = paramsOf(a);
+    a.crowdIndex_ = crowd->addAgent(&snapped.x, &p);
+    if (a.crowdIndex_ >= 0) a.transform()->setPosition(snapped);
+  }
+
+  void add(NavMeshAgent& a) {
+    agents.push_back(&a);
+    place(a);
+  }
+
+  void remove(NavMeshAgent& a) {
+    if (crowd && a.crowdIndex_ >= 0) crowd->removeAgent(a.crowdIndex_);
+    a.crowdIndex_ = -1;
+    std::erase_if(agents, [&](const Ref<NavMeshAgent>& r) { return !r || r.get() == &a; });
+  }
+
+  void onAfterUpdate() override {
+    if (!crowd) return;
+    float dt = Time::deltaTime();
+    for (auto& a : agents)
+      if (a && a->crowdIndex_ >= 0) {
+        dtCrowdAgentParams p = paramsOf(*a);
+        crowd->updateAgentParameters(a->crowdIndex_, &p);
+      }
+    if (dt > 0) crowd->update(dt, nullptr);
+    for (auto& r : agents) {
+      NavMeshAgent* a = r.get();
+      if (!a || a->crowdIndex_ < 0) continue;
+      const dtCrowdAgent* ca = crowd->getAgent(a->crowdIndex_);
+      Vec3 pos{ca->npos[0], ca->npos[1], ca->npos[2]};
+      a->velocity_ = {ca->vel[0], ca->vel[1], ca->vel[2]};
+      a->transform()->setPosition(pos);
+      if (a->updateRotation && glm::length(Vec3(a->velocity_.x, 0, a->velocity_.z)) > 0.1f)
+        a->transform()->setRotation(lookRotation(Vec3(a->velocity_.x, 0, a->velocity_.z)));
+      a->corners_.clear();
+      if (!a->hasPath_) continue;
+      float remaining = 0;
+      Vec3 prev = pos;
+      bool reachedEnd = false;
+      for (int i = 0; i < ca->ncorners; ++i) {
+        Vec3 c{ca->cornerVerts[i * 3], ca->cornerVerts[i * 3 + 1], ca->cornerVerts[i * 3 + 2]};
+        a->corners_.push_back(c);
+        remaining += glm::distance(prev, c);
+        prev = c;
+        if (ca->cornerFlags[i] & DT_STRAIGHTPATH_END) reachedEnd = true;
+      }
+      Vec3 target{ca->targetPos[0], ca->targetPos[1], ca->targetPos[2]};
+      if (!reachedEnd) remaining += glm::distance(prev, target);
+      a->remainingDistance_ = remaining;
+      if (remaining <= std::max(a->stoppingDistance, 0.01f)) {
+        // Arrived: stop here instead of circling the target.
+        crowd->resetMoveTarget(a->crowdIndex_);
+        dtCrowdAgent* edit = crowd->getEditableAgent(a->crowdIndex_);
+        edit->vel[0] = edit->vel[1] = edit->vel[2] = 0;
+        edit->dvel[0] = edit->dvel[1] = edit->dvel[2] = 0;
+        a->velocity_ = Vec3(0);
+        a->hasPath_ = false;
+        a->remainingDistance_ = std::max(remaining, 0.0f);
+      }
+    }
+  }
+
+  void onSceneUnloading() override {
+    data = NavMeshData{};
+    rebuildCrowd();
+  }
+};
+
+namespace {
+NavigationService* service() { return Runtime::exists() ? &Runtime::current().service<NavigationService>() : nullptr; }
+}  // namespace
+
+void NavMeshSource::setBox(Vec3 size) {
+  Vec3 h = size * 0.5f;
+  solidBox = true;
+  boxHalfSize = h;
+  vertices = {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {-h.x, -h.y, h.z},
+              {-h.x, h.y, -h.z},  {h.x, h.y, -h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z}};
+  indices.clear();
+  auto quad = [&](int a, int b, int c, int d) { indices.insert(indices.end(), {a, b, c, a, c, d}); };
+  quad(4, 7, 6, 5);  // top, counter-clockwise seen from above
+  quad(0, 1, 5, 4);
+  quad(1, 2, 6, 5);
+  quad(2, 3, 7, 6);
+  quad(3, 0, 4, 7);
+}
+
+void NavMeshSource::setPlane(Vec2 size) {
+  Vec2 h = size * 0.5f;
+  vertices = {{-h.x, 0, -h.y}, {h.x, 0, -h.y}, {h.x, 0, h.y}, {-h.x, 0, h.y}};
+  indices = {0, 3, 2, 0, 2, 1};
+  solidBox = false;
+}
+
+bool NavMesh::bake(const NavBuildSettings& settings) {
+  NavigationService* s = service();
+  if (!s) return false;
+  std::vector<Vec3> verts;
+  std::vector<int> indices, areas;
+  std::vector<NavSolidBox> solids;
+  for (GameObject* root : Runtime::current().roots())
+    for (NavMeshSource* src : root->componentsInChildren<NavMeshSource>()) {
+      if (!src->isActiveAndEnabled()) continue;
+      const Mat4& m = src->transform()->localToWorldMatrix();
+      int base = static_cast<int>(verts.size());
+      for (Vec3 v : src->vertices) verts.push_back(transformPoint(m, v));
+      for (int i : src->indices) indices.push_back(i >= 0 && static_cast<size_t>(i) < src->vertices.size() ? base + i : -1);
+      for (size_t t = 0; t < src->indices.size() / 3; ++t) areas.push_back(src->area);
+      if (src->solidBox) solids.push_back({m, src->boxHalfSize});
+    }
+  NavMeshData data;
+  if (!data.build(verts, indices, areas, settings, solids)) {
+    log::warning("navigation mesh bake failed: {}", data.error());
+    clear();
+    return false;
+  }
+  setData(std::move(data));
+  return true;
+}
+
+void NavMesh::setData(NavMeshData data) {
+  if (NavigationService* s = service()) {
+    s->data = std::move(data);
+    s->rebuildCrowd();
+  }
+}
+
+void NavMesh::clear() { setData(NavMeshData{}); }
+
+bool NavMesh::exists() { return data() != nullptr; }
+
+const NavMeshData* NavMesh::data() {
+  NavigationService* s = Runtime::exists() ? Runtime::current().findService<NavigationService>() : nullptr;
+  return s && !s->data.empty() ? &s->data : nullptr;
+}
+
+bool NavMesh::samplePosition(Vec3 source, NavMeshHit& hit, float maxDistance, int areaMask) {
+  if (const NavMeshData* d = data()) return d->samplePosition(source, hit, maxDistance, areaMask);
+  hit = NavMeshHit{};
+  hit.distance = std::numeric_limits<float>::infinity();
+  return false;
+}
+
+NavMeshTriangulation NavMesh::calculateTriangulation() {
+  const NavMeshData* d = data();
+  return d ? d->triangulation() : NavMeshTriangulation{};
+}
+
+bool NavMesh::randomPoint(Vec3& out, int areaMask) {
+  const NavMeshData* d = data();
+  return d && d->randomPoint(out, areaMask);
+}
+
+bool NavMesh::calculatePath(Vec3 start, Vec3 end, int areaMask, NavMeshPath& path) {
+  if (const NavMeshData* d = data()) return d->calculatePath(start, end, path, areaMask);
+  path = NavMeshPath{};
+  return false;
+}
+
+// ---- agent ------------------------------------------------------------------------------
+
+void NavMeshAgent::onEnable() {
+  if (NavigationService* s = service()) s->add(*this);
+}
+
+void NavMeshAgent::onDisable() {
+  if (NavigationService* s = Runtime::exists() ? Runtime::current().findService<NavigationService>() : nullptr)
+    s->remove(*this);
+  hasPath_ = false;
+  velocity_ = Vec3(0);
+}
+
+bool NavMeshAgent::setDestination(Vec3 target) {
+  NavigationService* s = service();
+  if (!s || !s->crowd || crowdIndex_ < 0) return false;
+  const float* ext = s->crowd->getQueryExtents();
+  dtPolyRef ref = 0;
+  float pt[3];
+  dtQueryFilter f = filterFor(kAllAreas);
+  if (dtStatusFailed(s->data.impl()->query->findNearestPoly(&target.x, ext, &f, &ref, pt)) || !ref) return false;
+  if (!s->crowd->requestMoveTarget(crowdIndex_, ref, pt)) return false;
+  destination_ = {pt[0], pt[1], pt[2]};
+  hasPath_ = true;
+  remainingDistance_ = glm::distance(transform()->position(), destination_);
+  return true;
+}
+
+void NavMeshAgent::resetPath() {
+  NavigationService* s = service();
+  if (s && s->crowd && crowdIndex_ >= 0) s->crowd->resetMoveTarget(crowdIndex_);
+  hasPath_ = false;
+  remainingDistance_ = 0;
+  corners_.clear();
+}
+
+bool NavMeshAgent::warp(Vec3 position) {
+  NavigationService* s = service();
+  if (!s) return false;
+  transform()->setPosition(position);
+  if (crowdIndex_ >= 0 && s->crowd) s->crowd->removeAgent(crowdIndex_);
+  crowdIndex_ = -1;
+  hasPath_ = false;
+  s->place(*this);
+  return crowdIndex_ >= 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/core.h"
+#include "engine/nav/nav.h"
+
+using namespace engine;
+
+namespace {
+
+// A 20 x 20 m floor with a 4 x 3 x 4 m box in the middle and a 3 m high box tower at (7, 7);
+// nothing can climb either.
+struct Layout {
+  Runtime rt;
+  Layout() {
+    auto* floor = GameObject::create("floor")->ensure<NavMeshSource>();
+    floor->setPlane({20, 20});
+    auto* box = GameObject::create("box");
+    box->transform()->setPosition({0, 1.5f, 0});
+    box->ensure<NavMeshSource>()->setBox({4, 3, 4});
+    auto* tower = GameObject::create("tower");
+    tower->transform()->setPosition({7, 1.5f, 7});
+    tower->ensure<NavMeshSource>()->setBox({3, 3, 3});
+    EXPECT_TRUE(NavMesh::bake());
+  }
+};
+
+TEST(NavMesh, APointInsideABoxSnapsToTheBoxEdge) {
+  Layout l;
+  NavMeshHit hit;
+  ASSERT_TRUE(NavMesh::samplePosition({0.3f, 0, 1.2f}, hit, 3, 1));
+  // The box's side at z = 2 plus the agent radius (rounded up to cells: 0.6), within a cell.
+  EXPECT_NEAR(hit.position.z, 2.6f, 0.25f);
+  EXPECT_NEAR(hit.position.x, 0.3f, 0.3f);
+  EXPECT_NEAR(hit.position.y, 0, 0.2f);
+  EXPECT_NEAR(hit.distance, glm::distance(hit.position, Vec3(0.3f, 0, 1.2f)), 1e-4f);
+  EXPECT_EQ(hit.mask, 1);
+  // Out of reach, or on no area of the mask: no hit.
+  EXPECT_FALSE(NavMesh::samplePosition({0.3f, 0, 1.2f}, hit, 1.0f, 1));
+  EXPECT_FALSE(hit.hit);
+  EXPECT_FALSE(NavMesh::samplePosition({-5, 0, -5}, hit, 1, 2));
+  EXPECT_TRUE(NavMesh::samplePosition({-5, 0, -5}, hit, 1, kAllAreas));
+}
+
+TEST(NavMesh, PathsGoAroundObstaclesAndAnUnreachablePointGivesNoPath) {
+  Layout l;
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::calculatePath({-6, 0, 0}, {6, 0, 0}, 1, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::Complete);
+  ASSERT_GE(path.corners.size(), 3u) << "the straight line runs through the box";
+  EXPECT_NEAR(path.corners.front().x, -6, 0.2f);
+  EXPECT_NEAR(path.corners.back().x, 6, 0.2f);
+  EXPECT_GT(path.length(), 12.5f);
+  // Off the mesh altogether: no path at all.
+  EXPECT_FALSE(NavMesh::calculatePath({-6, 0, 0}, {50, 0, 50}, 1, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::Invalid);
+  EXPECT_TRUE(path.corners.empty());
+  // On the tower's top, which no slope reaches: only a partial path that stops short.
+  ASSERT_TRUE(NavMesh::calculatePath({-6, 0, 0}, {7, 3, 7}, 1, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::Partial);
+  EXPECT_GT(glm::distance(path.corners.back(), Vec3(7, 3, 7)), 1.0f);
+}
+
+TEST(NavMesh, TriangulationAndRandomPointsCoverTheSurface) {
+  Layout l;
+  NavMeshTriangulation tri = NavMesh::calculateTriangulation();
+  ASSERT_GT(tri.indices.size(), 6u);
+  EXPECT_EQ(tri.indices.size() % 3, 0u);
+  EXPECT_EQ(tri.areas.size(), tri.indices.size() / 3);
+  for (int i : tri.indices) ASSERT_LT(static_cast<size_t>(i), tri.vertices.size());
+  float area = 0;
+  for (size_t t = 0; t < tri.indices.size(); t += 3) {
+    Vec3 a = tri.vertices[tri.indices[t]], b = tri.vertices[tri.indices[t + 1]], c = tri.vertices[tri.indices[t + 2]];
+    area += 0.5f * glm::length(glm::cross(b - a, c - a));
+  }
+  // The floor less the agent radius (0.6 m in cells) at its border, less the two boxes grown by
+  // the radius, plus their tops less the radius and a ledge cell.
+  EXPECT_NEAR(area, 18.8f * 18.8f - 5.2f * 5.2f - 4.2f * 4.2f + 2.4f * 2.4f + 1.4f * 1.4f, 25);
+  const NavMeshData* d = NavMesh::data();
+  d->setRandomSeed(3);
+  std::vector<Vec3> first;
+  for (int i = 0; i < 50; ++i) {
+    Vec3 p;
+    ASSERT_TRUE(NavMesh::randomPoint(p));
+    NavMeshHit hit;
+    EXPECT_TRUE(NavMesh::samplePosition(p, hit, 0.1f, kAllAreas)) << "a random point lies on the surface";
+    EXPECT_FALSE(std::abs(p.x) < 2.2f && std::abs(p.z) < 2.2f && p.y < 2.5f) << "never inside the box";
+    first.push_back(p);
+  }
+  d->setRandomSeed(3);
+  Vec3 again;
+  NavMesh::randomPoint(again);
+  EXPECT_EQ(again, first[0]) << "the same seed gives the same points";
+}
+
+TEST(NavMesh, ASceneWithoutAMeshAnswersEveryQueryEmpty) {
+  Runtime rt;
+  EXPECT_FALSE(NavMesh::exists());
+  NavMeshHit hit;
+  hit.hit = true;
+  EXPECT_FALSE(NavMesh::samplePosition({0, 0, 0}, hit, 10, kAllAreas));
+  EXPECT_FALSE(hit.hit);
+  NavMeshPath path;
+  path.corners.push_back({1, 2, 3});
+  EXPECT_FALSE(NavMesh::calculatePath({0, 0, 0}, {1, 0, 1}, kAllAreas, path));
+  EXPECT_TRUE(path.corners.empty());
+  EXPECT_TRUE(NavMesh::calculateTriangulation().indices.empty());
+  Vec3 p(5);
+  EXPECT_FALSE(NavMesh::randomPoint(p));
+  auto* agent = GameObject::create("agent")->ensure<NavMeshAgent>();
+  EXPECT_FALSE(agent->isOnNavMesh());
+  EXPECT_FALSE(agent->setDestination({1, 0, 1}));
+  // A bake with nothing to bake fails and leaves no mesh.
+  EXPECT_FALSE(NavMesh::bake());
+  EXPECT_FALSE(NavMesh::exists());
+  NavMeshData bad;
+  std::vector<Vec3> v{{0, 0, 0}, {1, 0, 0}};
+  std::vector<int> idx{0, 1, 2};
+  EXPECT_FALSE(bad.build(v, idx, {}, {}));
+  EXPECT_NE(bad.error().find("out of range"), std::string::npos);
+}
+
+TEST(NavMeshAgent, WalksAroundTheBoxAndStopsAtTheDestination) {
+  Layout l;
+  auto* go = GameObject::create("agent");
+  go->transform()->setPosition({-6, 0, 0.2f});
+  auto* agent = go->ensure<NavMeshAgent>();
+  agent->speed = 4;
+  agent->stoppingDistance = 0.2f;
+  ASSERT_TRUE(agent->isOnNavMesh());
+  ASSERT_TRUE(agent->setDestination({6, 0, 0}));
+  EXPECT_TRUE(agent->hasPath());
+  float maxSpeed = 0;
+  for (int f = 0; f < 60 * 10 && agent->hasPath(); ++f) {
+    l.rt.frame(1.0 / 60);
+    maxSpeed = std::max(maxSpeed, glm::length(agent->velocity()));
+    Vec3 p = go->transform()->position();
+    ASSERT_FALSE(std::abs(p.x) < 1.9f && std::abs(p.z) < 1.9f) << "walked into the box at frame " << f;
+  }
+  EXPECT_FALSE(agent->hasPath()) << "arrived";
+  EXPECT_LT(glm::distance(go->transform()->position(), Vec3(6, 0, 0)), 0.5f);
+  EXPECT_LE(agent->remainingDistance(), 0.25f);
+  EXPECT_LE(maxSpeed, 4.01f);
+  EXPECT_GT(maxSpeed, 3.0f);
+  EXPECT_EQ(agent->velocity(), Vec3(0));
+}
+
+}  // namespace
