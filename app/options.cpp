@@ -43,7 +43,8 @@ std::string usageText() {
          "  --record FILE        write this session's input as an input script\n"
          "  --autoplay           the game plays itself: room, race, garage and back\n"
          "  --screenshot FILE    save the last frame as a PNG when the run ends\n"
-         "  --workers N          job system worker threads (0: jobs run inline; default: one per core)\n";
+         "  --workers N          job system worker threads (0: jobs run inline; default: one per core)\n"
+         "  --audio-out FILE     write everything the game played to a WAV file (mixed by game frames)\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -97,6 +98,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       int64_t n = 0;
       if (!parseInt(v, n) || n < 0 || n > 256) return r.error = "--workers takes a whole number from 0 to 256, not '" + v + "'", r;
       o.workers = static_cast<int>(n);
+    } else if (a == "--audio-out") {
+      if (!value(o.audioOut)) return r;
+      if (o.audioOut.empty()) return r.error = "--audio-out needs a file name", r;
     } else {
       r.error = "unknown option '" + a + "' (see --help)";
       return r;

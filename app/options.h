@@ -23,6 +23,7 @@ struct Options {
   std::string recordFile;
   std::string screenshot;
   int workers = -1;       // job system worker threads; -1: the machine's cores
+  std::string audioOut;   // WAV file that receives everything the game played
 
   bool limited() const { return frames >= 0 || seconds >= 0; }
 };

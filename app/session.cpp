@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/core/report.h"
 #include "engine/core/state_hash.h"
@@ -106,6 +107,23 @@ int runSession(const Options& options) {
       return 1;
     }
   }
+  // Sound: a capture mixes by game frames (deterministic headless, silent on the speakers); a
+  // window plays on the sound device; a headless run stays on the silent null backend.
+  if (!o.audioOut.empty()) {
+    std::string error;
+    if (!engine::audio::captureTo(o.audioOut, engine::audio::Mixer::OpenAl, &error)) {
+      std::string fallback;
+      if (!engine::audio::captureTo(o.audioOut, engine::audio::Mixer::Null, &fallback)) {
+        std::fprintf(stderr, "crankset: --audio-out: %s\n", fallback.c_str());
+        return 2;
+      }
+      engine::log::info("audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend",
+                        error);
+    }
+  } else if (!o.headless) {
+    std::string error;
+    if (!engine::audio::useOpenAlDevice(&error)) engine::log::warning("audio: {0}; the game plays silently", error);
+  }
   // Nothing sees a headless frame unless it is drawn offscreen for a screenshot.
   engine::render::setGatherWithoutBackend(!o.headless || !o.screenshot.empty());
   if (o.headless && !o.limited() && !o.autoplay)
@@ -147,6 +165,13 @@ int runSession(const Options& options) {
     std::string error;
     if (!engine::platform::isOpen() || !engine::platform::saveScreenshot(o.screenshot, &error)) {
       std::fprintf(stderr, "crankset: screenshot not saved: %s\n", error.empty() ? "no window" : error.c_str());
+      code = 1;
+    }
+  }
+  if (!o.audioOut.empty()) {
+    std::string error;
+    if (!engine::audio::finishCapture(&error)) {
+      std::fprintf(stderr, "crankset: audio not saved: %s\n", error.c_str());
       code = 1;
     }
   }

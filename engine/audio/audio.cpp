@@ -278,6 +278,23 @@ void playClipAtPoint(ClipRef clip, Vec3 position, float volume) {
   AudioSystem::get().start(std::move(clip), state, nullptr);
 }
 
+uint32_t startLoop(ClipRef clip, float volume, float pitch) {
+  detail::VoiceState state;
+  state.gain = std::clamp(volume, 0.0f, 1.0f);
+  state.pitch = pitch;
+  state.loop = true;
+  return AudioSystem::get().start(std::move(clip), state, nullptr);
+}
+
+void stopLoop(uint32_t id) {
+  if (AudioSystem* system = AudioSystem::find()) system->stop(id);
+}
+
+bool loopPlaying(uint32_t id) {
+  AudioSystem* system = AudioSystem::find();
+  return system && system->alive(id);
+}
+
 void setMasterVolume(float volume) { AudioSystem::get().setMasterVolume(volume); }
 float masterVolume() {
   AudioSystem* system = AudioSystem::find();

@@ -134,6 +134,13 @@ bool heard();
 void playOneShot(ClipRef clip, float volume = 1, float pitch = 1);
 /// Plays a clip once at a world position.
 void playClipAtPoint(ClipRef clip, Vec3 position, float volume = 1);
+/// Loops a clip on the listener until stopLoop, for a sound that belongs to no object (the
+/// game's own ambience, a tool's hum). Returns its id, 0 when it could not start.
+uint32_t startLoop(ClipRef clip, float volume = 1, float pitch = 1);
+/// Stops a loop (nothing when it already ended or the id is 0).
+void stopLoop(uint32_t id);
+/// Whether the loop still plays (held by a pause counts).
+bool loopPlaying(uint32_t id);
 
 /// The listener's volume over everything, 0 .. 1 (0 mutes).
 void setMasterVolume(float volume);

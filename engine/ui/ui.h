@@ -558,6 +558,11 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
   bool pressed_ = false;
 };
 
+/// Called for every click a button or toggle takes (an interactable one, from the pointer),
+/// before its own listeners: one observer for the whole UI, such as a click sound. An empty
+/// function removes it.
+void setClickObserver(std::function<void()> observer);
+
 class Button final : public Selectable, public PointerClickHandler {
  public:
   Event<> onClick;

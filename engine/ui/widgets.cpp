@@ -5,6 +5,18 @@
 
 namespace engine::ui {
 
+namespace {
+std::function<void()>& clickObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+void notifyClick() {
+  if (clickObserver()) clickObserver()();
+}
+}  // namespace
+
+void setClickObserver(std::function<void()> observer) { clickObserver() = std::move(observer); }
+
 void Selectable::onWake() {
   if (!targetGraphic) targetGraphic = gameObject()->component<Graphic>();
   refreshTint();
@@ -52,6 +64,7 @@ void Selectable::onLateUpdate() {
 
 void Button::onPointerClick(const PointerEvent&) {
   if (!isInteractable()) return;
+  notifyClick();
   onClick.invoke();
 }
 
@@ -87,6 +100,7 @@ void Toggle::setIsOn(bool value) {
 
 void Toggle::onPointerClick(const PointerEvent&) {
   if (!isInteractable()) return;
+  notifyClick();
   setIsOn(!isOn_);
 }
 

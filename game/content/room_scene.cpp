@@ -15,6 +15,7 @@
 #include "game/racing/racer.h"
 #include "game/scenes/room_main_ctr.h"
 #include "game/shell/game_ctr.h"
+#include "game/shell/game_sounds.h"
 #include "game/shell/icon_mask_ctr.h"
 
 using engine::Color;
@@ -355,6 +356,14 @@ void buildRoomScene() {
     }
     kit::panel("frame", icon->transform(), kCentre, {0, 14}, {110, 14}, palette::text, 7);
     kit::panel("seat", icon->transform(), kCentre, {-30, 36}, {40, 12}, palette::text, 6);
+  }
+  {
+    // The sound switch: a small button under the garage button.
+    auto* btn = kit::button("soundBtn", roomUI->transform(), "", {1, 1}, {-30, -398}, {170, 84}, palette::panel, room, {});
+    auto* toggle = btn->gameObject()->add<SoundToggleCtr>();
+    btn->onClick.addListener(toggle, [toggle] { toggle->OnClick(); });
+    toggle->label = kit::label("soundT", btn->transform(), SoundToggleCtr::kOnText, kCentre, {0, 0}, {170, 84}, 36, palette::text);
+    kit::addButtonLook(btn);
   }
   room->lvUpVFX = burst("lvUpVFX", racerObject->transform(), {0, 1.4f, 0}, palette::finishBanner, 40);
 

@@ -8,8 +8,10 @@
 #include "game/content/race_scene.h"
 #include "game/content/scene_parts.h"
 #include "game/content/shell_kit.h"
+#include "game/content/sound_bank.h"
 #include "game/scenes/bike_shop.h"
 #include "game/shell/game_ctr.h"
+#include "game/shell/game_sounds.h"
 #include "game/shell/sdk_wrapper.h"
 
 using engine::GameObject;
@@ -62,6 +64,7 @@ void buildBootScene() {
 
 void registerGameScenes() {
   engine::layers::setName(kPaintLayer, "paintCanvas");
+  game_sounds::install(makeSoundBank);
   engine::report::provide("save", [] {
     nlohmann::json j = nlohmann::json::object();
     for (const char* key : {"nowLv", "money", "lv_sta", "lv_speed", "lv_income", "playerBikeID", "ifShowRaceBtn"})

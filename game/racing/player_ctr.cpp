@@ -4,15 +4,18 @@
 
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
 #include "game/racing/race_cam_ctr.h"
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/race_ui.h"
 #include "game/racing/racer.h"
+#include "game/shell/game_sounds.h"
 
 void PlayerCtr::Init() {
   if (UI_playerStateCtr* ui = stateUI.get()) ui->Init(_racer ? _racer->_maxStamina : 6, 25);
   _racer = component<Racer>();
+  if (BikeCtr* bike = _racer ? _racer->_bikeCtr.get() : nullptr) game_sounds::followCrank(bike->frontWheelAxit.get());
 }
 
 float PlayerCtr::EffortAt(float t, float pressTime, float releaseTime, bool pressing, float lastF, float& releaseTimeOut) {

@@ -7,6 +7,7 @@
 #include "engine/ui/ui.h"
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/widgets.h"
+#include "game/shell/game_sounds.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -97,22 +98,26 @@ void UI_CountDownCtr::show(const char* text, float scale, float endScale, float 
 
 void UI_CountDownCtr::Count3() {
   show("3", 3, 1, _aniT, true);
+  game_sounds::play(Sfx::CountBeep);
   invoke("Count2", untilStep(1), [this] { Count2(); });
 }
 
 void UI_CountDownCtr::Count2() {
   show("2", 3, 1, _aniT, false);
+  game_sounds::play(Sfx::CountBeep);
   invoke("Count1", untilStep(2), [this] { Count1(); });
 }
 
 void UI_CountDownCtr::Count1() {
   if (HintPanel) HintPanel->setActive(true);
   show("1", 3, 1, _aniT, false);
+  game_sounds::play(Sfx::CountBeep);
   invoke("CountGo", untilStep(3), [this] { CountGo(); });
 }
 
 void UI_CountDownCtr::CountGo() {
   show("GO", 5, 1.6f, _aniT * 0.5f, false);
+  game_sounds::play(Sfx::CountGo);
   if (RaceCamCtr* cam = RaceCamCtr::_self.get()) cam->Kick({0, 0, -0.5f}, _aniT * 0.3f * 0.8f, 0.36f);
   invoke("GO", std::max(0.0f, untilStep(3) + _aniT * 0.5f), [this] { GO(); });
 }

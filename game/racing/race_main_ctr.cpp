@@ -13,6 +13,7 @@
 #include "game/racing/widgets.h"
 
 #include "game/shell/game_ctr.h"
+#include "game/shell/game_sounds.h"
 #include "game/shell/icon_mask_ctr.h"
 
 void RaceMainCtr::onWake() {
@@ -80,6 +81,7 @@ void RaceMainCtr::PlayerFinish() {
   engine::Time::setTimeScale(kSlowScale);
   engine::Time::setFixedDeltaTime(kSlowScale * kNormalFixedStep);
   if (engine::ParticleSystem* vfx = endlineVFX.get()) vfx->play();
+  game_sounds::play(Sfx::Finish);
   invoke("ShowEndUI", 0.6f, [this] { ShowEndUI(); });
   for (const engine::Ref<Racer>& r : racerList)
     if (r) r->ifGameStar = false;
@@ -107,6 +109,7 @@ void RaceMainCtr::SetWinScene() {
     prize = end->reward;
   }
   if (PlayerCtr* player = _playerCtr.get()) player->WinPos();
+  game_sounds::playPlace(playerPlace);
   if (IconMaskCtr* mask = iconMask.get()) mask->MaskOut(0.5f);
   resultsShown_ = true;
   race_results::record({playerPlace, prize, raceSeconds()});

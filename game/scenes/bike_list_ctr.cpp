@@ -13,6 +13,7 @@
 #include "game/models/texture2d_saver.h"
 #include "game/scenes/garage_parts.h"
 #include "game/shell/game_ctr.h"
+#include "game/shell/game_sounds.h"
 #include "game/shell/progress_rules.h"
 #include "game/shell/sdk_wrapper.h"
 
@@ -204,6 +205,7 @@ void BikeListCtr::OnBuyBtn() {
     if (auto* ps = buyVFX->component<engine::ParticleSystem>()) ps->play();
   }
   game->BuyBike(nowBike);
+  game_sounds::play(Sfx::Upgrade);
   game->SetPlayerBikeID(nowBike);
   ComputeStates();
   applyPanel();

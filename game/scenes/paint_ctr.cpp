@@ -12,6 +12,7 @@
 #include "game/models/texture2d_saver.h"
 #include "game/scenes/garage_parts.h"
 #include "game/scenes/paint_stamp.h"
+#include "game/shell/game_sounds.h"
 #include "game/shell/sdk_wrapper.h"
 
 using engine::Vec2;
@@ -62,6 +63,7 @@ void PaintCtr::StopPaintMode() {
   isDrawing = false;
   showCan(false);
   if (paintVFX) paintVFX->stop();
+  game_sounds::setSpraying(false);
 }
 
 void PaintCtr::SetColor(engine::Color _color) {
@@ -80,11 +82,13 @@ void PaintCtr::onUpdate() {
     showCan(true);
     isDrawing = true;
     if (paintVFX) paintVFX->play();
+    game_sounds::setSpraying(true);
   }
   if (isDrawing && engine::Input::pointerUp()) {
     showCan(false);
     isDrawing = false;
     if (paintVFX) paintVFX->stop();
+    game_sounds::setSpraying(false);
   }
   if (isDrawing) {
     Vec2 p = engine::Input::pointerPosition();
@@ -142,6 +146,7 @@ bool PaintCtr::OnSaveBtn() {
   }
   fName = *saved;
   savedList().push_back(fName);
+  game_sounds::play(Sfx::SaveChime);
   if (_bikeListCtr) _bikeListCtr->BackToSelect();
   else StopPaintMode();
   return true;

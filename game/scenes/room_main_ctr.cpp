@@ -11,6 +11,7 @@
 #include "game/racing/race_ui.h"
 #include "game/racing/racer.h"
 #include "game/shell/game_ctr.h"
+#include "game/shell/game_sounds.h"
 #include "game/shell/icon_mask_ctr.h"
 #include "game/shell/progress_rules.h"
 
@@ -67,6 +68,7 @@ void MoneyPopup::onUpdate() {
 
 void RoomMainCtr::onStart() {
   HideAll();
+  if (BikeCtr* bike = _bike.get()) game_sounds::followCrank(bike->frontWheelAxit.get());
   if (IconMaskCtr* mask = _iconMaskCtr.get()) {
     mask->gameObject()->setActive(true);
     mask->MaskOut(0.5f);
@@ -155,10 +157,14 @@ void RoomMainCtr::PayIdle() {
       rt->setAnchoredPosition({static_cast<float>(engine::Random::range(-10, 10)), -250});
     if (auto* m = popup->component<MoneyPopup>()) m->Show(moneyPer3Sec);
   }
+  game_sounds::play(Sfx::Coin);
   engine::log::info("触发一个粒子特效");
 }
 
-void RoomMainCtr::PlayLvUp() { replay(lvUpVFX.get()); }
+void RoomMainCtr::PlayLvUp() {
+  replay(lvUpVFX.get());
+  game_sounds::play(Sfx::Upgrade);
+}
 
 void RoomMainCtr::OnStaBtn() {
   GameCtr* game = GameCtr::_self.get();

@@ -28,6 +28,9 @@ TEST(Options, ValuesAndErrors) {
       {{"--workers", "0"}, true},
       {{"--workers", "-1"}, false},
       {{"--workers", "many"}, false},
+      {{"--audio-out", "run.wav"}, true},
+      {{"--audio-out"}, false},
+      {{"--audio-out", ""}, false},
   };
   for (const Case& c : cases) {
     ParseResult r = parseOptions(c.args);
@@ -45,7 +48,7 @@ TEST(Options, ValuesAndErrors) {
 TEST(Options, HelpListsEveryFlag) {
   std::string help = usageText();
   for (const char* flag : {"--headless", "--seed", "--fixed-dt", "--frames", "--seconds", "--data-dir", "--report",
-                           "--input", "--record", "--autoplay", "--screenshot", "--workers"})
+                           "--input", "--record", "--autoplay", "--screenshot", "--workers", "--audio-out"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }
 
