@@ -15,3 +15,4 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_name.h"
+#include "engine/core/type_registry.h"
