@@ -62,6 +62,8 @@ int runSession(const Options& options) {
     return 1;
   }
   engine::log::openFile((data / "crankset.log").string());
+  // A save killed between writing its temporary and renaming it leaves the temporary behind.
+  engine::files::removeStaleTemporaries(data, std::chrono::minutes(1));
   engine::Random::setSeed(options.seed);
   engine::JobSystem::setWorkerCount(options.workers);
 

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 
 namespace engine::files {
@@ -52,13 +54,72 @@ std::optional<fs::path> safePath(const fs::path& folder, std::string_view name) 
   return full;
 }
 
-std::optional<fs::path> dataSubdir(std::string_view name) {
-  auto dir = safePath(dataDir(), name);
-  if (!dir) return std::nullopt;
+bool isInside(const fs::path& root, const fs::path& folder) {
   std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec || !fs::is_directory(*dir)) return std::nullopt;
+  const fs::path base = fs::weakly_canonical(fs::absolute(root, ec), ec);
+  if (ec) return false;
+  const fs::path target = fs::absolute(folder, ec).lexically_normal();
+  if (ec) return false;
+  // Each folder from the root down must resolve inside the root.
+  const fs::path rootLexical = fs::absolute(root, ec).lexically_normal();
+  auto rel = target.lexically_relative(rootLexical);
+  if (rel.empty() || *rel.begin() == "..") return false;
+  fs::path step = rootLexical;
+  for (const fs::path& part : rel) {
+    if (part == "." || part.empty()) continue;
+    step /= part;
+    const fs::path resolved = fs::weakly_canonical(step, ec);
+    if (ec) return false;
+    auto inner = resolved.lexically_relative(base);
+    if (inner.empty() || *inner.begin() == "..") return false;
+  }
+  return true;
+}
+
+std::optional<fs::path> dataSubdir(std::string_view name) {
+  if (!isSafeFileName(name)) return std::nullopt;
+  fs::path dir = dataDir() / fs::path(std::string(name));
+  if (!isInside(dataDir(), dir)) {
+    log::warning("Files: '{}' leads outside the data folder; refused", dir.string());
+    return std::nullopt;
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir)) return std::nullopt;
   return dir;
+}
+
+bool isTemporaryName(std::string_view name) {
+  const size_t at = name.rfind(".tmp-");
+  if (at == std::string_view::npos || at == 0 || name.size() - at != 5 + 8) return false;
+  for (char c : name.substr(at + 5))
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+int removeStaleTemporaries(const fs::path& folder, std::chrono::seconds minAge) {
+  int removed = 0;
+  const auto now = fs::file_time_type::clock::now();
+  auto sweep = [&](const fs::path& dir, bool descend, auto& self) -> void {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::file_status st = it->symlink_status(ec);
+      if (ec) continue;
+      if (fs::is_directory(st)) {
+        if (descend) self(it->path(), false, self);
+        continue;
+      }
+      if (!fs::is_regular_file(st) || !isTemporaryName(it->path().filename().string())) continue;
+      const auto changed = fs::last_write_time(it->path(), ec);
+      if (ec || now - changed < minAge) continue;
+      if (fs::remove(it->path(), ec)) {
+        ++removed;
+        log::info("Files: removed '{}', left by a save that did not finish", it->path().string());
+      }
+    }
+  };
+  sweep(folder, true, sweep);
+  return removed;
 }
 
 bool writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {

@@ -2,6 +2,7 @@
 // The data folder and safe file names. Everything the game writes lives under the data folder
 // (XDG data home + "crankset", or the --data-dir option). Every file operation that takes a
 // name from code or content goes through safePath, so a name can never leave its folder.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,13 +21,22 @@ void setDataDir(std::filesystem::path dir);
 bool isSafeFileName(std::string_view name);
 /// `folder / name` when the name is safe and the result lies inside `folder`; otherwise nothing.
 std::optional<std::filesystem::path> safePath(const std::filesystem::path& folder, std::string_view name);
-/// A subfolder of the data folder (made when missing); nothing when the name is unsafe or the
-/// folder cannot be made.
+/// Whether `folder` lies inside `root` with every folder on the way resolved (symbolic links
+/// followed): a link that leads out of `root` is caught even when the folder does not exist yet.
+bool isInside(const std::filesystem::path& root, const std::filesystem::path& folder);
+/// A subfolder of the data folder (made when missing); nothing when the name is unsafe, the
+/// folder cannot be made, or it resolves outside the data folder (logged as a warning).
 std::optional<std::filesystem::path> dataSubdir(std::string_view name);
 
 /// Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed to disk,
 /// then renamed over the target. On failure the old file is untouched and `error` says why.
 bool writeAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
+/// Whether `name` is a temporary of writeAtomic: "<target>.tmp-" and eight hex digits.
+bool isTemporaryName(std::string_view name);
+/// Deletes writeAtomic's temporaries in `folder` (and its direct subfolders, links not
+/// followed) last changed at least `minAge` ago: what a save killed mid-write left behind. A
+/// younger one may belong to a save running in another process. Returns how many went.
+int removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds minAge);
 /// Reads a whole file; nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> readAll(const std::filesystem::path& path, std::string* error = nullptr);
 

@@ -2,7 +2,8 @@
 // The image file store for painted bikes: PNG (or JPEG) files in the "Texture2dSaved" folder of
 // the data folder.
 //
-// Every name given here must be a plain file name ("userBike3", "pic.jpg"): no '/', '\\' or NUL,
+// The folder must resolve inside the data folder: a folder that is a link leading elsewhere is
+// refused for reads and writes (with a warning). Every name given here must be a plain file name ("userBike3", "pic.jpg"): no '/', '\\' or NUL,
 // not empty, not "." or "..". Any other name is refused: Save reports failure, Get returns
 // nothing and Remove does nothing, so no name can reach outside the folder. Saving writes a
 // temporary file beside the target, flushes it and renames it over the target, so a failed or
@@ -21,6 +22,11 @@ enum class Texture2DSaverType { PNG = 0, JPG = 1 };
 
 class Texture2DSaver {
  public:
+  /// Files larger than this, or images claiming a side beyond kMaxSide, are refused before
+  /// their body is read or decoded (a painting is 512 x 512, well under 2 MiB even as PNG).
+  static constexpr uint64_t kMaxFileBytes = uint64_t(8) << 20;
+  static constexpr int kMaxSide = 4096;
+
   /// The folder path (data folder + "/Texture2dSaved/"), with a trailing separator.
   static std::string Folder();
   /// ".jpg" for JPG, else ".png".
@@ -38,7 +44,9 @@ class Texture2DSaver {
   /// Deletes the file when it exists.
   static void Remove(std::string_view filename);
   /// A new texture decoded from the file (the image's own size), or nothing when the file is
-  /// missing, unreadable or not a decodable image (logged as a warning).
+  /// missing, or (logged as a warning) when a folder, link, FIFO or device stands in its place,
+  /// it is too large, unreadable or not a decodable image, or the folder leads outside the data
+  /// folder.
   static std::shared_ptr<engine::Texture> Get(std::string_view filename);
   /// Get for several names at once, the files read and decoded in parallel; entry i belongs to
   /// names[i]. Warnings are logged on the calling thread.

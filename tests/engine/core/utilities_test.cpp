@@ -102,3 +102,33 @@ TEST(Math, ColourParsingAndHex) {
 }
 
 }  // namespace
+
+namespace engine {
+namespace {
+
+TEST(Files, StaleTemporariesOfOurNamingAreRemovedAtStart) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("crankset-stale-" + newGuid());
+  fs::create_directories(dir / "Texture2dSaved");
+  auto touch = [](const fs::path& p, bool old) {
+    std::ofstream(p) << "x";
+    if (old) fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  touch(dir / "Texture2dSaved" / "userBike3.png.tmp-0a1b2c3d", true);  // a killed save's
+  touch(dir / "prefs.sqlite.tmp-deadbeef", true);
+  touch(dir / "Texture2dSaved" / "userBike4.png.tmp-12345678", false);  // a save running now
+  touch(dir / "Texture2dSaved" / "userBike3.png", true);
+  touch(dir / "notes.tmp-xyz", true);                                    // not our naming
+  fs::create_directories(dir / "a" / "b");
+  touch(dir / "a" / "b" / "deep.tmp-0a1b2c3d", true);  // only one level down is ours
+  EXPECT_EQ(files::removeStaleTemporaries(dir, std::chrono::minutes(1)), 2);
+  EXPECT_FALSE(fs::exists(dir / "Texture2dSaved" / "userBike3.png.tmp-0a1b2c3d"));
+  EXPECT_TRUE(fs::exists(dir / "Texture2dSaved" / "userBike4.png.tmp-12345678"));
+  EXPECT_TRUE(fs::exists(dir / "Texture2dSaved" / "userBike3.png"));
+  EXPECT_TRUE(fs::exists(dir / "notes.tmp-xyz"));
+  EXPECT_TRUE(fs::exists(dir / "a" / "b" / "deep.tmp-0a1b2c3d"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace engine

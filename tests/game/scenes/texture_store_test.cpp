@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -140,6 +144,90 @@ TEST_F(TextureStore, ThePlayersRaceBikeShowsItsSavedPaintingOrNone) {
     engine::Color expected = id == 3 ? engine::toColor({0, 200, 0, 255}) : engine::Color{1, 1, 1, 0};
     EXPECT_EQ(tex->t2d->getPixel(100, 100), expected) << id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What stands where a painting should be: each is refused with one warning, before its body is
+// read (a sparse gigabyte costs nothing).
+TEST_F(TextureStore, AnythingButASmallImageFileInAPaintingsPlaceIsRefusedWithAWarning) {
+  fs::path folder = Texture2DSaver::Folder();
+  fs::create_directories(folder);
+  auto png = engine::encodePng(*painted(512, {200, 100, 50, 255}));
+  writeBytes(dir_ / "elsewhere.png", png);
+  // A PNG header claiming 100000 x 100000 pixels on a small file.
+  std::vector<uint8_t> bigHeader(png.begin(), png.end());
+  for (int at : {16, 20}) {
+    bigHeader[size_t(at)] = 0;
+    bigHeader[size_t(at) + 1] = 0x01;
+    bigHeader[size_t(at) + 2] = 0x86;
+    bigHeader[size_t(at) + 3] = 0xA0;
+  }
+  struct Case {
+    const char* what;
+    std::function<bool(const fs::path&)> make;  // false: cannot be made here (skipped)
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "a folder"},
+      {"a link to a good image", [&](const fs::path& p) { fs::create_symlink(dir_ / "elsewhere.png", p); return true; },
+       "a symbolic link"},
+      {"a link to nowhere", [](const fs::path& p) { fs::create_symlink("/nonexistent/x.png", p); return true; },
+       "a symbolic link"},
+      {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, "a FIFO"},
+      {"a device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; },
+       "a device"},
+      {"a sparse gigabyte",
+       [](const fs::path& p) {
+         std::ofstream(p).close();
+         fs::resize_file(p, uint64_t(1) << 30);
+         return true;
+       },
+       "bytes, more than"},
+      {"a header claiming a huge image", [&](const fs::path& p) { writeBytes(p, bigHeader); return true; },
+       "claims 100000x100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path place = folder / "userBike1.png";
+    fs::remove_all(place);
+    if (!c.make(place)) continue;  // a device node needs root
+    engine::log::Capture capture;
+    engine::Texture t2d(512, 512);
+    loadPaintTexture(t2d, "userBike1");
+    EXPECT_EQ(t2d.getPixel(3, 3), (engine::Color{1, 1, 1, 0}));
+    EXPECT_EQ(capture.count(engine::log::Level::Warning), 1);
+    EXPECT_TRUE(capture.contains(c.says)) << (capture.lines().empty() ? "" : capture.lines()[0].text);
+    EXPECT_EQ(Texture2DSaver::GetAll({"userBike1"})[0], nullptr);
+  }
+  fs::remove_all(folder / "userBike1.png");
+}
+
+TEST_F(TextureStore, APaintingsFolderLinkedOutsideTheDataFolderIsRefused) {
+  const fs::path outside = dir_.parent_path() / (dir_.filename().string() + "-outside");
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  auto t = painted(512, {1, 2, 3, 255});
+  writeBytes(outside / "userBike2.png", engine::encodePng(*t));
+  fs::remove_all(Texture2DSaver::Folder());
+  fs::create_directory_symlink(outside, dir_ / "Texture2dSaved");
+  engine::log::Capture capture;
+  EXPECT_FALSE(Texture2DSaver::Get("userBike2"));
+  EXPECT_FALSE(Texture2DSaver::Save(*t, "userBike3"));
+  Texture2DSaver::Remove("userBike2");
+  EXPECT_TRUE(fs::exists(outside / "userBike2.png"));
+  EXPECT_FALSE(fs::exists(outside / "userBike3.png"));
+  EXPECT_EQ(capture.count(engine::log::Level::Warning), 3);
+  EXPECT_TRUE(capture.contains("leads outside the data folder"));
+  // A link that stays inside the data folder is fine.
+  fs::remove(dir_ / "Texture2dSaved");
+  fs::create_directories(dir_ / "real");
+  fs::create_directory_symlink(dir_ / "real", dir_ / "Texture2dSaved");
+  EXPECT_TRUE(Texture2DSaver::Save(*t, "userBike3"));
+  EXPECT_TRUE(fs::exists(dir_ / "real" / "userBike3.png"));
+  fs::remove_all(outside);
 }
 
 }  // namespace
