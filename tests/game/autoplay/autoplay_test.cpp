@@ -29,8 +29,9 @@ TEST_F(HeadlessRun, AutoplayGoesRoomRaceRoomGarageRoomRaceAndQuits) {
   EXPECT_EQ(report["owned"], "1000000");
   EXPECT_GT(report["save"]["money"].get<int>(), 0);
   EXPECT_EQ(report["save"]["ifShowRaceBtn"], 1);
+  engine::log::Capture capture;
   auto painting = Pelmar::Texture2DSaver::Get("userBike0");
-  ASSERT_TRUE(painting);
+  ASSERT_TRUE(painting) << (capture.lines().empty() ? "no warning" : capture.lines()[0].text);
   int painted = 0;
   for (auto p : painting->pixels32()) painted += p.a > 0;
   EXPECT_GT(painted, 1000);

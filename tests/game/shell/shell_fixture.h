@@ -3,6 +3,8 @@
 // scenes the controller loads.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "engine/core/core.h"
@@ -13,8 +15,9 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // The process id keeps apart runs of the same test from several checkouts at once.
     dir_ = std::filesystem::temp_directory_path() / "crankset-shell-tests" /
-           (std::string(info->test_suite_name()) + "." + info->name());
+           (std::string(info->test_suite_name()) + "." + info->name() + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     engine::files::setDataDir(dir_);
@@ -23,7 +26,11 @@ class ShellTest : public ::testing::Test {
     engine::Prefs::open(dir_ / "prefs.sqlite");
     for (int i = 1; i <= 3; ++i) rt_->registerScene(i, {"scene" + std::to_string(i), [] {}});
   }
-  void TearDown() override { rt_.reset(); }
+  void TearDown() override {
+    rt_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
 
   /// A boot object with the controller and its catalogue, woken and started (the save check ran).
   GameCtr* boot() {
