@@ -53,4 +53,10 @@ bool saveScreenshot(const std::filesystem::path& path, std::string* error = null
 /// The GL version and renderer text, for logs and reports ("" when closed).
 std::string glDescription();
 
+/// Puts text on the system clipboard. Without a window (headless, tests) the process keeps it,
+/// so clipboardText() still reads it back.
+void setClipboardText(const std::string& text);
+/// The clipboard's text ("" when empty).
+std::string clipboardText();
+
 }  // namespace engine::platform

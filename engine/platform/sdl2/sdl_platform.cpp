@@ -280,6 +280,28 @@ bool saveScreenshot(const std::filesystem::path& path, std::string* error) {
   return true;
 }
 
+namespace {
+std::string& processClipboard() {
+  static std::string text;
+  return text;
+}
+}  // namespace
+
+void setClipboardText(const std::string& text) {
+  processClipboard() = text;
+  if (g.window) SDL_SetClipboardText(text.c_str());
+}
+
+std::string clipboardText() {
+  if (g.window && SDL_HasClipboardText()) {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+  }
+  return processClipboard();
+}
+
 std::string glDescription() {
   if (!g.context) return {};
   return fmt::format("{} ({})", reinterpret_cast<const char*>(glGetString(GL_VERSION)),

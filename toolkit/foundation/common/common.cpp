@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 
@@ -103,6 +104,11 @@ std::vector<std::string> CommonPelmar::GetFiles(const std::string& sourceFolder,
 }
 
 float CommonPelmar::MaxWide(float x, float maxWide) { return std::clamp(x, -maxWide / 2, maxWide / 2); }
+
+Vec3 CommonPelmar::RandomNavMeshPosition() {
+  const NavMeshTriangulation mesh = NavMesh::calculateTriangulation();
+  return RandomTriangulationPosition(mesh.vertices, mesh.indices);
+}
 
 Vec3 CommonPelmar::RandomTriangulationPosition(std::span<const Vec3> vertices, std::span<const int> indices) {
   if (indices.size() < 3) return vec3::zero;

@@ -76,6 +76,9 @@ class CommonPelmar {
   /// `x` clamped to [-maxWide / 2, maxWide / 2].
   static float MaxWide(float x, float maxWide = 1);
 
+  /// A random point on the navigation mesh: RandomTriangulationPosition of its triangulation.
+  /// The zero vector when there is no navigation mesh.
+  static engine::Vec3 RandomNavMeshPosition();
   /// A random point of a triangulation: s = random integer in [0, index count - 3), the vertices
   /// of index entries s, s + 1, s + 2 (three consecutive entries, never starting at one of the
   /// last three) as p, q, r, then u and v drawn in 0..1: lerp(lerp(p, q, u), r, v). The zero
