@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
+#include "engine/render/camera.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -177,6 +178,22 @@ TEST(AudioNullMixer, SpatialVoiceFadesWithDistanceAndPansToItsSide) {
   audio::Wav w = c.finish();
   EXPECT_NEAR(left(w, kFrameSamples + 10), 0, 1e-3);
   EXPECT_NEAR(right(w, kFrameSamples + 10), 0.25, 2e-3) << "minDistance 1 / distance 4";
+}
+
+TEST(AudioNullMixer, WithoutAListenerTheMainCameraHears) {
+  Capture c(audio::Mixer::Null);
+  GameObject* cam = GameObject::create("Main Camera");
+  cam->setTag(Camera::kMainTag);
+  cam->add<Camera>();
+  cam->transform()->setPosition({0, 0, -2});
+  GameObject* other = GameObject::create("other camera");
+  other->add<Camera>();
+  other->transform()->setPosition({50, 0, 0});
+  audio::playClipAtPoint(flatClip(400, 1.0f), {-2, 0, -2});  // 2 m to the main camera's left
+  c.frames(1);
+  audio::Wav w = c.finish();
+  EXPECT_NEAR(left(w, 10), 0.5, 2e-3);
+  EXPECT_NEAR(right(w, 10), 0, 1e-3);
 }
 
 TEST(AudioNullMixer, PitchPlaysFasterAndMasterVolumeScalesEverything) {
