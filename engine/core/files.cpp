@@ -167,6 +167,40 @@ bool writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::stri
   return true;
 }
 
+bool RotatingFile::open(const fs::path& path, bool append, uint64_t limit) {
+  close();
+  path_ = path;
+  limit_ = limit;
+  file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
+  if (!file_) return false;
+  std::error_code ec;
+  size_ = append ? fs::file_size(path, ec) : 0;
+  if (ec) size_ = 0;
+  return true;
+}
+
+void RotatingFile::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool RotatingFile::write(std::string_view text) {
+  if (!file_) return false;
+  if (size_ > 0 && size_ + text.size() > limit_) {
+    std::fclose(file_);
+    fs::path kept = path_;
+    kept += ".1";
+    std::error_code ec;
+    fs::rename(path_, kept, ec);
+    file_ = std::fopen(path_.c_str(), ec ? "ab" : "wb");
+    if (!file_) return false;
+    size_ = ec ? fs::file_size(path_, ec) : 0;
+  }
+  const bool ok = std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
+  size_ += text.size();
+  return ok;
+}
+
 std::optional<std::vector<uint8_t>> readAll(const fs::path& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

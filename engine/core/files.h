@@ -4,6 +4,7 @@
 // name from code or content goes through safePath, so a name can never leave its folder.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -37,6 +38,29 @@ bool isTemporaryName(std::string_view name);
 /// followed) last changed at least `minAge` ago: what a save killed mid-write left behind. A
 /// younger one may belong to a save running in another process. Returns how many went.
 int removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds minAge);
+/// A text file that never grows past a size limit: a write that would pass it first renames
+/// the file to "<name>.1" (replacing the generation kept before) and starts the file afresh,
+/// so at most twice the limit is kept. Flushed after every write. Not thread-safe.
+class RotatingFile {
+ public:
+  static constexpr uint64_t kDefaultLimit = uint64_t(2) << 20;  // 2 MiB
+  RotatingFile() = default;
+  RotatingFile(const RotatingFile&) = delete;
+  ~RotatingFile() { close(); }
+  /// Opens `path`, appending (append) or starting empty; false when it cannot be opened.
+  bool open(const std::filesystem::path& path, bool append, uint64_t limit = kDefaultLimit);
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+  /// Writes `text` whole; false when the write failed (the file stays open).
+  bool write(std::string_view text);
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  uint64_t size_ = 0, limit_ = kDefaultLimit;
+};
+
 /// Reads a whole file; nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> readAll(const std::filesystem::path& path, std::string* error = nullptr);
 

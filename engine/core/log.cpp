@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/core/files.h"
+
 namespace engine::log {
 
 namespace {
 struct State {
   std::mutex mutex;
-  FILE* file = nullptr;
+  files::RotatingFile file;
   bool toStderr = true;
   Counts counts;
   Capture* capture = nullptr;
@@ -46,10 +48,7 @@ void write(Level level, std::string_view text) {
   }
   if (s.capture) s.capture->lines_.push_back({level, std::string(text)});
   if (s.toStderr) std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
-  if (s.file) {
-    std::fprintf(s.file, "%s%.*s\n", prefix(level), int(text.size()), text.data());
-    std::fflush(s.file);
-  }
+  if (s.file.isOpen()) s.file.write(fmt::format("{}{}\n", prefix(level), text));
 }
 
 Counts counts() {
@@ -62,19 +61,16 @@ void resetCounts() {
   state().counts = {};
 }
 
-bool openFile(const std::string& path) {
+bool openFile(const std::string& path, uint64_t maxBytes) {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.file) std::fclose(s.file);
-  s.file = std::fopen(path.c_str(), "a");
-  return s.file != nullptr;
+  return s.file.open(path, true, maxBytes);
 }
 
 void closeFile() {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.file) std::fclose(s.file);
-  s.file = nullptr;
+  s.file.close();
 }
 
 void setStderrEnabled(bool enabled) {

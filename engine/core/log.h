@@ -1,6 +1,7 @@
 #pragma once
 // The debug log: info, warning and error lines to stderr and to the log file in the data
 // folder. Text is kept as written (colour tags included); formats use fmt's "{0}" style.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,9 @@ struct Counts {
 Counts counts();
 void resetCounts();
 
-/// Opens (appends to) the log file; lines also keep going to stderr unless muted.
-bool openFile(const std::string& path);
+/// Opens (appends to) the log file; lines also keep going to stderr unless muted. Past
+/// `maxBytes` the file is renamed to "<path>.1" (one generation kept) and started afresh.
+bool openFile(const std::string& path, uint64_t maxBytes = uint64_t(2) << 20);
 void closeFile();
 /// Stops copying lines to stderr (tests, benchmarks).
 void setStderrEnabled(bool enabled);

@@ -20,27 +20,26 @@ fs::path& sinkFolderSetting() {
   static fs::path folder;
   return folder;
 }
+uint64_t& sinkLimitSetting() {
+  static uint64_t limit = files::RotatingFile::kDefaultLimit;
+  return limit;
+}
 
 class Sink {
  public:
   explicit Sink(const char* fileName) : fileName_(fileName) {}
-  ~Sink() {
-    if (file_) std::fclose(file_);
-  }
   Sink(const Sink&) = delete;
 
   void write(std::string_view call, json fields) {
     fields["frame"] = Time::frameCount();
     fields["call"] = call;
-    if (!file_ && !failed_) {
+    if (!file_.isOpen() && !failed_) {
       const fs::path& folder = sinkFolderSetting().empty() ? files::dataDir() : sinkFolderSetting();
       path_ = folder / fileName_;
-      file_ = std::fopen(path_.c_str(), "wb");
-      if (!file_) fail();
+      if (!file_.open(path_, false, sinkLimitSetting())) fail();
     }
-    if (!file_) return;
-    const std::string line = fields.dump() + "\n";
-    if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) == EOF) fail();
+    if (!file_.isOpen()) return;
+    if (!file_.write(fields.dump(-1, ' ', false, json::error_handler_t::replace) + "\n")) fail();
   }
 
  private:
@@ -48,13 +47,12 @@ class Sink {
     // Once per sink: a full disk must not flood the log, and the call itself goes on.
     if (!failed_) log::warning("SDK stand-in: cannot write '{}'; its calls are no longer recorded", path_.string());
     failed_ = true;
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    file_.close();
   }
 
   const char* fileName_;
   fs::path path_;
-  std::FILE* file_ = nullptr;
+  files::RotatingFile file_;
   bool failed_ = false;
 };
 
@@ -128,6 +126,7 @@ SdkService& sdk() { return Runtime::current().service<SdkService>(); }
 }  // namespace
 
 void setSinkFolder(std::filesystem::path folder) { sinkFolderSetting() = std::move(folder); }
+void setSinkLimit(uint64_t bytes) { sinkLimitSetting() = bytes; }
 
 namespace analytics {
 

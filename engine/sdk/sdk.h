@@ -4,7 +4,8 @@
 // one JSON object per line to a sink file in the sink folder (by default the data folder):
 // "analytics.jsonl", "social.jsonl", "ads.jsonl" and "review.jsonl". The files start empty
 // with each runtime and are flushed after every line, so a run's calls can be read back even
-// after a crash. A sink that cannot be written is logged once; the calls still work.
+// after a crash. A sink that cannot be written is logged once; the calls still work. A sink
+// past its size limit (2 MiB) is renamed to "<name>.1" (one generation kept) and starts afresh.
 //
 // Every line carries "frame" (Time::frameCount() when the call arrived) and "call".
 // Callbacks and asynchronous results are delivered on the main thread at the begin of a later
@@ -28,6 +29,8 @@ namespace engine::sdk {
 /// Where the sink files go from now on (tests); empty = the data folder. Files already open
 /// stay where they are until the next runtime.
 void setSinkFolder(std::filesystem::path folder);
+/// The size limit of each sink file opened from now on (tests).
+void setSinkLimit(uint64_t bytes);
 
 namespace analytics {
 void initialize();

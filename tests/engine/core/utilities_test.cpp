@@ -132,3 +132,37 @@ TEST(Files, StaleTemporariesOfOurNamingAreRemovedAtStart) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(Files, TheLogFileRotatesPastItsLimitKeepingOneGeneration) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("crankset-log-" + newGuid());
+  fs::create_directories(dir);
+  const fs::path logFile = dir / "crankset.log";
+  std::ofstream(logFile) << "from an earlier run\n";  // appended to, and counted
+  log::setStderrEnabled(false);
+  ASSERT_TRUE(log::openFile(logFile.string(), 1000));
+  for (int i = 0; i < 200; ++i) log::info("line {:03}", i);
+  log::closeFile();
+  log::setStderrEnabled(true);
+  EXPECT_LE(fs::file_size(logFile), 1000u);
+  EXPECT_LE(fs::file_size(dir / "crankset.log.1"), 1000u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  std::ifstream in(logFile);
+  std::string first;
+  std::getline(in, first);
+  std::string line, last = first;
+  while (std::getline(in, line)) last = line;
+  EXPECT_EQ(last, "line 199");
+  // Nothing lost at the seam: the kept generation ends right before the file begins.
+  std::ifstream kept(dir / "crankset.log.1");
+  std::string keptLast;
+  while (std::getline(kept, line)) keptLast = line;
+  EXPECT_EQ(std::stoi(keptLast.substr(5)) + 1, std::stoi(first.substr(5)));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace engine

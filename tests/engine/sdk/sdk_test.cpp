@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -175,6 +176,39 @@ TEST_F(SdkTest, AnUnwritableSinkIsLoggedOnceAndCallsGoOn) {
   EXPECT_EQ(capture.count(log::Level::Warning), 1);
   EXPECT_EQ(analytics::designEvents().size(), 2u);
   log::setStderrEnabled(true);
+}
+
+}  // namespace
+}  // namespace engine::sdk
+
+namespace engine::sdk {
+namespace {
+
+// A long run keeps at most the sink and one older generation, each under the limit.
+TEST(SdkSink, ASinkPastItsLimitRotatesKeepingOneGeneration) {
+  const fs::path folder = files::dataDir() / ("sdk-rotate-" + newGuid());
+  fs::create_directories(folder);
+  setSinkFolder(folder);
+  setSinkLimit(4096);
+  {
+    Runtime rt;
+    for (int i = 0; i < 1000; ++i) analytics::designEvent("finished_race", float(i));
+  }
+  setSinkLimit(files::RotatingFile::kDefaultLimit);
+  setSinkFolder({});
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+    EXPECT_LE(fs::file_size(e.path()), 4096u) << e.path();
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"analytics.jsonl", "analytics.jsonl.1"}));
+  // The newest line is in the sink, the lines just before it in the kept generation.
+  std::ifstream in(folder / "analytics.jsonl");
+  std::string line, last;
+  while (std::getline(in, line)) last = line;
+  EXPECT_EQ(json::parse(last)["value"], 999.0);
+  fs::remove_all(folder);
 }
 
 }  // namespace
