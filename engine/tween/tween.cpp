@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -34,60 +35,71 @@ enum Flag : uint16_t {
   kOffset = 1 << 4,
   kFullTurn = 1 << 5,
   kHasTarget = 1 << 6,
-  kTargetIsTransform = 1 << 7,
-  kHasOwner = 1 << 8,
-  kOnStarted = 1 << 9,
-  kOnStepped = 1 << 10,
-  kOnFinished = 1 << 11,
-  kJoined = 1 << 12,   // in the pass: its base is a clock time (or, paused, a play time)
-  kRepeats = 1 << 13,  // plays more than once
-  kScalar = 1 << 14,   // a single float: the ends live in the Step
-  kDelayed = 1 << 15,  // given a delay: Cold::delay holds it
+  kHasOwner = 1 << 7,
+  kOnStepped = 1 << 8,
+  kJoined = 1 << 9,      // in the pass: its base is a clock time (or, paused, a play time)
+  kRepeats = 1 << 10,    // plays more than once
+  kScalar = 1 << 11,     // a single float: the ends live in the Step
+  kReadInHead = 1 << 12, // not joined yet, and its getter sits in the Step's first 16 bytes
+  kExtra = 1 << 13,      // has an Extra record
 };
 
 // What the frame pass reads for every tween, kept small and dense in creation order so the
-// pass streams through memory. Everything else lives in the tween's Cold record.
+// pass streams through memory. Everything rare lives in the tween's Extra record, if any.
 struct Step {
   // Joined and playing: the clock (scaled or real) at which its first play begins, so its play
   // time is clock - base with nothing stored per step. Joined and paused: that play time
-  // (negative while in the delay). Not yet joined: its delay.
+  // (negative while in the delay). Before it joins, these first 16 bytes are free for its
+  // getter (kReadInHead): it joins and starts in the same pass, after which it is not needed.
   double base = 0;
-  // A float field: the float. A float through a setter: its Writer in the chunk's array.
-  void* dest = nullptr;
+  float inverseDuration = 0;  // 1 / duration, 0 for a zero-length tween; set when it joins
+  float from = 0;             // scalar tweens only; the others keep their ends in Extra
+  detail::AnyFn write = nullptr;  // the setter of a value tween (WriteFloatBeside / WriteValueBeside)
+  // A float field: the float*. A value tween: the setter's captures, or the Writer* of a
+  // setter kept in Extra.
+  detail::Capture dest{};
   float duration = 0;
-  float inverseDuration = 0;  // 1 / duration, 0 for a zero-length tween
-  float from = 0, to = 0;     // scalar tweens only; the others keep their ends in Cold
+  float to = 0;
   uint32_t slot = 0;
   uint16_t flags = 0;
   Kind kind = Kind::Float;
   Ease ease = kDefaultEase;
 };
-static_assert(sizeof(Step) == 40, "the pass is memory bound: keep Step small");
+static_assert(sizeof(Step) == 48, "the pass is memory bound: keep Step small");
 
-enum class Where : uint8_t { Free, Pending, Running };
+// A getter as it sits in the head of a Step.
+struct HeadReader {
+  detail::ReadBeside read;
+  detail::Capture capture;
+  void operator()(Value& out) { read(&capture, out); }
+};
+static_assert(sizeof(HeadReader) == 16);
 
 // Where a slot's Step is and which tween holds it: what a handle check and a move read.
 struct SlotInfo {
   uint32_t generation = 1;
-  uint32_t at : 30 = 0;  // position of the Step in the running list or the pending list
-  Where where : 2 = Where::Free;
+  uint32_t at = 0;     // in the list: position of its Step; free: the next free slot
+  uint32_t extra = 0;  // 1 + index of its Extra record; 0: none; kFree: the slot is free
 };
+static_assert(sizeof(SlotInfo) == 12);
 
-// What only starts, ends, callbacks and kills touch. Making a tween writes none of it but the
-// callables it is given: each field is set when it is first used, and flags say which hold
-// something (plays and repeat: kRepeats; delay: kDelayed; target and owner: kHasTarget and
-// kHasOwner; shape: whenever the ease is set). Cold records live in fixed chunks that never
-// move, so a callback or setter that makes new tweens (and grows the pool) cannot pull its
-// own storage out from under the call.
-struct Cold {
+// What only some tweens need. Made on first use of a setting that needs it (callbacks,
+// repeats, a delay, an owner or target, an ease shape, a getter or setter too large to sit in
+// the Step, the ends of tweens of more than one float); a tween without one reads as having
+// the defaults below. Records live in blocks that never move, so a callback that makes new
+// tweens (and grows the pool) cannot pull its own storage out from under the call.
+struct Extra {
   int32_t plays = 1;  // kEndless: for ever
   Repeat repeat = Repeat::Restart;
+  bool targetIsTransform = false;
   float delay = 0;
   float shape = std::numeric_limits<float>::quiet_NaN();
-  detail::Reader reader;  // value kinds only
-  Value from{}, to{};     // all but scalar tweens
   engine::detail::Handle target, owner;
+  Value from{}, to{};     // all but scalar tweens
+  detail::Reader reader;  // a getter not kept in the Step
+  detail::Writer writer;  // a setter not kept in the Step
   Callback started, stepped, finished;
+  uint32_t nextFree = 0;  // 1 + index of the next free record; 0: none
 };
 
 // Frame times arrive as floats: 0.1f added up ten times is not quite 1, and 0.3f is a little
@@ -98,18 +110,20 @@ constexpr double kTimeEpsilon = 1e-6;
 // ahead, and the setter or field each Step points to half as far ahead.
 constexpr size_t kPrefetchAhead = 32;
 
-constexpr uint32_t kChunkBits = 10;
-constexpr uint32_t kChunkSize = 1u << kChunkBits;
-constexpr uint32_t kAtMask = (1u << 30) - 1;  // 2^30 live tweens would take over 300 GB
-struct Chunk {
-  SlotInfo info[kChunkSize];
-  Cold cold[kChunkSize];
+constexpr uint32_t kBlockBits = 10;
+constexpr uint32_t kBlockSize = 1u << kBlockBits;
+constexpr uint32_t kExtraBlockBits = 6;
+constexpr uint32_t kExtraBlockSize = 1u << kExtraBlockBits;
+constexpr uint32_t kFree = ~0u;
+constexpr uint32_t kNoSlot = ~0u;
+struct StepBlock {
+  Step step[kBlockSize];
 };
-// The setters of value tweens sit in blocks of their own, apart from the Cold records, since
-// the pass calls one per tween and should stream through them rather than stride over Cold.
-// Slots are handed out in the order they were freed, so tweens made together sit together.
-struct WriterChunk {
-  detail::Writer writer[kChunkSize];
+struct SlotBlock {
+  SlotInfo info[kBlockSize];
+};
+struct ExtraBlock {
+  Extra extra[kExtraBlockSize];
 };
 
 int componentCount(Kind k) {
@@ -139,6 +153,32 @@ void setVec3(Value& v, Vec3 x) { v.f[0] = x.x, v.f[1] = x.y, v.f[2] = x.z, v.f[3
 Quat quatOf(const Value& v) { return Quat(v.f[3], v.f[0], v.f[1], v.f[2]); }
 void setQuat(Value& v, Quat q) { v.f[0] = q.x, v.f[1] = q.y, v.f[2] = q.z, v.f[3] = q.w; }
 
+float* fieldOf(const Step& s) {
+  float* f;
+  std::memcpy(&f, s.dest.bytes, sizeof f);
+  return f;
+}
+
+void writeFloat(Step& s, float v) {
+  if (s.kind == Kind::FloatField)
+    *fieldOf(s) = v;
+  else
+    reinterpret_cast<detail::WriteFloatBeside>(s.write)(&s.dest, v);
+}
+
+// Setters kept in Extra: the Step's bytes hold a pointer to the Writer.
+detail::Writer& boxedWriter(detail::Capture* c) {
+  detail::Writer* w;
+  std::memcpy(&w, c->bytes, sizeof w);
+  return *w;
+}
+void writeFloatBoxed(detail::Capture* c, float v) {
+  Value out;
+  out.f[0] = v;
+  boxedWriter(c)(out);
+}
+void writeValueBoxed(detail::Capture* c, const Value& v) { boxedWriter(c)(v); }
+
 // Angle difference folded into (-180, 180].
 float shortestDelta(float from, float to) {
   float d = std::fmod(to - from, 360.0f);
@@ -151,6 +191,10 @@ float shortestDelta(float from, float to) {
 // when exactly kAlive, kStarted and kScalar of these are set.
 constexpr uint16_t kSlowPathFlags = kAlive | kStarted | kPaused | kHasTarget | kHasOwner | kOnStepped | kRepeats | kScalar;
 constexpr uint16_t kShortPath = kAlive | kStarted | kScalar;
+// A plain tween (a float with no Extra record: no callbacks, delay, repeats or owner) joins
+// and finishes on paths of their own, the two things every tween does once.
+constexpr uint16_t kPlainMask = kSlowPathFlags | kJoined | kExtra;
+constexpr uint16_t kPlainJoining = kAlive | kScalar;
 
 int32_t lerpInt(int32_t a, int32_t b, float e) {
   double x = double(a) * (1.0 - e) + double(b) * e;
@@ -161,57 +205,58 @@ class TweenSystem final : public Service {
  public:
   static TweenSystem* active;
 
-  TweenSystem() { active = this; }
+  TweenSystem() : frame_(Time::frameCount()) { active = this; }
   ~TweenSystem() override {
     if (active == this) active = nullptr;
   }
 
+  void onFrameBegin() override { frame_ = Time::frameCount(); }
   void onAfterUpdate() override { update(Time::deltaTime(), Time::unscaledDeltaTime(), Time::frameCount()); }
 
-  // Makes a tween; it waits in the pending list until the pass after the frame it was made in.
+  // Makes a tween at the end of the list; it joins the pass after the frame it was made in.
   // `field` is the float of a FloatField tween.
   Tween make(Kind kind, float seconds, const Value& end, float* field = nullptr) {
-    uint32_t slot;
-    if (!free_.empty()) {
-      slot = free_.back();
-      free_.pop_back();
-    } else {
-      if ((slotCount_ & (kChunkSize - 1)) == 0) {
-        chunks_.push_back(std::make_unique<Chunk>());
-        writerChunks_.push_back(std::make_unique<WriterChunk>());
-      }
-      slot = slotCount_++;
-    }
+    uint32_t slot = takeSlot();
     SlotInfo& info = infoOf(slot);
-    info.at = uint32_t(pending_.size()) & kAtMask;
-    info.where = Where::Pending;
+    const uint32_t pos = positionOf(size_++);
+    info.at = pos;
+    info.extra = 0;
+    if (((pos - blocksStart_) >> kBlockBits) == stepBlocks_.size()) stepBlocks_.push_back(std::make_unique<StepBlock>());
     // Filled in place: a Step built aside and copied in costs a stalled wide load.
-    Step& s = pending_.emplace_back();
+    Step& s = stepAt(pos);
+    // Making tweens in a row writes Steps in a row: ask for the lines ahead before the stores.
+    if (((pos - blocksStart_) & (kBlockSize - 1)) + 4 < kBlockSize) __builtin_prefetch(&s + 4, 1);
+    s.base = 0;
+    s.inverseDuration = 0;
+    s.from = 0;
+    s.write = nullptr;
     s.duration = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-    s.inverseDuration = s.duration > 0 ? 1 / s.duration : 0;
+    s.to = 0;
     s.slot = slot;
     s.kind = kind;
+    s.ease = kDefaultEase;
     s.flags = kAlive;
+    std::memcpy(s.dest.bytes, &field, sizeof field);
     if (kind == Kind::Float || kind == Kind::FloatField) {
       s.flags |= kScalar;
       s.to = end.f[0];
-      s.dest = kind == Kind::Float ? static_cast<void*>(&writerOf(slot)) : field;
     } else {
-      cold(slot).to = end;
+      extraFor(slot).to = end;
     }
-    pendingFrames_.push_back(Runtime::exists() ? Time::frameCount() : 0);
+    if (pendingRuns_.empty() || pendingRuns_.back().frame != frame_) pendingRuns_.push_back({frame_, 0});
+    ++pendingRuns_.back().count;
+    ++pending_;
     ++live_;
     return Access::make(slot, info.generation);
   }
 
-  // The Step of a live tween, or null. Pending Steps move when the pending list grows, so
-  // the pointer is good only until the next tween is made (or any user code runs).
+  // The Step of a live tween, or null. Steps move down the list in the pass, so the pointer
+  // is good only until the next pass.
   Step* find(const Tween& t) {
     uint32_t slot = Access::index(t);
     if (Access::generation(t) == 0 || slot >= slotCount_) return nullptr;
     return infoOf(slot).generation == Access::generation(t) ? stepOf(slot) : nullptr;
   }
-  Cold& coldOf(const Tween& t) { return cold(Access::index(t)); }
 
   // Tweens made before frame `frame` began join this pass; those made during it wait for the
   // next one, so they count only time that passes after they were made.
@@ -221,82 +266,119 @@ class TweenSystem final : public Service {
       return;
     }
     updating_ = true;
-    size_t freedBefore = free_.size();
-    join(frame);
+    // The list ends with the tweens not joined yet, oldest first, in runs by the frame they
+    // were made in; the runs of earlier frames join now.
+    size_t passEnd = size_ - pending_, runs = 0;
+    while (runs < pendingRuns_.size() && pendingRuns_[runs].frame < frame) {
+      passEnd += pendingRuns_[runs].count;
+      pending_ -= pendingRuns_[runs].count;
+      ++runs;
+    }
+    pendingRuns_.erase(pendingRuns_.begin(), pendingRuns_.begin() + std::ptrdiff_t(runs));
+    joinClocks_[0] = scaledClock_;
+    joinClocks_[1] = realClock_;
     scaledClock_ += scaled;
     realClock_ += real;
     const double clocks[2] = {scaledClock_, realClock_};
-    // New tweens go to the pending list, so the running list keeps its size and place while
-    // callbacks and setters run.
-    Step* steps = steps_.data();
-    size_t n = steps_.size(), kept = 0;
-    for (size_t k = 0; k < n; ++k) {
-      Step& s = steps[k];
-      // Most tweens in most frames are running, unbound, callback-free floats away from
-      // their end: those take this short path.
-      if (__builtin_expect((s.flags & kSlowPathFlags) == kShortPath, 1)) {
-        if (k + 2 * kPrefetchAhead < n) {
-          __builtin_prefetch(&steps[k + 2 * kPrefetchAhead]);
-          __builtin_prefetch(steps[k + kPrefetchAhead].dest);
-        }
-        double played = clocks[(s.flags & kRealTime) ? 1 : 0] - s.base;
-        if (__builtin_expect(played < s.duration - kTimeEpsilon, 1)) {
-          float p = float(std::max(played, 0.0)) * s.inverseDuration;
-          float e = easeAt(s, p);
-          float v = s.from * (1 - e) + s.to * e;
-          if (s.kind == Kind::FloatField) {
-            *static_cast<float*>(s.dest) = v;
-          } else {
-            Value out;
-            out.f[0] = v;
-            (*static_cast<detail::Writer*>(s.dest))(out);
+    // Tweens made by callbacks and setters go to the end of the list, beyond passEnd, and
+    // blocks never move, so the Steps of this pass keep their place while user code runs.
+    // Survivors move down over the tweens that ended, to index dropped + kept; the ones that
+    // end before the first survivor are dropped from the front, which moves nothing.
+    size_t dropped = 0, kept = 0;
+    for (size_t first = 0; first < passEnd;) {
+      const uint32_t pos = positionOf(first);
+      Step* steps = &stepAt(pos);
+      const size_t n = std::min<size_t>(kBlockSize - ((pos - blocksStart_) & (kBlockSize - 1)), passEnd - first);
+      for (size_t j = 0; j < n; ++j) {
+        Step& s = steps[j];
+        // Most tweens in most frames are running, unbound, callback-free floats away from
+        // their end: those take this short path.
+        if (__builtin_expect((s.flags & kSlowPathFlags) == kShortPath, 1)) {
+          if (j + 2 * kPrefetchAhead < n) {
+            __builtin_prefetch(&steps[j + 2 * kPrefetchAhead]);
+            __builtin_prefetch(fieldOf(steps[j + kPrefetchAhead]));
           }
-          keep(steps, k, kept);
+          double played = clocks[(s.flags & kRealTime) ? 1 : 0] - s.base;
+          if (__builtin_expect(played < s.duration - kTimeEpsilon, 1)) {
+            float p = float(std::max(played, 0.0)) * s.inverseDuration;
+            float e = easeAt(s, p);
+            writeFloat(s, s.from * (1 - e) + s.to * e);
+            keep(s, first + j, dropped, kept);
+            continue;
+          }
+          if (!(s.flags & kExtra)) {
+            // A plain tween's last step: the end value exactly, and no callback to run.
+            writeFloat(s, s.to);
+            if (s.flags & kAlive) end(s);  // unless the setter ended it
+            drop(s.slot, dropped, kept);
+            continue;
+          }
+        } else if ((s.flags & kPlainMask) == kPlainJoining) {
+          if (joinPlain(s))
+            keep(s, first + j, dropped, kept);
+          else
+            drop(s.slot, dropped, kept);
           continue;
         }
+        if (step(s))
+          keep(s, first + j, dropped, kept);
+        else
+          drop(s.slot, dropped, kept);
       }
-      if (step(k))
-        keep(steps, k, kept);
-      else
-        release(s.slot);
+      first += n;
     }
-    steps_.resize(kept);
-    // Slots freed in this pass are handed out again in the order they were freed, so tweens
-    // made together keep neighbouring Cold records.
-    std::reverse(free_.begin() + std::ptrdiff_t(std::min(freedBefore, free_.size())), free_.end());
+    // The tweens that did not join (made in this frame, before or during the pass) move down
+    // behind the ones kept.
+    for (size_t k = passEnd; k < size_; ++k) keep(stepAt(positionOf(k)), k, dropped, kept);
+    head_ += uint32_t(dropped);
+    size_ = kept;
+    if (size_ == 0) head_ = blocksStart_;  // an empty list starts again at its first block
+    // Blocks left behind the front go to the back, for the tweens made next.
+    while (head_ - blocksStart_ >= kBlockSize) {
+      std::rotate(stepBlocks_.begin(), stepBlocks_.begin() + 1, stepBlocks_.end());
+      blocksStart_ += kBlockSize;
+    }
     updating_ = false;
   }
+
+  // The Step last made.
+  Step& newest() { return stepAt(positionOf(size_ - 1)); }
 
   // Ends a tween without callbacks; its slot is recycled by the next pass.
   bool end(uint32_t slot) {
     Step* s = stepOf(slot);
     if (!s || !(s->flags & kAlive)) return false;
-    s->flags &= uint16_t(~kAlive);
-    SlotInfo& info = infoOf(slot);
+    end(*s);
+    return true;
+  }
+  void end(Step& s) {
+    s.flags &= uint16_t(~kAlive);
+    SlotInfo& info = infoOf(s.slot);
     if (++info.generation == 0) info.generation = 1;
     --live_;
-    return true;
   }
 
   void complete(uint32_t slot) {
-    Cold& c = cold(slot);
     const uint32_t& generation = infoOf(slot).generation;
     const uint32_t before = generation;
-    if (!targetsAlive(c, stepOf(slot)->flags)) {
+    if (!targetsAlive(slot, stepOf(slot)->flags)) {
       end(slot);
       return;
     }
     if (!(stepOf(slot)->flags & kStarted)) {
-      begin(slot);
+      HeadReader head;
+      bool inHand = takeHeadReader(*stepOf(slot), head);
+      begin(slot, inHand ? &head : nullptr);
       if (generation != before) return;
-      if (!targetsAlive(c, stepOf(slot)->flags)) {
+      if (!targetsAlive(slot, stepOf(slot)->flags)) {
         end(slot);
         return;
       }
     }
     uint16_t flags = stepOf(slot)->flags;
-    int32_t plays = playsOf(flags, c);
-    bool reverse = pingPong(flags, c) && plays != kEndless && (plays - 1) % 2 == 1;
+    const Extra* e = extraIf(slot);
+    int32_t plays = playsOf(flags, e);
+    bool reverse = pingPong(flags, e) && plays != kEndless && (plays - 1) % 2 == 1;
     write(slot, 1.0f, reverse);
     if (generation == before) finish(slot);
   }
@@ -305,14 +387,15 @@ class TweenSystem final : public Service {
     if (!target) return 0;
     auto* asObject = dynamic_cast<const GameObject*>(target);
     int count = 0;
-    // Nothing here runs user code, so neither list changes while it is scanned. During a pass
-    // a slot may be listed twice (a Step already moved down the running list); end() makes
-    // the second visit a no-op.
-    auto visit = [&](uint32_t slot) {
+    // Nothing here runs user code, so the list does not change while it is scanned. During a
+    // pass a slot may be listed twice (a Step already moved down the list); end() makes the
+    // second visit a no-op.
+    for (size_t k = 0; k < size_; ++k) {
+      uint32_t slot = stepAt(positionOf(k)).slot;
       Step* s = stepOf(slot);
-      if (!s || !(s->flags & kAlive) || !(s->flags & kHasTarget)) return;
-      Object* bound = engine::detail::resolve(cold(slot).target);
-      if (!bound) return;
+      if (!s || !(s->flags & kAlive) || !(s->flags & kHasTarget)) continue;
+      Object* bound = engine::detail::resolve(extraIf(slot)->target);
+      if (!bound) continue;
       bool match = bound == target;
       if (!match && asObject) {
         if (auto* t = dynamic_cast<Transform*>(bound))
@@ -321,16 +404,13 @@ class TweenSystem final : public Service {
           match = c->gameObject() == asObject;
       }
       if (match && end(slot)) ++count;
-    };
-    for (const Step& s : steps_) visit(s.slot);
-    for (const Step& s : pending_) visit(s.slot);
+    }
     return count;
   }
 
   int killAll() {
     int count = live_;
-    for (const Step& s : steps_) end(s.slot);
-    for (const Step& s : pending_) end(s.slot);
+    for (size_t k = 0; k < size_; ++k) end(stepAt(positionOf(k)).slot);
     return count;
   }
 
@@ -353,21 +433,24 @@ class TweenSystem final : public Service {
     if (moving) s.base = clockOf(s.flags) - s.base;
   }
 
-  void setDelay(Step& s, Cold& c, float seconds) {
-    float change = seconds - ((s.flags & kDelayed) ? c.delay : 0);
-    c.delay = seconds;
-    s.flags |= kDelayed;
-    if (!(s.flags & kJoined))
-      s.base = seconds;
-    else if (s.flags & kPaused)
+  void setDelay(Step& s, float seconds) {
+    Extra* e = extraIf(s.slot);
+    if (!e && seconds == 0) return;  // no delay, as before
+    if (!e) e = &extraFor(s.slot);
+    float change = seconds - e->delay;
+    e->delay = seconds;
+    if (!(s.flags & kJoined)) return;  // the join adds it
+    if (s.flags & kPaused)
       s.base -= change;
     else
       s.base += change;
   }
 
   size_t bytes() const {
-    return chunks_.size() * (sizeof(Chunk) + sizeof(WriterChunk)) + steps_.capacity() * sizeof(Step) + pending_.capacity() * sizeof(Step) +
-           pendingFrames_.capacity() * sizeof(uint64_t) + free_.capacity() * sizeof(uint32_t);
+    return stepBlocks_.size() * sizeof(StepBlock) + slotBlocks_.size() * sizeof(SlotBlock) +
+           extraBlocks_.size() * sizeof(ExtraBlock) +
+           (stepBlocks_.capacity() + slotBlocks_.capacity() + extraBlocks_.capacity()) * sizeof(void*) +
+           pendingRuns_.capacity() * sizeof(PendingRun);
   }
 
   // The common eases inline, with the same arithmetic as ease() so both paths agree; `p` is
@@ -377,57 +460,101 @@ class TweenSystem final : public Service {
     switch (s.ease) {
       case Ease::Linear: return p;
       case Ease::InQuad: return p * p;
-      default: return ease(s.ease, p, cold(s.slot).shape);
+      default: {
+        const Extra* e = extraIf(s.slot);
+        return ease(s.ease, p, e ? e->shape : std::numeric_limits<float>::quiet_NaN());
+      }
     }
   }
 
-  detail::Writer& writerOf(uint32_t slot) { return writerChunks_[slot >> kChunkBits]->writer[slot & (kChunkSize - 1)]; }
-  static int32_t playsOf(uint16_t flags, const Cold& c) { return (flags & kRepeats) ? c.plays : 1; }
-  static bool pingPong(uint16_t flags, const Cold& c) { return (flags & kRepeats) && c.repeat == Repeat::PingPong; }
+  static int32_t playsOf(uint16_t flags, const Extra* e) { return (flags & kRepeats) ? e->plays : 1; }
+  static bool pingPong(uint16_t flags, const Extra* e) { return (flags & kRepeats) && e->repeat == Repeat::PingPong; }
 
-  SlotInfo& infoOf(uint32_t slot) { return chunks_[slot >> kChunkBits]->info[slot & (kChunkSize - 1)]; }
-  Cold& cold(uint32_t slot) { return chunks_[slot >> kChunkBits]->cold[slot & (kChunkSize - 1)]; }
+  SlotInfo& infoOf(uint32_t slot) { return slotBlocks_[slot >> kBlockBits]->info[slot & (kBlockSize - 1)]; }
+  // Positions count (modulo 2^32) along the list from the first Step of the first block, so
+  // dropping Steps from the front changes no position; index k of the list is at head_ + k.
+  uint32_t positionOf(size_t k) const { return head_ + uint32_t(k); }
+  Step& stepAt(uint32_t pos) {
+    uint32_t i = pos - blocksStart_;
+    return stepBlocks_[i >> kBlockBits]->step[i & (kBlockSize - 1)];
+  }
   Step* stepOf(uint32_t slot) {
     const SlotInfo& info = infoOf(slot);
-    switch (info.where) {
-      case Where::Running: return &steps_[info.at];
-      case Where::Pending: return &pending_[info.at];
-      case Where::Free: break;
+    return info.extra == kFree ? nullptr : &stepAt(info.at);
+  }
+  Extra* extraIf(uint32_t slot) {
+    uint32_t x = infoOf(slot).extra;
+    return x && x != kFree ? &extraAt(x - 1) : nullptr;
+  }
+  // The slot's Extra record, made (from the free records, or a new block) if it has none.
+  Extra& extraFor(uint32_t slot) {
+    SlotInfo& info = infoOf(slot);
+    if (info.extra) return extraAt(info.extra - 1);
+    uint32_t x;
+    if (extraFree_) {
+      x = extraFree_ - 1;
+      extraFree_ = extraAt(x).nextFree;
+    } else {
+      if ((extraCount_ & (kExtraBlockSize - 1)) == 0) extraBlocks_.push_back(std::make_unique<ExtraBlock>());
+      x = extraCount_++;
     }
-    return nullptr;
+    info.extra = x + 1;
+    stepOf(slot)->flags |= kExtra;
+    return extraAt(x);
+  }
+
+  // Sets or clears a flag whose value lives in Extra, making the record only when it is set.
+  template <class F>
+  void setRare(Step& s, bool needed, F&& apply) {
+    if (needed || extraIf(s.slot)) apply(extraFor(s.slot));
   }
 
  private:
-  // Moves the pending tweens made before `frame` to the end of the running list, keeping their
-  // order. Those killed while pending are recycled here.
-  void join(uint64_t frame) {
-    size_t joining = 0;
-    while (joining < pending_.size() && pendingFrames_[joining] < frame) {
-      Step s = pending_[joining++];
-      if (!(s.flags & kAlive)) {
-        release(s.slot);
-        continue;
-      }
-      s.base = (s.flags & kPaused) ? -s.base : clockOf(s.flags) + s.base;
-      s.flags |= kJoined;
-      SlotInfo& info = infoOf(s.slot);
-      info.where = Where::Running;
-      info.at = uint32_t(steps_.size()) & kAtMask;
-      steps_.push_back(s);
+  struct PendingRun {
+    uint64_t frame;
+    size_t count;
+  };
+
+  Extra& extraAt(uint32_t x) { return extraBlocks_[x >> kExtraBlockBits]->extra[x & (kExtraBlockSize - 1)]; }
+
+  // Free slots form a queue through SlotInfo::at, so slots are handed out again in the order
+  // they were freed, and tweens made together sit together.
+  uint32_t takeSlot() {
+    if (freeHead_ != kNoSlot) {
+      uint32_t slot = freeHead_;
+      freeHead_ = infoOf(slot).at;
+      if (freeHead_ == kNoSlot) freeTail_ = kNoSlot;
+      return slot;
     }
-    if (joining == 0) return;
-    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(joining));
-    pendingFrames_.erase(pendingFrames_.begin(), pendingFrames_.begin() + std::ptrdiff_t(joining));
-    for (size_t i = 0; i < pending_.size(); ++i) infoOf(pending_[i].slot).at = uint32_t(i) & kAtMask;
+    if ((slotCount_ & (kBlockSize - 1)) == 0) slotBlocks_.push_back(std::make_unique<SlotBlock>());
+    return slotCount_++;
   }
 
-  // Keeps the Step at k in the running list, moving it down over the ones that ended.
-  void keep(Step* steps, size_t k, size_t& kept) {
-    if (kept != k) {
-      steps[kept] = steps[k];
-      infoOf(steps[kept].slot).at = uint32_t(kept) & kAtMask;
+  // Keeps the Step at index k of the list, moving it down over the ones that ended.
+  void keep(Step& s, size_t k, size_t dropped, size_t& kept) {
+    size_t to = dropped + kept++;
+    if (to != k) {
+      // The slot is read from the source: a load from the copy just stored would stall.
+      uint32_t pos = positionOf(to);
+      infoOf(s.slot).at = pos;
+      stepAt(pos) = s;
     }
-    ++kept;
+  }
+  // Lets the Step at index k go; `release` frees its slot.
+  void drop(uint32_t slot, size_t& dropped, size_t kept) {
+    release(slot);
+    if (kept == 0) ++dropped;
+  }
+
+  // Takes the getter out of the head of a Step that has not joined, leaving the head zeroed.
+  static bool takeHeadReader(Step& s, HeadReader& out) {
+    if (!(s.flags & kReadInHead)) return false;
+    std::memcpy(&out, &s, sizeof out);
+    s.flags &= uint16_t(~kReadInHead);
+    s.base = 0;
+    s.inverseDuration = 0;
+    s.from = 0;
+    return true;
   }
 
   // A target or owner counts as gone from the moment its destroy is asked for.
@@ -436,42 +563,113 @@ class TweenSystem final : public Service {
     if (!o || o->isDestroyRequested()) return false;
     return !isTransform || !static_cast<Transform*>(o)->gameObject()->isDestroyRequested();
   }
-  static bool targetsAlive(const Cold& c, uint16_t flags) {
-    if ((flags & kHasTarget) && !objectAlive(c.target, flags & kTargetIsTransform)) return false;
-    if ((flags & kHasOwner) && !objectAlive(c.owner, false)) return false;
+  bool targetsAlive(uint32_t slot, uint16_t flags) {
+    if (!(flags & (kHasTarget | kHasOwner))) return true;
+    const Extra& e = *extraIf(slot);
+    if ((flags & kHasTarget) && !objectAlive(e.target, e.targetIsTransform)) return false;
+    if ((flags & kHasOwner) && !objectAlive(e.owner, false)) return false;
     return true;
   }
 
-  Transform* transformOf(const Cold& c) { return static_cast<Transform*>(engine::detail::resolve(c.target)); }
+  Transform* transformOf(uint32_t slot) { return static_cast<Transform*>(engine::detail::resolve(extraIf(slot)->target)); }
 
-  // The long path of the pass for the Step at `k` of the running list (which keeps its place
-  // while callbacks run). Returns whether the tween stays in the pass. Kept out of line so the
-  // short path of the pass stays small.
-  [[gnu::noinline]] bool step(size_t k) {
-    Step& s = steps_[k];
-    uint32_t slot = s.slot;
-    Cold& c = cold(slot);
+  // step() for a plain tween in its first pass, with the same arithmetic: it joins, reads its
+  // start value and takes its first step. Returns whether it stays in the list.
+  [[gnu::noinline]] bool joinPlain(Step& s) {
+    const uint32_t slot = s.slot;
+    const double base = joinClocks_[(s.flags & kRealTime) ? 1 : 0];
+    double played = clockOf(s.flags) - base;
+    if (played < -kTimeEpsilon) return step(s);  // time ran backwards: the general path waits
+    HeadReader head;
+    bool inHand = takeHeadReader(s, head);
+    s.base = base;
+    s.inverseDuration = s.duration > 0 ? 1 / s.duration : 0;
+    s.flags |= kJoined | kStarted;
+    const uint32_t& generation = infoOf(slot).generation;
+    const uint32_t before = generation;
+    Value start{};
+    if (inHand)
+      head(start);
+    else
+      start.f[0] = *fieldOf(s);
+    if (generation != before) return false;  // the getter ended it
+    s.from = start.f[0];
+    if (s.flags & kOffset) s.to += start.f[0];
+    if (s.flags & kExtra) {
+      // The getter gave it a setting: finish the start and the step as step() does.
+      if (Extra* e = extraIf(slot); e->started) {
+        e->started();
+        if (generation != before) return false;
+      }
+      if ((s.flags & (kHasTarget | kHasOwner)) && !targetsAlive(slot, s.flags)) {
+        end(slot);
+        return false;
+      }
+      return advance(s, played);
+    }
+    played = std::max(0.0, played);
+    if (s.duration <= 0 || played >= double(s.duration) - kTimeEpsilon) {
+      writeFloat(s, s.to);
+      end(slot);
+      return false;
+    }
+    float p = std::min(1.0f, float(played) * s.inverseDuration);
+    float e = p >= 1 ? 1.0f : easeAt(s, p);
+    writeFloat(s, e == 1 ? s.to : s.from * (1 - e) + s.to * e);
+    return generation == before;  // or the setter ended it
+  }
+
+  // The long path of the pass for the Step `s` (which keeps its place while callbacks run).
+  // Returns whether the tween stays in the list. Kept out of line so the short path of the
+  // pass stays small.
+  [[gnu::noinline]] bool step(Step& s) {
+    const uint32_t slot = s.slot;
     if (!(s.flags & kAlive)) return false;
-    if (s.flags & kPaused) return true;
-    if ((s.flags & (kHasTarget | kHasOwner)) && !targetsAlive(c, s.flags)) {
+    HeadReader head;
+    bool inHand = false;
+    if (!(s.flags & kJoined)) {
+      inHand = takeHeadReader(s, head);
+      const Extra* e = extraIf(slot);
+      double delay = e ? double(e->delay) : 0.0;
+      s.base = (s.flags & kPaused) ? -delay : joinClocks_[(s.flags & kRealTime) ? 1 : 0] + delay;
+      s.inverseDuration = s.duration > 0 ? 1 / s.duration : 0;
+      s.flags |= kJoined;
+    }
+    // A getter taken from the head that is not used in this pass waits in Extra.
+    auto keepReader = [&] {
+      if (inHand) extraFor(slot).reader = head;
+      return true;
+    };
+    if (s.flags & kPaused) return keepReader();
+    if ((s.flags & (kHasTarget | kHasOwner)) && !targetsAlive(slot, s.flags)) {
       end(slot);
       return false;
     }
     double played = clockOf(s.flags) - s.base;
-    if (played < -kTimeEpsilon) return true;  // still in its delay
+    if (played < -kTimeEpsilon) return keepReader();  // still in its delay
     const uint32_t& generation = infoOf(slot).generation;
     const uint32_t before = generation;
     if (!(s.flags & kStarted)) {
-      begin(slot);
+      begin(slot, inHand ? &head : nullptr);
       if (generation != before) return false;
-      if ((s.flags & (kHasTarget | kHasOwner)) && !targetsAlive(c, s.flags)) {
+      if ((s.flags & (kHasTarget | kHasOwner)) && !targetsAlive(slot, s.flags)) {
         end(slot);
         return false;
       }
     }
 
+    return advance(s, played);
+  }
+
+  // The rest of step() once the tween has started: writes the value `played` seconds into
+  // its plays and runs onStepped, or finishes it.
+  bool advance(Step& s, double played) {
+    const uint32_t slot = s.slot;
+    const uint32_t& generation = infoOf(slot).generation;
+    const uint32_t before = generation;
     played = std::max(0.0, played);
-    const int32_t plays = playsOf(s.flags, c);
+    const Extra* e = extraIf(slot);
+    const int32_t plays = playsOf(s.flags, e);
     bool last = false;
     int64_t leg = 0;
     float p = 1;
@@ -492,12 +690,12 @@ class TweenSystem final : public Service {
       p = float((played - double(leg) * s.duration) * s.inverseDuration);
       p = p < 0 ? 0 : (p > 1 ? 1 : p);
     }
-    bool reverse = pingPong(s.flags, c) && (leg & 1);
+    bool reverse = pingPong(s.flags, e) && (leg & 1);
     write(slot, p >= 1 ? 1.0f : easeAt(s, p), reverse);
     if (generation != before) return false;  // the setter ended it
 
     if (s.flags & kOnStepped) {
-      c.stepped();
+      extraIf(slot)->stepped();
       if (generation != before) return false;
     }
     if (last) {
@@ -508,14 +706,15 @@ class TweenSystem final : public Service {
   }
 
   void finish(uint32_t slot) {
-    bool notify = stepOf(slot)->flags & kOnFinished;
+    Extra* e = extraIf(slot);
+    bool notify = e && e->finished;
     end(slot);
-    if (notify) cold(slot).finished();
+    if (notify) e->finished();
   }
 
-  // Reads the start value, fixes an offset end and runs onStarted.
-  void begin(uint32_t slot) {
-    Cold& c = cold(slot);
+  // Reads the start value, fixes an offset end and runs onStarted. `head` is the getter when
+  // it was taken from the Step's head; otherwise a value tween's getter is in Extra.
+  void begin(uint32_t slot, HeadReader* head) {
     const uint32_t& generation = infoOf(slot).generation;
     const uint32_t before = generation;
     Step* s = stepOf(slot);
@@ -527,23 +726,29 @@ class TweenSystem final : public Service {
       case Kind::Int:
       case Kind::Vec2:
       case Kind::Vec3:
-      case Kind::Color: c.reader(start); break;
-      case Kind::FloatField: start.f[0] = *static_cast<float*>(s->dest); break;
-      case Kind::Position: setVec3(start, transformOf(c)->position()); break;
-      case Kind::LocalPosition: setVec3(start, transformOf(c)->localPosition()); break;
-      case Kind::LocalX: start.f[0] = transformOf(c)->localPosition().x; break;
-      case Kind::LocalY: start.f[0] = transformOf(c)->localPosition().y; break;
-      case Kind::LocalZ: start.f[0] = transformOf(c)->localPosition().z; break;
-      case Kind::Rotation: setQuat(start, transformOf(c)->rotation()); break;
-      case Kind::LocalEuler: setVec3(start, transformOf(c)->localEulerAngles()); break;
-      case Kind::LocalScale: setVec3(start, transformOf(c)->localScale()); break;
+      case Kind::Color:
+        if (head)
+          (*head)(start);
+        else
+          extraIf(slot)->reader(start);
+        break;
+      case Kind::FloatField: start.f[0] = *fieldOf(*s); break;
+      case Kind::Position: setVec3(start, transformOf(slot)->position()); break;
+      case Kind::LocalPosition: setVec3(start, transformOf(slot)->localPosition()); break;
+      case Kind::LocalX: start.f[0] = transformOf(slot)->localPosition().x; break;
+      case Kind::LocalY: start.f[0] = transformOf(slot)->localPosition().y; break;
+      case Kind::LocalZ: start.f[0] = transformOf(slot)->localPosition().z; break;
+      case Kind::Rotation: setQuat(start, transformOf(slot)->rotation()); break;
+      case Kind::LocalEuler: setVec3(start, transformOf(slot)->localEulerAngles()); break;
+      case Kind::LocalScale: setVec3(start, transformOf(slot)->localScale()); break;
     }
     if (generation != before) return;  // the getter ended it
-    s = stepOf(slot);                        // the getter may have made tweens
+    s = stepOf(slot);
     if (s->flags & kScalar) {
       s->from = start.f[0];
       if (s->flags & kOffset) s->to += start.f[0];
     } else {
+      Extra& c = *extraIf(slot);
       c.from = start;
       if (s->flags & kOffset) {
         if (kind == Kind::Int)
@@ -555,26 +760,19 @@ class TweenSystem final : public Service {
         if (kind == Kind::LocalEuler) s->flags |= kFullTurn;
       }
     }
-    if (s->flags & kOnStarted) c.started();
+    if (Extra* e = extraIf(slot); e && e->started) e->started();
   }
 
   // Writes the value at eased fraction `e` of the way (from end back to start when `reverse`).
   // The ends are written exactly as given.
   void write(uint32_t slot, float e, bool reverse) {
-    const Step& s = *stepOf(slot);
-    Cold& c = cold(slot);
+    Step& s = *stepOf(slot);
     if (s.flags & kScalar) {
       float a = reverse ? s.to : s.from, b = reverse ? s.from : s.to;
-      float v = e == 1 ? b : a * (1 - e) + b * e;
-      if (s.kind == Kind::FloatField) {
-        *static_cast<float*>(s.dest) = v;
-      } else {
-        Value out;
-        out.f[0] = v;
-        writerOf(slot)(out);
-      }
+      writeFloat(s, e == 1 ? b : a * (1 - e) + b * e);
       return;
     }
+    const Extra& c = *extraIf(slot);
     const Value& a = reverse ? c.to : c.from;
     const Value& b = reverse ? c.from : c.to;
     Value v;
@@ -592,10 +790,10 @@ class TweenSystem final : public Service {
     }
 
     if (s.kind <= Kind::Color) {
-      writerOf(slot)(v);
+      reinterpret_cast<detail::WriteValueBeside>(s.write)(&s.dest, v);
       return;
     }
-    Transform* t = transformOf(c);
+    Transform* t = transformOf(slot);
     switch (s.kind) {
       case Kind::Position: t->setPosition(vec3Of(v)); break;
       case Kind::LocalPosition: t->setLocalPosition(vec3Of(v)); break;
@@ -615,27 +813,41 @@ class TweenSystem final : public Service {
   }
 
   [[gnu::noinline]] void release(uint32_t slot) {
-    Cold& c = cold(slot);
-    c.reader.reset();
-    writerOf(slot).reset();
-    c.started.reset();
-    c.stepped.reset();
-    c.finished.reset();
-    infoOf(slot).where = Where::Free;
-    free_.push_back(slot);
+    SlotInfo& info = infoOf(slot);
+    if (info.extra) {
+      uint32_t x = info.extra - 1;
+      Extra& e = extraAt(x);
+      e = Extra{};
+      e.nextFree = extraFree_;
+      extraFree_ = x + 1;
+    }
+    info.extra = kFree;
+    info.at = kNoSlot;
+    if (freeTail_ == kNoSlot)
+      freeHead_ = slot;
+    else
+      infoOf(freeTail_).at = slot;
+    freeTail_ = slot;
   }
 
-  std::vector<std::unique_ptr<Chunk>> chunks_;
-  std::vector<std::unique_ptr<WriterChunk>> writerChunks_;
+  std::vector<std::unique_ptr<StepBlock>> stepBlocks_;  // the list: every tween, in creation order
+  size_t size_ = 0;           // Steps in the list
+  uint32_t head_ = 0;         // position of the first
+  uint32_t blocksStart_ = 0;  // position of the first Step of stepBlocks_[0]
+  std::vector<std::unique_ptr<SlotBlock>> slotBlocks_;
   uint32_t slotCount_ = 0;
-  std::vector<uint32_t> free_;
-  std::vector<Step> steps_;              // the tweens in the pass, in the order they were made
-  std::vector<Step> pending_;            // made and not yet in the pass, oldest first
-  std::vector<uint64_t> pendingFrames_;  // the frame each pending tween was made in
+  uint32_t freeHead_ = kNoSlot, freeTail_ = kNoSlot;
+  std::vector<std::unique_ptr<ExtraBlock>> extraBlocks_;
+  uint32_t extraCount_ = 0;
+  uint32_t extraFree_ = 0;  // 1 + index of the first free record; 0: none
+  std::vector<PendingRun> pendingRuns_;  // the list's tail not joined yet, by frame made in
+  size_t pending_ = 0;                   // Steps in those runs
   int live_ = 0;
   bool updating_ = false;
   double scaledClock_ = 0;  // seconds of each kind of time the pool has advanced
   double realClock_ = 0;
+  double joinClocks_[2] = {0, 0};  // the clocks before this pass advanced them
+  uint64_t frame_;                 // Time::frameCount(), kept at each frame's start
 };
 
 TweenSystem* TweenSystem::active = nullptr;
@@ -649,8 +861,10 @@ Tween makeTransform(Kind kind, Transform* target, const Value& end, float second
   if (!target) return {};
   TweenSystem& s = pool();
   Tween t = s.make(kind, seconds, end);
-  s.coldOf(t).target = target->handle();
-  s.find(t)->flags |= kHasTarget | kTargetIsTransform;
+  Extra& e = s.extraFor(Access::index(t));
+  e.target = target->handle();
+  e.targetIsTransform = true;
+  s.find(t)->flags |= kHasTarget;
   return t;
 }
 
@@ -668,11 +882,28 @@ Value floatValue(float x) {
 }  // namespace
 
 namespace detail {
-Tween makeValue(Kind kind, Reader reader, Writer writer, const Value& end, float seconds) {
+Tween makeValue(Kind kind, ValueAccess&& access, const Value& end, float seconds) {
   TweenSystem& s = pool();
   Tween t = s.make(kind, seconds, end);
-  s.writerOf(Access::index(t)) = std::move(writer);
-  s.coldOf(t).reader = std::move(reader);
+  uint32_t slot = Access::index(t);
+  Step& step = s.newest();
+  if (access.read) {
+    HeadReader head{access.read, access.readCapture};
+    std::memcpy(static_cast<void*>(&step), &head, sizeof head);
+    step.flags |= kReadInHead;
+  } else {
+    s.extraFor(slot).reader = std::move(access.reader);
+  }
+  if (access.write) {
+    step.write = access.write;
+    step.dest = access.writeCapture;
+  } else {
+    Extra& e = s.extraFor(slot);
+    e.writer = std::move(access.writer);
+    Writer* w = &e.writer;
+    std::memcpy(step.dest.bytes, &w, sizeof w);
+    step.write = kind == Kind::Float ? reinterpret_cast<AnyFn>(&writeFloatBoxed) : reinterpret_cast<AnyFn>(&writeValueBoxed);
+  }
   return t;
 }
 }  // namespace detail
@@ -682,7 +913,7 @@ Tween makeValue(Kind kind, Reader reader, Writer writer, const Value& end, float
 
 namespace {
 Step* live(const Tween& t) { return TweenSystem::active ? TweenSystem::active->find(t) : nullptr; }
-Cold& coldOf(const Tween& t) { return TweenSystem::active->coldOf(t); }
+TweenSystem& sys() { return *TweenSystem::active; }
 void setFlag(Step* s, uint16_t flag, bool on) {
   if (s) s->flags = on ? uint16_t(s->flags | flag) : uint16_t(s->flags & ~flag);
 }
@@ -691,29 +922,30 @@ void setFlag(Step* s, uint16_t flag, bool on) {
 Tween& Tween::withEase(Ease e, float shape) {
   if (Step* s = live(*this)) {
     s->ease = int(e) < kEaseCount ? e : kDefaultEase;
-    coldOf(*this).shape = shape;
+    sys().setRare(*s, !std::isnan(shape), [&](Extra& x) { x.shape = shape; });
   }
   return *this;
 }
 
 Tween& Tween::afterDelay(float seconds) {
-  if (Step* s = live(*this))
-    TweenSystem::active->setDelay(*s, coldOf(*this), std::isfinite(seconds) && seconds > 0 ? seconds : 0);
+  if (Step* s = live(*this)) sys().setDelay(*s, std::isfinite(seconds) && seconds > 0 ? seconds : 0);
   return *this;
 }
 
 Tween& Tween::repeat(int plays, Repeat mode) {
   if (Step* s = live(*this)) {
-    Cold& c = coldOf(*this);
-    c.plays = plays < 0 ? kEndless : (plays == 0 ? 1 : plays);
-    c.repeat = mode;
-    setFlag(s, kRepeats, c.plays != 1);  // one play needs neither field
+    plays = plays < 0 ? kEndless : (plays == 0 ? 1 : plays);
+    sys().setRare(*s, plays != 1, [&](Extra& x) {
+      x.plays = plays;
+      x.repeat = mode;
+    });
+    setFlag(s, kRepeats, plays != 1);  // one play needs neither field
   }
   return *this;
 }
 
 Tween& Tween::inRealTime(bool on) {
-  if (Step* s = live(*this)) TweenSystem::active->setRealTime(*s, on);
+  if (Step* s = live(*this)) sys().setRealTime(*s, on);
   return *this;
 }
 
@@ -725,7 +957,7 @@ Tween& Tween::byOffset(bool on) {
 
 Tween& Tween::ownedBy(const Component* owner) {
   if (Step* s = live(*this)) {
-    coldOf(*this).owner = owner ? owner->handle() : engine::detail::Handle{};
+    sys().setRare(*s, owner != nullptr, [&](Extra& x) { x.owner = owner ? owner->handle() : engine::detail::Handle{}; });
     setFlag(s, kHasOwner, owner != nullptr);
   }
   return *this;
@@ -734,34 +966,30 @@ Tween& Tween::ownedBy(const Component* owner) {
 Tween& Tween::boundTo(const Object* target) {
   Step* s = live(*this);
   if (s && isValueKind(s->kind)) {
-    coldOf(*this).target = target ? target->handle() : engine::detail::Handle{};
+    sys().setRare(*s, target != nullptr, [&](Extra& x) {
+      x.target = target ? target->handle() : engine::detail::Handle{};
+      x.targetIsTransform = dynamic_cast<const Transform*>(target) != nullptr;
+    });
     setFlag(s, kHasTarget, target != nullptr);
-    setFlag(s, kTargetIsTransform, dynamic_cast<const Transform*>(target) != nullptr);
   }
   return *this;
 }
 
 Tween& Tween::onStarted(Callback fn) {
-  if (Step* s = live(*this)) {
-    setFlag(s, kOnStarted, bool(fn));
-    coldOf(*this).started = std::move(fn);
-  }
+  if (Step* s = live(*this)) sys().setRare(*s, bool(fn), [&](Extra& x) { x.started = std::move(fn); });
   return *this;
 }
 
 Tween& Tween::onStepped(Callback fn) {
   if (Step* s = live(*this)) {
     setFlag(s, kOnStepped, bool(fn));
-    coldOf(*this).stepped = std::move(fn);
+    sys().setRare(*s, bool(fn), [&](Extra& x) { x.stepped = std::move(fn); });
   }
   return *this;
 }
 
 Tween& Tween::onFinished(Callback fn) {
-  if (Step* s = live(*this)) {
-    setFlag(s, kOnFinished, bool(fn));
-    coldOf(*this).finished = std::move(fn);
-  }
+  if (Step* s = live(*this)) sys().setRare(*s, bool(fn), [&](Extra& x) { x.finished = std::move(fn); });
   return *this;
 }
 

@@ -23,14 +23,21 @@
 //   object is destroyed (or asked to be destroyed this frame); one given ownedBy(component)
 //   ends silently with that component. Game components pass `this` as the owner so no callback
 //   ever reaches a destroyed component.
-// - Storage: tweens live in a pool of slots with a free list. Making and finishing tweens
-//   allocates nothing once the pool has grown to the number alive at the same time, as long as
-//   each callback, getter and setter captures at most 24 bytes (a lambda capturing `this` and
-//   two more pointers or values, or a plain function pointer): larger captures, std::function
-//   objects among them, are moved to the heap once, when stored.
+// - Storage: a live tween takes about 60 bytes (a 48-byte record the frame pass streams
+//   through, in creation order, and a 12-byte slot that handles resolve through), kept in
+//   blocks that are reused and never move. A getter or setter capturing at most 8 trivially
+//   copyable bytes (a pointer, `this`, a plain function pointer) is kept inside that record.
+//   Everything rarer lives in a side record of about 290 bytes that only the tweens using it
+//   get: callbacks, repeats, a delay, an owner or a bound object, an ease shape, larger getters
+//   and setters, and the two ends of every tween of more than one float (transform tweens
+//   among them). Making and finishing tweens allocates nothing once the blocks have grown to
+//   the number alive at the same time, as long as each callback, getter and setter captures at
+//   most 24 bytes (a lambda capturing `this` and two more pointers or values): larger
+//   captures, std::function objects among them, are moved to the heap once, when stored.
 // - Threads: main thread only.
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -225,6 +232,19 @@ union Value {
 using Reader = InlineFunction<void(Value&), 24>;
 using Writer = InlineFunction<void(const Value&), 24>;
 
+// A getter or setter that fits in these 8 bytes sits in the tween's own record and is called
+// through a plain function pointer, with no side record and no indirection.
+struct alignas(8) Capture {
+  unsigned char bytes[8];
+};
+template <class F>
+inline constexpr bool kFitsBeside = sizeof(F) <= sizeof(Capture) && alignof(F) <= alignof(Capture) &&
+                                    std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>;
+using AnyFn = void (*)();
+using ReadBeside = void (*)(Capture*, Value&);
+using WriteFloatBeside = void (*)(Capture*, float);  // float tweens
+using WriteValueBeside = void (*)(Capture*, const Value&);  // the other value types
+
 enum class Kind : uint8_t {
   Float, Int, Vec2, Vec3, Color,                      // through a getter and a setter
   Position, LocalPosition, LocalX, LocalY, LocalZ,    // transform targets from here on
@@ -265,7 +285,35 @@ struct ValueTraits<Color> {
   static Color load(const Value& v) { return {v.f[0], v.f[1], v.f[2], v.f[3]}; }
 };
 
-Tween makeValue(Kind kind, Reader reader, Writer writer, const Value& end, float seconds);
+// How a value tween reads and writes its value: through `read` / `write` and the bytes beside
+// them when the callable fits there (kFitsBeside), otherwise through `reader` / `writer`.
+struct ValueAccess {
+  ReadBeside read = nullptr;
+  Capture readCapture{};
+  Reader reader;
+  AnyFn write = nullptr;  // WriteFloatBeside for float tweens, WriteValueBeside otherwise
+  Capture writeCapture{};
+  Writer writer;
+};
+
+template <class F>
+F& besideAs(Capture* c) {
+  return *std::launder(reinterpret_cast<F*>(c->bytes));
+}
+template <class G, class T>
+void readBeside(Capture* c, Value& out) {
+  ValueTraits<T>::store(out, T(besideAs<G>(c)()));
+}
+template <class S>
+void writeFloatBeside(Capture* c, float v) {
+  besideAs<S>(c)(v);
+}
+template <class S, class T>
+void writeValueBeside(Capture* c, const Value& v) {
+  besideAs<S>(c)(ValueTraits<T>::load(v));
+}
+
+Tween makeValue(Kind kind, ValueAccess&& access, const Value& end, float seconds);
 
 }  // namespace detail
 
@@ -276,9 +324,23 @@ Tween value(Getter getter, Setter setter, std::decay_t<std::invoke_result_t<Gett
   static_assert(std::is_invocable_v<Setter&, T>, "tween::value: the setter must take the getter's value type");
   detail::Value e{};
   Traits::store(e, end);
-  return detail::makeValue(
-      Traits::kind, [g = std::move(getter)](detail::Value& v) mutable { Traits::store(v, T(g())); },
-      [s = std::move(setter)](const detail::Value& v) mutable { s(Traits::load(v)); }, e, seconds);
+  detail::ValueAccess access;
+  if constexpr (detail::kFitsBeside<Getter>) {
+    ::new (static_cast<void*>(access.readCapture.bytes)) Getter(std::move(getter));
+    access.read = &detail::readBeside<Getter, T>;
+  } else {
+    access.reader = [g = std::move(getter)](detail::Value& v) mutable { Traits::store(v, T(g())); };
+  }
+  if constexpr (detail::kFitsBeside<Setter>) {
+    ::new (static_cast<void*>(access.writeCapture.bytes)) Setter(std::move(setter));
+    if constexpr (std::is_same_v<T, float>)
+      access.write = reinterpret_cast<detail::AnyFn>(&detail::writeFloatBeside<Setter>);
+    else
+      access.write = reinterpret_cast<detail::AnyFn>(&detail::writeValueBeside<Setter, T>);
+  } else {
+    access.writer = [s = std::move(setter)](const detail::Value& v) mutable { s(Traits::load(v)); };
+  }
+  return detail::makeValue(Traits::kind, std::move(access), e, seconds);
 }
 
 }  // namespace engine::tween
