@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/ui.h"
 
 #ifdef CRANKSET_HAS_GAME
 #include "game/autoplay/autoplay.h"
@@ -31,6 +33,24 @@ std::string stateHash() {
   return hash.hex();
 }
 
+// The texts of the labels shown at exit (active, enabled, not empty), keyed by object path from
+// the scene root ("Canvas/RoomUI/moneyT"); a path met again gets " [2]", " [3]"...
+nlohmann::json visibleLabels() {
+  nlohmann::json labels = nlohmann::json::object();
+  for (engine::GameObject* root : engine::Runtime::current().roots()) {
+    if (!root) continue;
+    for (engine::ui::Label* label : root->componentsInChildren<engine::ui::Label>()) {
+      if (!label->isActiveAndEnabled() || label->text().empty()) continue;
+      std::string path = label->gameObject()->name();
+      for (engine::Transform* t = label->transform()->parent(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
+      std::string key = path;
+      for (int n = 2; labels.contains(key); ++n) key = path + " [" + std::to_string(n) + "]";
+      labels[key] = label->text();
+    }
+  }
+  return labels;
+}
+
 nlohmann::json coreReport(const Options& o, int64_t frames, double wallSeconds) {
   nlohmann::json j = engine::report::build();
   auto counts = engine::log::counts();
@@ -41,10 +61,23 @@ nlohmann::json coreReport(const Options& o, int64_t frames, double wallSeconds) 
   j["scenes"] = engine::Runtime::current().loadedScenes();
   j["log"] = {{"errors", counts.errors}, {"warnings", counts.warnings}};
   j["state_hash"] = stateHash();
+  j["labels"] = visibleLabels();
   return j;
 }
 
+// SIGTERM or SIGINT ends the run after the frame in progress, so the screenshot, the report and
+// the store's commit still happen. Installed after the platform is up: its own handlers (which
+// only queue a quit event that a headless loop never reads) would otherwise win.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void onStopSignal(int signal) { stopSignal = signal; }
+void catchStopSignals() {
+  stopSignal = 0;
+  std::signal(SIGTERM, onStopSignal);
+  std::signal(SIGINT, onStopSignal);
+}
+
 bool finished(const Options& o, int64_t frames, double seconds) {
+  if (stopSignal != 0) return true;
   if (engine::Runtime::current().quitRequested()) return true;
   if (o.frames >= 0 && frames >= o.frames) return true;
   if (o.seconds >= 0 && seconds + 1e-9 >= o.seconds) return true;
@@ -129,8 +162,9 @@ int runSession(const Options& options) {
   // Nothing sees a headless frame unless it is drawn offscreen for a screenshot.
   engine::render::setGatherWithoutBackend(!o.headless || !o.screenshot.empty());
   if (o.headless && !o.limited() && !o.autoplay)
-    o.frames = engine::input::playing() ? int64_t(engine::input::scriptLastFrame()) + 1 : kDefaultHeadlessFrames;
+    o.frames = engine::input::playing() ? int64_t(engine::input::scriptLastFrame()) : kDefaultHeadlessFrames;
 
+  catchStopSignals();
   auto wallStart = std::chrono::steady_clock::now();
   runtime.loadSceneImmediate(0);
   if (o.autoplay) {
@@ -184,5 +218,7 @@ int runSession(const Options& options) {
   engine::input::stopRecording();
   engine::platform::close();
   engine::log::closeFile();
+  // A stopped run says so in its exit code (128 + the signal), as a killed one would.
+  if (stopSignal != 0 && code == 0) code = 128 + int(stopSignal);
   return code;
 }

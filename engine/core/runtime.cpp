@@ -327,6 +327,7 @@ void Runtime::frame(double realDeltaSeconds) {
   inFrame_ = true;
   Clock& c = clock_;
   c.unscaledDeltaTime = float(realDeltaSeconds);
+  c.unscaledDelta = realDeltaSeconds;
   const double scaled = std::min(realDeltaSeconds, double(c.maximumDeltaTime)) * double(c.timeScale);
   c.scaledDelta = scaled;
   c.deltaTime = float(scaled);

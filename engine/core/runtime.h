@@ -57,6 +57,7 @@ struct Clock {
   float deltaTime = 0;          // scaled duration of this frame
   double scaledDelta = 0;       // the same in double, for the clocks and the physics accumulator
   float unscaledDeltaTime = 0;  // real duration of this frame
+  double unscaledDelta = 0;     // the same in double, as a recording keeps it
   float timeScale = 1;
   float fixedDeltaTime = 0.02f;
   float maximumDeltaTime = 1.0f / 3.0f;  // longest scaled frame the physics catches up on

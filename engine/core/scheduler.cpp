@@ -1,12 +1,19 @@
 #include "engine/core/scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
 namespace engine {
+
+namespace {
+// Rounding allowance of a delayed call's due time: a microsecond plus 2^-22 of its delay.
+constexpr double kDueSlack = 1e-6;
+constexpr double kDueSlackPerSecond = 1.0 / (1 << 22);
+}  // namespace
 
 // ---- delayed calls -----------------------------------------------------------------------
 
@@ -22,6 +29,10 @@ void Runtime::Scheduler::addDelayed(Component* owner, uint32_t hash, float delay
   d.owner = owner;
   d.nameHash = hash;
   d.due = Time::time() + std::max(0.0f, delay);
+  // A float delay is off its decimal value by up to half a float step, and the clock adds frame
+  // times in double: without an allowance a call due at the very time of a frame could slip to
+  // the next one. The allowance is far below any frame time.
+  d.slack = kDueSlack + std::fabs(double(delay)) * kDueSlackPerSecond;
   d.rate = rate;
   d.sequence = nextSequence++;
   d.fn = std::move(fn);
@@ -52,7 +63,7 @@ void Runtime::Scheduler::runDelayed(double now) {
       delayedDirty = true;
       continue;
     }
-    if (d.due <= now) dueScratch.push_back(i);
+    if (d.due <= now + d.slack) dueScratch.push_back(i);
   }
   std::sort(dueScratch.begin(), dueScratch.end(), [&](size_t a, size_t b) {
     const Delayed &x = delayed[a], &y = delayed[b];
@@ -63,9 +74,10 @@ void Runtime::Scheduler::runDelayed(double now) {
     if (delayed[i].done || !delayed[i].owner) continue;
     std::function<void()> fn = std::move(delayed[i].fn);
     bool repeating = delayed[i].rate > 0;
-    if (repeating)
+    if (repeating) {
       delayed[i].due += delayed[i].rate;
-    else {
+      delayed[i].slack = kDueSlack + double(delayed[i].rate) * kDueSlackPerSecond;
+    } else {
       delayed[i].done = true;
       delayedDirty = true;
     }

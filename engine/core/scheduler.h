@@ -28,6 +28,7 @@ struct Runtime::Scheduler {
     Ref<Component> owner;
     uint32_t nameHash = 0;
     double due = 0;
+    double slack = 0;  // rounding allowance of `due` (see addDelayed)
     float rate = 0;  // > 0: repeating
     uint64_t sequence = 0;
     std::function<void()> fn;

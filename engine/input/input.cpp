@@ -97,7 +97,8 @@ class InputService : public Service {
  private:
   void record(uint64_t frame, const std::vector<Event>& events) {
     if (!recordFile_) return;
-    std::string text = formatDt(frame, double(Time::unscaledDeltaTime()));
+    // The frame time in full: a replay adds up exactly the same clock.
+    std::string text = formatDt(frame, Runtime::current().clock().unscaledDelta);
     for (const Event& e : events) text += formatEvent(frame, e);
     std::fputs(text.c_str(), recordFile_);
     std::fflush(recordFile_);
@@ -227,7 +228,7 @@ std::optional<double> dtForFrame(uint64_t n) {
 
 uint64_t scriptLastFrame() {
   auto* s = existing();
-  return s && s->script_ ? s->script_->lastFrame() : 0;
+  return s && s->script_ ? s->script_->endFrame() : 0;
 }
 
 bool startRecording(const std::filesystem::path& path, std::string* error) {

@@ -121,6 +121,10 @@ class Script {
   const std::vector<Frame>& frames() const { return frames_; }
   /// The highest frame number mentioned (0 for an empty script).
   uint64_t lastFrame() const { return frames_.empty() ? 0 : frames_.back().frame; }
+  /// The last frame the script acts on: lastFrame(), or the frame after it when a tap there
+  /// lifts its finger then, unless that frame has a recorded time (a recording ends where the
+  /// session ended).
+  uint64_t endFrame() const;
   /// The recorded duration of frame `n`, or nothing when the script gives none.
   std::optional<double> dtForFrame(uint64_t n) const;
   /// The script as text in the same format (what the recorder writes).
@@ -144,7 +148,7 @@ bool playing();
 /// The playing script's duration for frame `n`, or nothing (no script or no time given).
 /// The app's headless loop calls it before running frame n.
 std::optional<double> dtForFrame(uint64_t n);
-/// The last frame of the playing script (0 when none plays).
+/// The last frame the playing script acts on (Script::endFrame; 0 when none plays).
 uint64_t scriptLastFrame();
 
 /// Records every event applied from now on, and each frame's real duration, to `path` in the

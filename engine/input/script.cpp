@@ -223,6 +223,16 @@ std::optional<double> Script::dtForFrame(uint64_t n) const {
   return it->dt;
 }
 
+uint64_t Script::endFrame() const {
+  if (frames_.empty()) return 0;
+  const Frame& last = frames_.back();
+  // A recording gives every frame its time: its last frame is the last one the session ran.
+  if (last.dt) return last.frame;
+  for (const Event& e : last.events)
+    if (e.kind == Kind::Tap) return last.frame + 1;
+  return last.frame;
+}
+
 Script::Frame& Script::frameAt(uint64_t n) {
   if (frames_.empty() || frames_.back().frame < n) return frames_.emplace_back(Frame{n, std::nullopt, {}});
   auto it = std::lower_bound(frames_.begin(), frames_.end(), n,

@@ -9,6 +9,7 @@
 #include "game/content/scene_parts.h"
 #include "game/content/shell_kit.h"
 #include "game/content/sound_bank.h"
+#include "game/racing/race_results.h"
 #include "game/scenes/bike_shop.h"
 #include "game/shell/game_ctr.h"
 #include "game/shell/game_sounds.h"
@@ -74,6 +75,7 @@ void registerGameScenes() {
   });
   engine::report::provide("paintings", [] { return nlohmann::json(PaintCtr::savedPaintings()); });
   engine::report::provide("owned", [] { return nlohmann::json(engine::Prefs::getString("bikeInfo")); });
+  race_results::registerReport();  // "races" is there from the start, [] until a race ends
   auto& rt = engine::Runtime::current();
   rt.registerScene(0, {"Boot", buildBootScene});
   rt.registerScene(1, {"Room", buildRoomScene});

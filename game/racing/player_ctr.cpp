@@ -8,6 +8,7 @@
 #include "game/models/character_ctr.h"
 #include "game/racing/race_cam_ctr.h"
 #include "game/racing/race_main_ctr.h"
+#include "game/racing/race_results.h"
 #include "game/racing/race_ui.h"
 #include "game/racing/racer.h"
 #include "game/shell/game_sounds.h"
@@ -94,6 +95,7 @@ void PlayerCtr::Finish() {
   racer->AddForce(0);
   racer->ifFinished = true;
   racer->airDrag *= 1.2f;
+  if (director) race_results::recordFinish(*director);
   engine::log::info("完成");
 }
 

@@ -1,6 +1,8 @@
 #include "game/racing/race_results.h"
 
 #include "engine/core/report.h"
+#include "game/racing/race_main_ctr.h"
+#include "game/racing/racer.h"
 
 namespace race_results {
 namespace {
@@ -8,11 +10,39 @@ std::vector<Result>& results() {
   static std::vector<Result> r;
   return r;
 }
+std::vector<Lane>& finish() {
+  static std::vector<Lane> f;
+  return f;
+}
+nlohmann::json toJson(const std::vector<Lane>& lanes) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Lane& l : lanes)
+    list.push_back({{"lane", l.lane}, {"x", l.x}, {"speed", l.speed}, {"stamina", l.stamina}, {"place", l.place},
+                    {"finished", l.finished}});
+  return list;
+}
 }  // namespace
 
 void record(const Result& result) { results().push_back(result); }
 const std::vector<Result>& all() { return results(); }
-void clear() { results().clear(); }
+
+std::vector<Lane> lanesOf(const RaceMainCtr& director) {
+  std::vector<Lane> lanes;
+  for (size_t i = 0; i < director.racerList.size(); ++i) {
+    const Racer* r = director.racerList[i].get();
+    if (!r) continue;
+    lanes.push_back({int(i), r->transform()->position().x, r->_speed, r->_stamina, r->place, r->ifFinished});
+  }
+  return lanes;
+}
+
+void recordFinish(const RaceMainCtr& director) { finish() = lanesOf(director); }
+const std::vector<Lane>& atFinish() { return finish(); }
+
+void clear() {
+  results().clear();
+  finish().clear();
+}
 
 void registerReport() {
   engine::report::provide("races", [] {
@@ -20,6 +50,10 @@ void registerReport() {
     for (const Result& r : results())
       list.push_back({{"place", r.place}, {"prize", r.prize}, {"race_seconds", r.raceSeconds}});
     return list;
+  });
+  engine::report::provide("racers", [] {
+    const RaceMainCtr* live = RaceMainCtr::_self.get();
+    return nlohmann::json{{"exit", toJson(live ? lanesOf(*live) : std::vector<Lane>{})}, {"finish", toJson(finish())}};
   });
 }
 

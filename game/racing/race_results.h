@@ -1,8 +1,13 @@
 #pragma once
-// The races finished in this run, for the run report's "races" key:
-// [{"place": p, "prize": m, "race_seconds": t}], race_seconds = scaled seconds from GO to the
-// player's finish.
+// What the run report tells of races:
+// "races": each race finished, [{"place": p, "prize": m, "race_seconds": t}], race_seconds =
+//   scaled seconds from GO to the player's finish;
+// "racers": the field lane by lane, {"exit": [...], "finish": [...]}: at exit (empty when no race
+//   is on) and at the player's latest finish (empty before one), each lane as {"lane", "x",
+//   "speed", "stamina", "place", "finished"}.
 #include <vector>
+
+class RaceMainCtr;
 
 namespace race_results {
 
@@ -12,9 +17,22 @@ struct Result {
   double raceSeconds = 0;
 };
 
+/// One racer as the report shows it.
+struct Lane {
+  int lane = 0;
+  float x = 0, speed = 0, stamina = 0;
+  int place = 0;
+  bool finished = false;
+};
+
 void record(const Result& result);
 const std::vector<Result>& all();
-/// Registers the report key (idempotent).
+/// The field of `director`, by lane (lanes without a racer left out).
+std::vector<Lane> lanesOf(const RaceMainCtr& director);
+/// Keeps the field as it is at the player's finish.
+void recordFinish(const RaceMainCtr& director);
+const std::vector<Lane>& atFinish();
+/// Registers the report keys (idempotent).
 void registerReport();
 /// Forgets the results (tests).
 void clear();

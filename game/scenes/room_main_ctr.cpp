@@ -42,7 +42,7 @@ void replay(engine::GameObject* effect) {
 // ---------------------------------------------------------------------------------------------
 
 void MoneyPopup::Show(int amount) {
-  if (label) label->setText(fmt::format("+{}", amount));
+  if (label) label->setText(std::to_string(amount));
 }
 
 void MoneyPopup::onStart() {
@@ -127,9 +127,9 @@ void RoomMainCtr::onUpdate() {
   if (staPriceT) staPriceT->setText(fmt::format("{}{}", staPirce, dollorMark));
   if (speedPriceT) speedPriceT->setText(fmt::format("{}{}", speedPrice, dollorMark));
   if (incomePriceT) incomePriceT->setText(fmt::format("{}{}", incomePrice, dollorMark));
-  if (staBtn) staBtn->setInteractable(game->money >= staPirce);
-  if (speedBtn) speedBtn->setInteractable(game->money >= speedPrice);
-  if (incomeBtn) incomeBtn->setInteractable(game->money >= incomePrice);
+  if (staBtn) staBtn->setInteractable(progress::canBuy(game->money, staPirce));
+  if (speedBtn) speedBtn->setInteractable(progress::canBuy(game->money, speedPrice));
+  if (incomeBtn) incomeBtn->setInteractable(progress::canBuy(game->money, incomePrice));
 
   moneyPer3Sec = progress::idlePayment(game->winMoney, game->lv_income);
   float crank = _bike ? _bike->bikeSpeed : 0;
@@ -169,7 +169,7 @@ void RoomMainCtr::PlayLvUp() {
 void RoomMainCtr::OnStaBtn() {
   GameCtr* game = GameCtr::_self.get();
   RefreshPrices();
-  if (!game || leaving_ || game->money < staPirce) return;
+  if (!game || leaving_ || !progress::canBuy(game->money, staPirce)) return;
   int price = staPirce;
   PlayLvUp();
   game->UpgradeSta(2);
@@ -180,7 +180,7 @@ void RoomMainCtr::OnStaBtn() {
 void RoomMainCtr::OnSpeedBtn() {
   GameCtr* game = GameCtr::_self.get();
   RefreshPrices();
-  if (!game || leaving_ || game->money < speedPrice) return;
+  if (!game || leaving_ || !progress::canBuy(game->money, speedPrice)) return;
   int price = speedPrice;
   PlayLvUp();
   game->UpgradeSpeed(2);
@@ -191,7 +191,7 @@ void RoomMainCtr::OnSpeedBtn() {
 void RoomMainCtr::OnIncomeBtn() {
   GameCtr* game = GameCtr::_self.get();
   RefreshPrices();
-  if (!game || leaving_ || game->money < incomePrice) return;
+  if (!game || leaving_ || !progress::canBuy(game->money, incomePrice)) return;
   int price = incomePrice;
   PlayLvUp();
   game->UpgradeIncome(10);

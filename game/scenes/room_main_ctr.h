@@ -17,7 +17,7 @@ class CharacterColorCtr;
 class Racer_room;
 class UI_playerStateCtr;
 
-/// A floating "+n" number: rises and fades over `lifetime` seconds, then removes itself.
+/// The floating idle payment (`moneyPer3Sec`, as "10"): rises and fades over `lifetime` seconds, then removes itself.
 class MoneyPopup : public engine::Component {
  public:
   engine::Ref<engine::ui::Label> label;

@@ -40,6 +40,8 @@ UpgradePrices upgradePrices(int32_t lvSta, int32_t lvSpeed, int32_t lvIncome) {
   return p;
 }
 
+bool canBuy(int32_t money, int32_t price) { return price >= 0 && money >= price; }
+
 int32_t winMoneyFor(const UpgradePrices& prices) {
   return saturate((int64_t{prices.sta} + prices.speed + prices.income) / 6);
 }

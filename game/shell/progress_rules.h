@@ -37,6 +37,9 @@ struct UpgradePrices {
   int32_t income = 0;
 };
 UpgradePrices upgradePrices(int32_t lvSta, int32_t lvSpeed, int32_t lvIncome);
+/// Whether an upgrade at `price` can be bought with `money`. A negative price (levels below their
+/// starting values, from a damaged or partial save) is never charged or paid out.
+bool canBuy(int32_t money, int32_t price);
 /// Base race prize: the sum of the three prices over 6.
 int32_t winMoneyFor(const UpgradePrices& prices);
 /// The room's idle payment every 3 s of crank time: 10 (or winMoney / 160 from 1600 up) scaled

@@ -56,6 +56,25 @@ TEST(DelayedCalls, SlowMotionSlowsThem) {
   EXPECT_EQ(c->calls, 1);
 }
 
+// A call runs in the first frame whose scaled time reaches it, also when the float delay and
+// the sum of frame times round the other way; a call scheduled from a call counts on from there.
+TEST(DelayedCalls, RunInTheFirstFrameThatReachesThem) {
+  struct Case {
+    float delay, scale;
+    int frames;
+  };
+  for (const Case& k : {Case{0.5f, 1, 30}, Case{2, 1, 120}, Case{0.6f, 0.2f, 180}, Case{0.1f, 1, 6}, Case{0.25f, 1, 15}}) {
+    Runtime rt;
+    auto* c = GameObject::create("a")->add<Counter>();
+    for (int i = 0; i < 7; ++i) rt.frame(kFrame);  // a clock that is not a round number
+    Time::setTimeScale(k.scale);
+    int ran = -1, frames = 0;
+    c->invoke("First", k.delay, [&] { c->invoke("Second", k.delay, [&] { ran = frames + 1; }); });
+    while (ran < 0 && frames < 1000) rt.frame(kFrame), ++frames;
+    EXPECT_EQ(ran, 2 * k.frames) << "delay " << k.delay << " at scale " << k.scale;
+  }
+}
+
 Routine countFrames(int* out) {
   for (;;) {
     ++*out;

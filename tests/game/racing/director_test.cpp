@@ -86,6 +86,48 @@ TEST(RaceDirector, GoArrivesAfterTheCountdownAndNobodyMovesBefore) {
   EXPECT_NEAR(goAt, 5.25, 4 * kDt);
 }
 
+// At 1/60 s every timed step lands in the first frame whose time reaches it: GO after 2 s of
+// wait, three 1 s counts and the 0.25 s zoom (315 frames from the scene's first frame), the
+// results 3 s of slow motion and 1 s of curtain (240 frames) after the crossing frame.
+TEST(RaceDirector, TimedStepsLandOnTheirFrames) {
+  RaceRun run(5);
+  run.frames(1);  // the scene's first frame: the countdown starts
+  int frame = 0;
+  while (!run.director().started() && frame < 400) run.frames(1), ++frame;
+  EXPECT_EQ(frame, 315);
+  Racer& player = run.player();
+  player.transform()->setPosition({351, 0, player.transform()->position().z});
+  run.frames(1);
+  ASSERT_FLOAT_EQ(engine::Time::timeScale(), 0.2f);
+  int after = 0;
+  while (!run.director().resultsShown() && after < 400) run.frames(1), ++after;
+  EXPECT_EQ(after, 240);
+}
+
+// "racers": every lane at the player's finish (the player finished, with the place it keeps)
+// and at exit, as the report prints them.
+TEST(RaceDirector, ReportShowsTheFieldAtTheFinishAndAtExit) {
+  race_results::clear();
+  RaceRun run(5);
+  run.frames(60 * 7);
+  Racer& player = run.player();
+  player.transform()->setPosition({351, 0, player.transform()->position().z});
+  run.frames(2);
+  run.frames(60);
+  const nlohmann::json racers = engine::report::build().at("racers");
+  ASSERT_EQ(racers.at("finish").size(), 4u);
+  ASSERT_EQ(racers.at("exit").size(), 4u);
+  for (int lane = 0; lane < 4; ++lane) {
+    const nlohmann::json& f = racers["finish"][size_t(lane)];
+    EXPECT_EQ(f.at("lane"), lane);
+    EXPECT_EQ(f.at("finished"), lane == 2);
+    for (const char* key : {"x", "speed", "stamina", "place"}) EXPECT_TRUE(f.contains(key)) << key;
+  }
+  EXPECT_EQ(racers["finish"][2]["place"], run.director().playerPlace);
+  EXPECT_LT(racers["finish"][2]["x"].get<float>(), racers["exit"][2]["x"].get<float>()) << "the player rolls on";
+  EXPECT_EQ(racers["exit"][2]["x"].get<float>(), player.transform()->position().x);
+}
+
 TEST(RaceDirector, FinishRunsThreeRealSecondsOfSlowMotion) {
   RaceRun run(5);
   run.frames(60 * 6);

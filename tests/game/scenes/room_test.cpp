@@ -79,6 +79,56 @@ TEST_F(RoomTest, IdleIncomeFollowsTheCrankSquaredOncePerFrameAtMost) {
   EXPECT_EQ(game->winMoney, 50);
 }
 
+// Levels below their starting values (a damaged or partial save: only "nowLv" stored) give
+// negative prices; such an upgrade is never bought, so it neither charges nor pays.
+TEST_F(RoomTest, NegativePricesAreNeitherChargedNorPaid) {
+  makeRoom();
+  auto* canvas = engine::GameObject::create("canvas");
+  canvas->add<engine::ui::Canvas>();
+  engine::ui::Button* buttons[3];
+  for (auto*& b : buttons) b = engine::GameObject::create("btn", canvas->transform())->add<engine::ui::Button>();
+  room->staBtn = buttons[0];
+  room->speedBtn = buttons[1];
+  room->incomeBtn = buttons[2];
+  game->lv_sta = 0;
+  game->lv_speed = 0;
+  game->lv_income = 0;
+  game->money = 5000;
+  frame();
+  EXPECT_EQ(room->staPirce, -1400);
+  EXPECT_EQ(room->speedPrice, -900);
+  EXPECT_EQ(room->incomePrice, -900);
+  for (auto* b : buttons) EXPECT_FALSE(b->interactable());
+  room->OnStaBtn();
+  room->OnSpeedBtn();
+  room->OnIncomeBtn();
+  EXPECT_EQ(game->money, 5000);
+  EXPECT_EQ(game->lv_sta, 0);
+  EXPECT_EQ(game->lv_speed, 0);
+  EXPECT_EQ(game->lv_income, 0);
+}
+
+TEST_F(RoomTest, TheIdlePopupShowsThePayment) {
+  makeRoom();
+  auto* canvas = engine::GameObject::create("canvas");
+  canvas->add<engine::ui::Canvas>();
+  room->RoomUI->transform()->setParent(canvas->transform());
+  engine::GameObject* popup = engine::GameObject::create("moneyPopup", canvas->transform());
+  popup->add<engine::ui::RectTransform>();
+  auto* ctr = popup->add<MoneyPopup>();
+  ctr->label = engine::GameObject::create("moneyT", popup->transform())->add<engine::ui::Label>();
+  popup->setActive(false);
+  room->moneyPopupTemplate = popup;
+  frame();
+  room->timeGap3Sec = 0.001f;
+  bike->bikeSpeed = 1;
+  frame();  // one payment
+  std::vector<std::string> shown;
+  for (MoneyPopup* p : room->RoomUI->componentsInChildren<MoneyPopup>(true)) shown.push_back(p->label->text());
+  EXPECT_EQ(shown, std::vector<std::string>{std::to_string(room->moneyPer3Sec)});
+  EXPECT_EQ(shown.at(0), "10");
+}
+
 TEST_F(RoomTest, TheRacePanelWaitsThirtySixSecondsOnTheFirstVisits) {
   makeRoom();
   auto* canvas = engine::GameObject::create("canvas");
