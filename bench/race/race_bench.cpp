@@ -62,6 +62,11 @@ void BM_RaceFrame(benchmark::State& state) {
     }
   }
   state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
+  const engine::render::FrameStats& drawn = engine::render::Renderer::get().lastFrame();
+  state.counters["cameras"] = drawn.cameras;
+  state.counters["mesh_draws"] = drawn.meshDraws;
+  state.counters["ui_triangles"] = drawn.uiTriangles;
+  state.counters["particles"] = drawn.particles;
 }
 // Argument 0: the headless frame (HUD and camera logic live, nothing gathered for drawing);
 // 1: the same frame also gathering the 3D and UI draw lists, as a drawn frame does.

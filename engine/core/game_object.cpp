@@ -164,6 +164,11 @@ void destroyImmediate(Object* object) {
 
 namespace detail {
 
+uint32_t nextComponentTypeIndex() {
+  static uint32_t next = 0;
+  return next++;
+}
+
 size_t componentIndex(const Component* c) {
   auto comps = c->gameObject()->allComponents();
   for (size_t i = 0; i < comps.size(); ++i)

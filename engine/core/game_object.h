@@ -16,7 +16,9 @@ namespace detail {
 struct ComponentType {
   std::string_view name;  // simple class name
   Component* (*clone)(const Component&);  // nullptr when the class cannot be copied
+  uint32_t index;  // dense, in order of first use: the key of the lookup caches below
 };
+uint32_t nextComponentTypeIndex();
 template <class T>
 Component* cloneComponent(const Component& source) {
   if constexpr (std::is_copy_constructible_v<T>) {
@@ -29,26 +31,27 @@ Component* cloneComponent(const Component& source) {
 template <class T>
 const ComponentType* componentTypeOf() {
   static const ComponentType type{simpleTypeName<T>(),
-                                  std::is_copy_constructible_v<T> ? &cloneComponent<T> : nullptr};
+                                  std::is_copy_constructible_v<T> ? &cloneComponent<T> : nullptr,
+                                  nextComponentTypeIndex()};
   return &type;
 }
 /// dynamic_cast<T*>(c) with the answer remembered per concrete component class: the offset of
 /// T inside a given most-derived class never changes, so only the first lookup pays for the cast.
 template <class T>
 T* castComponent(Component* c) {
-  struct Entry {
-    const ComponentType* type;
-    std::ptrdiff_t offset;  // kNotA when the class is not a T
-  };
-  static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
-  static std::vector<Entry> cache;  // main thread only, like every lookup
+  static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN, kUnknown = PTRDIFF_MIN + 1;
+  static std::vector<std::ptrdiff_t> offsets;  // by type index; main thread only, like every lookup
   const ComponentType* type = c->componentType();
   if (!type) return dynamic_cast<T*>(c);
-  for (const Entry& e : cache)
-    if (e.type == type)
-      return e.offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset);
+  if (type->index < offsets.size()) {
+    const std::ptrdiff_t offset = offsets[type->index];
+    if (offset == kNotA) return nullptr;
+    if (offset != kUnknown) return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+  } else {
+    offsets.resize(type->index + 1, kUnknown);
+  }
   T* t = dynamic_cast<T*>(c);
-  cache.push_back({type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA});
+  offsets[type->index] = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA;
   return t;
 }
 }  // namespace detail
@@ -103,6 +106,14 @@ class GameObject final : public Object {
   T* ensure() {
     if (auto* t = component<T>()) return t;
     return add<T>();
+  }
+  /// Calls `f(T*)` for every T on this object, in the order they were added, allocating
+  /// nothing (components() makes a list). `f` must not add or remove components here.
+  template <class T, class F>
+  void forEachComponent(F&& f) const {
+    for (auto& c : components_)
+      if (!c->isDestroyRequested())
+        if (auto* t = detail::castComponent<T>(c.get())) f(t);
   }
   template <class T>
   std::vector<T*> components() const {

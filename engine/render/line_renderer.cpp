@@ -37,17 +37,19 @@ const std::shared_ptr<Material>& LineRenderer::material() {
 }
 
 const Mesh& LineRenderer::buildRibbon(Vec3 cameraPosition) {
-  std::vector<Vec3> world(positions);
+  // Built in lists kept between frames, then copied into the mesh's own: no allocation once grown.
+  auto& [world, along, pos, uv, col, idx] = ribbonScratch_;
+  world.assign(positions.begin(), positions.end());
   if (!useWorldSpace)
     for (auto& p : world) p = transform()->transformPoint(p);
   const size_t n = world.size();
-  std::vector<Vec3> pos;
-  std::vector<Vec2> uv;
-  std::vector<Color> col;
-  std::vector<uint32_t> idx;
+  pos.clear();
+  uv.clear();
+  col.clear();
+  idx.clear();
   if (n >= 2) {
     float total = 0;
-    std::vector<float> along(n, 0);
+    along.assign(n, 0);
     for (size_t i = 1; i < n; ++i) along[i] = total += glm::length(world[i] - world[i - 1]);
     for (size_t i = 0; i < n; ++i) {
       const Vec3 tangent = normalized(world[std::min(i + 1, n - 1)] - world[i == 0 ? 0 : i - 1]);
@@ -68,10 +70,7 @@ const Mesh& LineRenderer::buildRibbon(Vec3 cameraPosition) {
       }
     }
   }
-  ribbon_.setVertices(std::move(pos));
-  ribbon_.setUVs(0, std::move(uv));
-  ribbon_.setColors(std::move(col));
-  ribbon_.setIndices(std::move(idx), MeshTopology::Triangles, 0);
+  ribbon_.setTriangleList(pos, uv, col, idx);
   return ribbon_;
 }
 

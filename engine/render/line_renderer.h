@@ -44,6 +44,15 @@ class LineRenderer : public Component {
  private:
   bool ownsMaterial_ = false;
   Mesh ribbon_;
+  struct RibbonLists {
+    std::vector<Vec3> world;
+    std::vector<float> along;
+    std::vector<Vec3> positions;
+    std::vector<Vec2> uvs;
+    std::vector<Color> colors;
+    std::vector<uint32_t> indices;
+  };
+  RibbonLists ribbonScratch_;
 };
 
 namespace Debug {

@@ -1,5 +1,7 @@
 #include "engine/render/material.h"
 
+#include <atomic>
+
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/mesh.h"
@@ -7,7 +9,10 @@
 
 namespace engine {
 
-Material::Material(std::string shaderName) : shader_(std::move(shaderName)) {}
+Material::Material(std::string shaderName) : shader_(std::move(shaderName)) {
+  static std::atomic<uint64_t> made{0};
+  creationOrder_ = ++made;
+}
 
 int Material::renderQueue() const {
   if (renderQueue_ >= 0) return renderQueue_;
@@ -49,6 +54,15 @@ MeshRenderer::MeshRenderer(const MeshRenderer& other)
       receiveShadows(other.receiveShadows),
       shared_(other.shared_),
       owned_(other.shared_.size(), false) {}
+
+MeshFilter* MeshRenderer::meshFilter() const {
+  MeshFilter* f = filter_.get();
+  if (!f || f->isDestroyRequested()) {
+    f = component<MeshFilter>();
+    filter_ = f;
+  }
+  return f;
+}
 
 void MeshRenderer::setSharedMaterial(std::shared_ptr<Material> material) {
   if (shared_.empty()) {

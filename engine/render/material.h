@@ -21,10 +21,13 @@
 
 #include "engine/core/component.h"
 #include "engine/core/hash.h"
+#include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/render/texture.h"
 
 namespace engine {
+
+class MeshFilter;
 
 enum class BlendMode {
   Opaque,     // no blending, depth write on
@@ -49,6 +52,9 @@ class Material {
   /// Draw order within a camera: lower first. Opaque defaults to 2000, blended to 3000.
   int renderQueue() const;
   void setRenderQueue(int queue) { renderQueue_ = queue; }
+  /// Order of making (a copy takes its source's): within a queue, opaque draws are grouped by
+  /// it, which keeps the order of coplanar draws the same from run to run, as addresses would not.
+  uint64_t creationOrder() const { return creationOrder_; }
 
   // --- properties (a missing one reads the default given) ------------------------------------
   void setFloat(uint32_t id, float value) { floats_[id] = value; }
@@ -98,6 +104,7 @@ class Material {
  private:
   std::string shader_;
   int renderQueue_ = -1;  // -1: by blend mode
+  uint64_t creationOrder_;
   std::unordered_map<uint32_t, float> floats_;
   std::unordered_map<uint32_t, Color> colors_;
   std::unordered_map<uint32_t, Vec4> vectors_;
@@ -126,6 +133,8 @@ class MeshRenderer : public Component {
 
   /// World-space box of the mesh (empty box at the object when there is no mesh).
   Bounds bounds() const;
+  /// The MeshFilter on this object, or nullptr (found once, then remembered while it lives).
+  MeshFilter* meshFilter() const;
 
   MeshRenderer() = default;
   MeshRenderer(const MeshRenderer& other);  // shares the materials; own copies come on request
@@ -137,6 +146,7 @@ class MeshRenderer : public Component {
  private:
   std::vector<std::shared_ptr<Material>> shared_;
   std::vector<bool> owned_;
+  mutable Ref<MeshFilter> filter_;  // not copied: a copy finds its own
 };
 
 }  // namespace engine

@@ -179,6 +179,28 @@ void Mesh::clear() {
   touch();
 }
 
+bool Mesh::setTriangleList(std::span<const Vec3> vertices, std::span<const Vec2> uvs, std::span<const Color> colors,
+                           std::span<const uint32_t> triangles) {
+  touch();
+  bool ok = triangles.size() % 3 == 0;
+  for (uint32_t i : triangles) ok = ok && i < vertices.size();
+  if (!ok) {
+    log::error("Mesh '{}': {} triangle indices do not fit {} vertices", name, triangles.size(), vertices.size());
+    clear();
+    return false;
+  }
+  vertices_.assign(vertices.begin(), vertices.end());
+  recalculateBounds();
+  normals_.clear();
+  colors_.assign(colors.begin(), colors.end());
+  for (auto& u : uvs_) u.clear();
+  uvs_[0].assign(uvs.begin(), uvs.end());
+  subMeshes_.resize(1);
+  subMeshes_[0].topology = MeshTopology::Triangles;
+  subMeshes_[0].indices.assign(triangles.begin(), triangles.end());
+  return true;
+}
+
 // ---- MeshFilter ------------------------------------------------------------------------------
 
 MeshFilter::MeshFilter(const MeshFilter& other) : Component(other), shared_(other.shared_) {}

@@ -78,6 +78,13 @@ class Mesh {
   /// Removes every vertex, attribute and sub-mesh (the name stays).
   void clear();
 
+  /// Makes this mesh one triangle list of `vertices` with their uvs (set 0) and colours, reusing
+  /// the mesh's own storage: for geometry built again every frame (particles, line ribbons),
+  /// which then allocates nothing once the mesh has grown. Other attributes are cleared. Checks
+  /// the indices like setIndices (false, logged, mesh emptied when one is out of range).
+  bool setTriangleList(std::span<const Vec3> vertices, std::span<const Vec2> uvs, std::span<const Color> colors,
+                       std::span<const uint32_t> triangles);
+
   /// Bumped by every change; backends re-upload when it differs from what they hold.
   uint64_t revision() const { return revision_; }
   /// Process-unique id (never reused), the key backends keep their GPU buffers under.

@@ -204,14 +204,12 @@ const std::shared_ptr<Material>& ParticleSystem::drawMaterial() {
 }
 
 const Mesh& ParticleSystem::buildQuads(Vec3 cameraRight, Vec3 cameraUp) {
-  std::vector<Vec3> pos;
-  std::vector<Vec2> uv;
-  std::vector<Color> col;
-  std::vector<uint32_t> idx;
-  pos.reserve(particles_.size() * 4);
-  uv.reserve(particles_.size() * 4);
-  col.reserve(particles_.size() * 4);
-  idx.reserve(particles_.size() * 6);
+  // Built in lists kept between frames, then copied into the mesh's own: no allocation once grown.
+  auto& [pos, uv, col, idx] = quadScratch_;
+  pos.clear();
+  uv.clear();
+  col.clear();
+  idx.clear();
   for (const auto& p : particles_) {
     const float life = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
     const float half = p.size * (1 + (endSizeMultiplier - 1) * life) * 0.5f;
@@ -230,10 +228,7 @@ const Mesh& ParticleSystem::buildQuads(Vec3 cameraRight, Vec3 cameraUp) {
     col.insert(col.end(), {c, c, c, c});
     idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }
-  quads_.setVertices(std::move(pos));
-  quads_.setUVs(0, std::move(uv));
-  quads_.setColors(std::move(col));
-  quads_.setIndices(std::move(idx), MeshTopology::Triangles, 0);
+  quads_.setTriangleList(pos, uv, col, idx);
   return quads_;
 }
 

@@ -130,6 +130,13 @@ class ParticleSystem : public Component {
   bool playing_ = false;
   bool emitting_ = false;
   Mesh quads_;
+  struct QuadLists {
+    std::vector<Vec3> positions;
+    std::vector<Vec2> uvs;
+    std::vector<Color> colors;
+    std::vector<uint32_t> indices;
+  };
+  QuadLists quadScratch_;
 };
 
 }  // namespace engine

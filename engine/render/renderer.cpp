@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -94,11 +95,18 @@ void Renderer::remove(ParticleSystem* p) { removeItem(particles_, p); }
 void Renderer::add(LineRenderer* l) { addUnique(lines_, l); }
 void Renderer::remove(LineRenderer* l) { removeItem(lines_, l); }
 
-std::vector<Camera*> Renderer::cameras() const {
-  std::vector<Camera*> out;
+void Renderer::sortedCameras(std::vector<Camera*>& out) const {
+  out.clear();
   for (const auto& r : cameras_)
     if (drawable(r.get())) out.push_back(r.get());
-  std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  // Insertion sort: stable, allocates nothing, and there are only a few cameras.
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j) std::swap(out[j], out[j - 1]);
+}
+
+std::vector<Camera*> Renderer::cameras() const {
+  std::vector<Camera*> out;
+  sortedCameras(out);
   return out;
 }
 
@@ -129,17 +137,69 @@ int triangleCount(const Mesh& mesh, int subMesh) {
   }
 }
 
-void sortPass(detail::CameraPass& pass) {
-  std::stable_sort(pass.opaque.begin(), pass.opaque.end(), [](const detail::MeshDraw& a, const detail::MeshDraw& b) {
-    if (a.material->renderQueue() != b.material->renderQueue()) return a.material->renderQueue() < b.material->renderQueue();
-    return a.material < b.material;  // fewer state changes
-  });
-  std::stable_sort(pass.blended.begin(), pass.blended.end(), [](const detail::MeshDraw& a, const detail::MeshDraw& b) {
-    if (a.material->renderQueue() != b.material->renderQueue()) return a.material->renderQueue() < b.material->renderQueue();
-    return a.viewDepth > b.viewDepth;  // back to front
-  });
-}
+// The six planes of a view-projection's clip volume (x, y, z each within -w..w; the near plane
+// taken as z >= -w holds for both depth conventions), each as (normal, offset), pointing in.
+struct Frustum {
+  std::array<Vec4, 6> planes;
+  explicit Frustum(const Mat4& m) {
+    const Vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]),
+        r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  }
+  /// False only when the mesh-space box, placed by `model`, lies wholly outside one plane.
+  bool mayShow(const Bounds& box, const Mat4& model) const {
+    const Vec3 c = transformPoint(model, box.center);
+    const glm::mat3 axes(model);
+    const Vec3 e = glm::abs(axes[0]) * box.extents.x + glm::abs(axes[1]) * box.extents.y + glm::abs(axes[2]) * box.extents.z;
+    for (const Vec4& p : planes) {
+      const Vec3 n(p);
+      if (glm::dot(n, c) + p.w + glm::dot(glm::abs(n), e) < 0) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
+
+struct Renderer::Scratch {
+  struct SortKey {
+    int queue;
+    uint64_t material;
+    float depth;
+    uint32_t index;
+  };
+  std::vector<Camera*> cameras;
+  detail::CameraPass pass;
+  std::vector<SortKey> keys;
+  std::vector<detail::MeshDraw> sorted;
+
+  void sortDraws(std::vector<detail::MeshDraw>& draws, bool backToFront);
+};
+
+void Renderer::ScratchDeleter::operator()(Scratch* s) const { delete s; }
+
+// Opaque draws by queue, then material (fewer state changes; materials in the order they were
+// made); blended ones by queue, then back to front. Ties keep the order of gathering, as a stable sort would, but the sort runs on small
+// keys in reused lists instead of moving whole draws through a freshly allocated buffer.
+void Renderer::Scratch::sortDraws(std::vector<detail::MeshDraw>& draws, bool backToFront) {
+  keys.clear();
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const detail::MeshDraw& d = draws[i];
+    keys.push_back({d.material->renderQueue(), backToFront ? 0 : d.material->creationOrder(), d.viewDepth, uint32_t(i)});
+  }
+  std::sort(keys.begin(), keys.end(), [backToFront](const SortKey& a, const SortKey& b) {
+    if (a.queue != b.queue) return a.queue < b.queue;
+    if (backToFront) {
+      if (a.depth != b.depth) return a.depth > b.depth;
+    } else if (a.material != b.material) {
+      return a.material < b.material;
+    }
+    return a.index < b.index;
+  });
+  sorted.clear();
+  for (const SortKey& k : keys) sorted.push_back(draws[k.index]);
+  draws.swap(sorted);
+}
 
 void Renderer::onRender() {
   if (!framesWanted()) return;
@@ -159,8 +219,15 @@ void Renderer::onRender() {
     light.intensity = 0;
   }
 
-  for (Camera* cam : cameras()) {
-    detail::CameraPass pass;
+  if (!scratch_) scratch_.reset(new Scratch);
+  Scratch& scratch = *scratch_;
+  sortedCameras(scratch.cameras);
+  for (Camera* cam : scratch.cameras) {
+    // One pass reused for every camera of every frame: its lists keep their room.
+    detail::CameraPass& pass = scratch.pass;
+    pass.opaque.clear();
+    pass.blended.clear();
+    for (auto& batch : pass.immediate) batch.vertices.clear();
     pass.view = cam->worldToCameraMatrix();
     pass.projection = cam->projectionMatrix();
     pass.position = cam->transform()->position();
@@ -175,6 +242,7 @@ void Renderer::onRender() {
     pass.light = light;
     const Vec3 camForward = cam->transform()->forward();
     const uint32_t mask = cam->cullingMask;
+    const Frustum frustum(pass.projection * pass.view);
 
     auto addDraw = [&](const Mesh& mesh, int sub, const Material* mat, const Mat4& model, Vec3 center) {
       if (mesh.indices(sub).empty()) return;
@@ -187,11 +255,12 @@ void Renderer::onRender() {
     for (const auto& ref : meshRenderers_) {
       MeshRenderer* r = ref.get();
       if (!drawable(r) || !inMask(mask, r->gameObject())) continue;
-      auto* filter = r->component<MeshFilter>();
+      MeshFilter* filter = r->meshFilter();
       if (!filter || !filter->sharedMesh()) continue;
       const Mesh& mesh = *filter->sharedMesh();
-      const auto& mats = r->sharedMaterials();
       const Mat4& model = r->transform()->localToWorldMatrix();
+      if (!frustum.mayShow(mesh.bounds(), model)) continue;  // nothing of it could reach the screen
+      const auto& mats = r->sharedMaterials();
       const Vec3 center = transformPoint(model, mesh.bounds().center);
       for (int s = 0; s < mesh.subMeshCount(); ++s) {
         const Material* m = mats.empty() ? nullptr : mats[size_t(std::min<int>(s, int(mats.size()) - 1))].get();
@@ -217,21 +286,21 @@ void Renderer::onRender() {
       const Mesh& ribbon = l->buildRibbon(pass.position);
       addDraw(ribbon, 0, l->material().get(), Mat4(1), ribbon.bounds().center);
     }
-    if (!debugLines_.empty()) {
-      detail::ImmediateBatch depthTested, overlay;
-      depthTested.kind = overlay.kind = detail::ImmediateBatch::Kind::Lines;
-      overlay.depthTest = false;
-      for (const auto& dl : debugLines_) {
-        auto& batch = dl.depthTest ? depthTested : overlay;
-        const Color32 c = toColor32(dl.color);
-        batch.vertices.push_back({dl.a, {0, 0}, c});
-        batch.vertices.push_back({dl.b, {1, 0}, c});
-      }
-      if (!depthTested.vertices.empty()) pass.immediate.push_back(std::move(depthTested));
-      if (!overlay.vertices.empty()) pass.immediate.push_back(std::move(overlay));
-      stats.debugLines = int(debugLines_.size());
+    // Debug lines: a depth-tested batch and an overlay batch, kept in the pass (empty ones draw nothing).
+    if (pass.immediate.size() != 2) {
+      pass.immediate.assign(2, {});
+      for (auto& batch : pass.immediate) batch.kind = detail::ImmediateBatch::Kind::Lines;
+      pass.immediate[1].depthTest = false;
     }
-    sortPass(pass);
+    for (const auto& dl : debugLines_) {
+      auto& batch = pass.immediate[dl.depthTest ? 0 : 1];
+      const Color32 c = toColor32(dl.color);
+      batch.vertices.push_back({dl.a, {0, 0}, c});
+      batch.vertices.push_back({dl.b, {1, 0}, c});
+    }
+    stats.debugLines = int(debugLines_.size());
+    scratch.sortDraws(pass.opaque, false);
+    scratch.sortDraws(pass.blended, true);
     ++stats.cameras;
     be.drawPass(pass);
   }

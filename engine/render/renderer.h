@@ -82,6 +82,14 @@ class Renderer : public Service {
   std::vector<DebugLine> debugLines_;
   FrameStats stats_, building_;
   bool frameOpen_ = false;
+
+  // Working lists of the frame (renderer.cpp), kept so a steady frame allocates nothing.
+  struct Scratch;
+  struct ScratchDeleter {
+    void operator()(Scratch* s) const;
+  };
+  std::unique_ptr<Scratch, ScratchDeleter> scratch_;
+  void sortedCameras(std::vector<Camera*>& out) const;
 };
 
 /// Draw nothing (the default).

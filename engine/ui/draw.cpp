@@ -68,11 +68,18 @@ class DrawListSink final : public QuadSink {
   explicit DrawListSink(render::UiDrawList& list) : list_(list) {}
   void add(const UiQuad& q) override {
     static const std::shared_ptr<Texture> none;
-    list_.addQuad(q.corners, q.uvs, toColor32(q.color), q.texture ? *q.texture : none, q.alphaOnly);
+    // Runs of quads share a colour (a label's glyphs): convert it once.
+    if (q.color != lastColor_) {
+      lastColor_ = q.color;
+      lastColor32_ = toColor32(q.color);
+    }
+    list_.addQuad(q.corners, q.uvs, lastColor32_, q.texture ? *q.texture : none, q.alphaOnly);
   }
 
  private:
   render::UiDrawList& list_;
+  Color lastColor_{-1, -1, -1, -1};
+  Color32 lastColor32_{};
 };
 
 }  // namespace

@@ -20,8 +20,11 @@ void EventSystem::removeCanvas(Canvas* canvas) {
   std::erase_if(canvases_, [canvas](const Ref<Canvas>& c) { return c.empty() || c.get() == canvas; });
 }
 
-std::vector<Canvas*> EventSystem::sortedCanvases() const {
-  std::vector<Canvas*> out;
+const std::vector<Canvas*>& EventSystem::sortedCanvases() const {
+  // Kept between calls so a frame lists its canvases without allocating; a walk never sorts
+  // again while it runs, so the list stays put under it.
+  std::vector<Canvas*>& out = sortedScratch_;
+  out.clear();
   for (auto& c : canvases_)
     if (Canvas* canvas = c.get(); canvas && canvas->isActiveAndEnabled()) {
       // A canvas inside another canvas's hierarchy is drawn as part of it.
@@ -29,7 +32,9 @@ std::vector<Canvas*> EventSystem::sortedCanvases() const {
       if (parent && parent->component<RectTransform>() && parent->componentInParent<Canvas>()) continue;
       out.push_back(canvas);
     }
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder() < b->sortOrder(); });
+  // Insertion sort: stable, allocates nothing, and there are only a few canvases.
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j]->sortOrder() < out[j - 1]->sortOrder(); --j) std::swap(out[j], out[j - 1]);
   return out;
 }
 
@@ -44,15 +49,15 @@ struct WalkState {
 template <class Visit>
 void walk(GameObject* o, WalkState state, Visit& visit) {
   if (!o->activeInHierarchy()) return;
-  for (CanvasGroup* g : o->components<CanvasGroup>()) {
-    if (!g->enabled()) continue;
+  o->forEachComponent<CanvasGroup>([&](CanvasGroup* g) {
+    if (!g->enabled()) return;
     if (g->ignoreParentGroups) {
       state.alpha = 1;
       state.blocks = true;
     }
     state.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
     state.blocks = state.blocks && g->blocksRaycasts;
-  }
+  });
   if (Selectable* s = o->component<Selectable>(); s && s->isPressed() && s->pressScale != 1) {
     if (RectTransform* rt = o->component<RectTransform>()) {
       auto corners = rt->worldCorners();
@@ -72,6 +77,7 @@ void walk(GameObject* o, WalkState state, Visit& visit) {
 
 template <class F>
 void EventSystem::walkCanvas(Canvas* canvas, F&& visit) const {
+  LayoutPass pass;  // nothing below changes a rectangle
   canvas->refresh();
   WalkState state;
   GroupState above = groupStateOf(canvas->gameObject()->parentObject());
@@ -85,15 +91,14 @@ void EventSystem::walkCanvas(Canvas* canvas, F&& visit) const {
 std::vector<Graphic*> EventSystem::raycastAll(Vec2 point) const {
   std::vector<Graphic*> hits;
   for (Canvas* canvas : sortedCanvases()) {
-    std::vector<Graphic*> inCanvas;
     auto visit = [&](GameObject* o, const WalkState& state) {
       if (!state.blocks) return;
-      for (Graphic* g : o->components<Graphic>())
+      o->forEachComponent<Graphic>([&](Graphic* g) {
         if (g->enabled() && g->raycastTarget)
-          if (RectTransform* rt = g->rectTransform(); rt && rt->containsScreenPoint(point)) inCanvas.push_back(g);
+          if (RectTransform* rt = g->rectTransform(); rt && rt->containsScreenPoint(point)) hits.push_back(g);
+      });
     };
     walkCanvas(canvas, visit);
-    hits.insert(hits.end(), inCanvas.begin(), inCanvas.end());
   }
   std::reverse(hits.begin(), hits.end());  // last drawn is on top
   return hits;
@@ -237,16 +242,17 @@ void EventSystem::process(const std::vector<PointerSample>& samples) {
 
 void EventSystem::collectQuads(QuadSink& sink) {
   for (Canvas* canvas : sortedCanvases()) {
+    // The walk goes parents first, so laying out each object on its own keeps every chain synced.
     auto visit = [&](GameObject* o, const auto& state) {
-      for (Graphic* g : o->components<Graphic>()) {
-        if (!g->enabled()) continue;
-        RectTransform* rt = g->rectTransform();
-        if (!rt) continue;
-        rt->syncTransform();
+      RectTransform* rt = o->component<RectTransform>();
+      if (!rt) return;
+      rt->syncSelf();
+      o->forEachComponent<Graphic>([&](Graphic* g) {
+        if (!g->enabled()) return;
         LocalToScreen toScreen = state.press;
-        toScreen.matrix = g->transform()->localToWorldMatrix();
+        toScreen.matrix = o->transform()->localToWorldMatrix();
         g->populate(sink, toScreen, state.alpha);
-      }
+      });
     };
     walkCanvas(canvas, visit);
   }

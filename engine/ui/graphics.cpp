@@ -6,11 +6,6 @@
 
 namespace engine::ui {
 
-Vec2 LocalToScreen::operator()(Vec2 local) const {
-  Vec2 p(engine::transformPoint(matrix, Vec3(local, 0)));
-  return p * visualScale + visualOffset;
-}
-
 RectTransform* Graphic::rectTransform() const { return gameObject()->component<RectTransform>(); }
 
 void Graphic::onWake() { gameObject()->ensure<RectTransform>(); }

@@ -26,7 +26,29 @@ RectTransform* RectTransform::parentRect() const {
 
 Canvas* RectTransform::canvas() const { return gameObject()->componentInParent<Canvas>(true); }
 
+namespace {
+uint64_t g_passStamp = 0;   // of the pass alive, 0 when none
+uint64_t g_lastStamp = 0;   // stamps are never reused
+}  // namespace
+
+LayoutPass::LayoutPass() : outermost_(g_passStamp == 0) {
+  if (outermost_) g_passStamp = ++g_lastStamp;
+}
+LayoutPass::~LayoutPass() {
+  if (outermost_) g_passStamp = 0;
+}
+uint64_t LayoutPass::current() { return g_passStamp; }
+
 Rect RectTransform::rect() const {
+  if (g_passStamp == 0) return computeRect();
+  if (passStamp_ != g_passStamp) {
+    passRect_ = computeRect();
+    passStamp_ = g_passStamp;
+  }
+  return passRect_;
+}
+
+Rect RectTransform::computeRect() const {
   Vec2 size = sizeDelta_;
   if (Canvas* c = rootCanvasOn(gameObject())) {
     size = c->size();
@@ -64,9 +86,8 @@ void RectTransform::syncSelf() const {
 void RectTransform::syncTransform() const {
   // Parents first: a child's place depends on its parent's rectangle only, but its world
   // matrix depends on every ancestor's transform.
-  std::vector<const RectTransform*> chain;
-  for (const RectTransform* r = this; r; r = r->parentRect()) chain.push_back(r);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->syncSelf();
+  if (RectTransform* parent = parentRect()) parent->syncTransform();
+  syncSelf();
 }
 
 Vec2 RectTransform::anchoredPosition() const {
@@ -142,10 +163,14 @@ GameObject* createUiObject(std::string name, Transform* parent) {
 float CanvasScaler::scaleFactorFor(Vec2 screen) const {
   if (mode == Mode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1;
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+  Memo& m = memo_;
+  if (m.screen == screen && m.reference == referenceResolution && m.match == matchWidthOrHeight && m.mode == mode)
+    return m.result;
   float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   float logW = std::log2(screen.x / referenceResolution.x);
   float logH = std::log2(screen.y / referenceResolution.y);
-  return std::exp2(logW + (logH - logW) * match);
+  m = {screen, referenceResolution, matchWidthOrHeight, std::exp2(logW + (logH - logW) * match), mode};
+  return m.result;
 }
 
 float Canvas::scaleFactor() const {
@@ -183,13 +208,13 @@ GroupState groupStateOf(const GameObject* object) {
   GroupState s;
   for (const GameObject* o = object; o; o = o->parentObject()) {
     bool stop = false;
-    for (CanvasGroup* g : o->components<CanvasGroup>()) {
-      if (!g->enabled()) continue;
+    o->forEachComponent<CanvasGroup>([&](CanvasGroup* g) {
+      if (!g->enabled()) return;
       s.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
       s.interactable = s.interactable && g->interactable;
       s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts;
       stop = stop || g->ignoreParentGroups;
-    }
+    });
     if (stop) break;
   }
   return s;

@@ -394,8 +394,14 @@ void Label::populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha)
   if (l.glyphs.empty()) return;
   Color base = finalColor(color, alpha);
   if (base.a <= 0) return;
+  int lastPage = -1;
+  const std::shared_ptr<Texture>* pageTexture = nullptr;
   auto emit = [&](Vec2 offset, const Color* solid) {
     for (const PlacedGlyph& g : l.glyphs) {
+      if (g.page != lastPage) {
+        lastPage = g.page;
+        pageTexture = &uploadedTexture(text::page(g.page));
+      }
       Color c = solid ? Color(solid->r, solid->g, solid->b, solid->a * base.a * g.color.a) : g.color * base;
       if (c.a <= 0) continue;
       Rect q = g.quad;
@@ -407,7 +413,7 @@ void Label::populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha)
       quad.uvs = {Vec2(g.uv.x, g.uv.y), Vec2(g.uv.x, g.uv.yMax()), Vec2(g.uv.xMax(), g.uv.yMax()),
                   Vec2(g.uv.xMax(), g.uv.y)};
       quad.color = c;
-      quad.texture = &uploadedTexture(text::page(g.page));
+      quad.texture = pageTexture;
       quad.alphaOnly = true;
       sink.add(quad);
     }

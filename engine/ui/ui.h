@@ -128,8 +128,11 @@ class RectTransform final : public Component {
   void syncTransform() const;
 
  private:
+  friend class EventSystem;
+  friend class LayoutPass;
   Vec2 anchorReference() const;  // in the parent's space (origin at the parent's pivot)
   void syncSelf() const;
+  Rect computeRect() const;
 
   Vec2 anchorMin_{0.5f, 0.5f};
   Vec2 anchorMax_{0.5f, 0.5f};
@@ -138,6 +141,25 @@ class RectTransform final : public Component {
   Vec2 sizeDelta_{100, 100};
   mutable Vec2 lastWritten_{0, 0};
   mutable bool written_ = false;
+  // rect() as of the running layout pass (a UI walk changes no rectangle, so each is computed
+  // once per walk instead of once per call up to the root).
+  mutable Rect passRect_{};
+  mutable uint64_t passStamp_ = 0;
+};
+
+/// While one lives, rectangles are taken as fixed: rect() computes each once and remembers it.
+/// The UI's own walks (drawing, raycasts) hold one; nothing may change a layout meanwhile.
+class LayoutPass {
+ public:
+  LayoutPass();
+  ~LayoutPass();
+  LayoutPass(const LayoutPass&) = delete;
+  LayoutPass& operator=(const LayoutPass&) = delete;
+  /// The stamp of the outermost pass alive, 0 when none.
+  static uint64_t current();
+
+ private:
+  bool outermost_;
 };
 
 /// The RectTransform of an object, added when missing.
@@ -183,6 +205,15 @@ class CanvasScaler final : public Component {
 
   /// Scale factor for a screen of `screenSize` pixels.
   float scaleFactorFor(Vec2 screenSize) const;
+
+ private:
+  // The last answer and what it was computed from: asked many times a frame with the same inputs.
+  struct Memo {
+    Vec2 screen{-1}, reference{0};
+    float match = 0, result = 1;
+    Mode mode = Mode::ScaleWithScreenSize;
+  };
+  mutable Memo memo_;
 };
 
 /// Fades and gates a whole subtree: alpha multiplies down the hierarchy (0..1), interactable
@@ -246,7 +277,11 @@ struct LocalToScreen {
   // Press scale of the controls above, applied after the matrix: p * visualScale + visualOffset.
   float visualScale = 1;
   Vec2 visualOffset{0};
-  Vec2 operator()(Vec2 local) const;
+  /// UI matrices are affine and the rectangle plane is z = 0: only the x, y rows take part.
+  Vec2 operator()(Vec2 local) const {
+    const Vec2 p = Vec2(matrix[0]) * local.x + Vec2(matrix[1]) * local.y + Vec2(matrix[3]);
+    return p * visualScale + visualOffset;
+  }
 };
 
 /// Base of everything drawn: colour, a raycast-target flag, and a tint set by controls
@@ -504,7 +539,7 @@ class EventSystem final : public Service {
   struct Target {
     Graphic* graphic;
   };
-  std::vector<Canvas*> sortedCanvases() const;
+  const std::vector<Canvas*>& sortedCanvases() const;
   template <class F>
   void walkCanvas(Canvas* canvas, F&& visit) const;
   Pointer* findPointer(int id);
@@ -516,6 +551,7 @@ class EventSystem final : public Service {
   std::vector<Pointer> pointers_;
   std::vector<int> presentPointers_;
   std::function<std::vector<PointerSample>()> source_;
+  mutable std::vector<Canvas*> sortedScratch_;
 };
 
 EventSystem& eventSystem();
