@@ -1,6 +1,9 @@
 #include "game/autoplay/autoplay.h"
 
 #include <algorithm>
+#include <memory>
+
+#include "engine/core/report.h"
 
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
@@ -63,6 +66,48 @@ void AutoPlayer::enter(Step s) {
   engine::log::info("autoplay: {}", step());
 }
 
+void AutoPlayer::giveUp(std::string what) {
+  engine::log::warning("autoplay: could not {}", what);
+  if (gaveUp_.empty()) {
+    // The key exists only in a run that gave something up, so a normal report keeps its bytes.
+    auto notes = std::make_shared<std::vector<std::string>>();
+    notes_ = notes;
+    engine::report::provide("autoplay_gave_up", [notes] { return nlohmann::json(*notes); });
+  }
+  gaveUp_.push_back(what);
+  if (auto notes = notes_.lock()) notes->push_back(std::move(what));
+}
+
+bool AutoPlayer::watchdog(int scene) {
+  GameCtr* game = GameCtr::_self.get();
+  if (!game || leftScene_) return false;
+  constexpr float kRoomLimit = 120, kRaceLimit = 300, kGarageLimit = 90;
+  if (scene == 1 && sceneTime_ > kRoomLimit) {
+    leftScene_ = true;
+    if (step_ == Step::RoomSecond) {
+      giveUp("press the garage button; went to the garage");
+      game->GoBikeScene();
+    } else {
+      giveUp("start the race from the room; went to the race");
+      game->GoRaceScene();
+    }
+    return true;
+  }
+  if (scene == 2 && sceneTime_ > kRaceLimit) {
+    leftScene_ = true;
+    giveUp("finish the race; went back to the room");
+    game->GoRoomScene();
+    return true;
+  }
+  if (scene == 3 && sceneTime_ > kGarageLimit) {
+    leftScene_ = true;
+    giveUp(fmt::format("finish in the garage (action {}); went back to the room", garageAction_));
+    game->GoRoomScene();
+    return true;
+  }
+  return false;
+}
+
 void AutoPlayer::pedal(float staminaRatio) {
   float interval = 1.0f / std::max(tapsPerSecond, 0.5f);
   // A tired rider taps slower until the stamina comes back.
@@ -113,6 +158,8 @@ void AutoPlayer::onUpdate() {
     garageAction_ = 0;
     dragging_ = false;
     nextLookup_ = 0.5f;
+    arrowPresses_ = 0;
+    leftScene_ = false;
     findControllers();
     if (scene == 1) {
       if (step_ == Step::Boot) enter(Step::RoomFirst);
@@ -129,8 +176,18 @@ void AutoPlayer::onUpdate() {
     }
   }
   sceneTime_ += engine::Time::unscaledDeltaTime();
+  loopTime_ += engine::Time::unscaledDeltaTime();
+  constexpr float kLoopLimit = 1800;
+  if (step_ != Step::Done && !keepLooping && loopTime_ > kLoopLimit) {
+    giveUp(fmt::format("finish the loop (at: {}); quitting", step()));
+    engine::Runtime::current().requestQuit();
+    step_ = Step::Done;
+    return;
+  }
+  if (step_ != Step::Done && watchdog(scene)) return;
   if (step_ == Step::Done) {
     if (keepLooping) {
+      loopTime_ = 0;
       enter(Step::RoomSecond);
     } else if (sceneTime_ > 1.0f) {
       engine::log::info("autoplay: one loop played, quitting");
@@ -228,10 +285,14 @@ void AutoPlayer::inGarage() {
   };
   int target = std::clamp(game->playerBikeID, 0, static_cast<int>(list->bikeCList.size()) - 1);
   for (size_t i = 0; i < list->bikeState.size(); ++i)
-    if (list->bikeState[i] == 1 && game->money >= game->bikeInfo->bikes[i].cost) {
+    if (list->bikeState[i] == 1 && game->bikeInfo && game->money >= game->bikeInfo->bikes[i].cost) {
       target = static_cast<int>(i);
       break;
     }
+  if (retarget_ >= 0) target = retarget_;
+  constexpr int kLeave = 10;
+  const bool shownOwned = list->nowBike >= 0 && static_cast<size_t>(list->nowBike) < list->bikeState.size() &&
+                          list->bikeState[static_cast<size_t>(list->nowBike)] == 0;
   switch (garageAction_) {
     case 0: actionAt_ = 1.5f; break;                                         // a look around
     case 1: drag({s.x * 0.7f, s.y * 0.45f}, {s.x * 0.7f - 2 * s.x / 15, s.y * 0.45f}); break;  // two bikes on
@@ -239,19 +300,59 @@ void AutoPlayer::inGarage() {
     case 3:
       // Walk the row to the bike to ride (the next one for sale, else the ridden one).
       if (list->nowBike != target) {
+        if (++arrowPresses_ > 2 * static_cast<int>(list->bikeCList.size())) {
+          giveUp(fmt::format("walk the row to bike {}", target));
+          garageAction_ = kLeave;
+          return;
+        }
         press(list->nowBike < target ? "rightArrow" : "leftArrow");
         actionAt_ = sceneTime_ + 0.5f;
         return;
       }
       if (list->bikeState[static_cast<size_t>(target)] == 1) press(list->buyBtn.get());
       break;
-    case 4: press("paintBtn"); actionAt_ = sceneTime_ + 0.8f; break;
+    case 4:
+      if (!shownOwned) {
+        // The ridden bike is not owned (and could not be bought): paint an owned one instead.
+        int owned = -1;
+        for (size_t i = 0; i < list->bikeState.size() && owned < 0; ++i)
+          if (list->bikeState[i] == 0) owned = static_cast<int>(i);
+        giveUp(fmt::format("paint bike {}: it is not owned{}", list->nowBike,
+                           owned >= 0 && retarget_ < 0 ? fmt::format("; painting bike {} instead", owned) : ""));
+        if (owned >= 0 && retarget_ < 0) {
+          retarget_ = owned;
+          arrowPresses_ = 0;
+          garageAction_ = 3;
+        } else {
+          garageAction_ = kLeave;
+        }
+        return;
+      }
+      if (!press("paintBtn")) {
+        giveUp("open the painting");
+        garageAction_ = kLeave;
+        return;
+      }
+      actionAt_ = sceneTime_ + 0.8f;
+      break;
     case 5: chooseColour(2); break;
     case 6: strokeOverBike(1); break;
     case 7: chooseColour(4); break;
     case 8: strokeOverBike(-1); break;
     case 9: press("saveBtn"); actionAt_ = sceneTime_ + 0.8f; break;
-    case 10: press("confirmBtn"); break;
+    case kLeave:
+      if (list->ifPaint) {
+        // Still painting: the save failed. Cancel, then leave as usual.
+        giveUp("save the painting; cancelled it");
+        if (!press("cancelBtn")) painter->OnCancelBtn();
+        actionAt_ = sceneTime_ + 0.5f;
+        return;
+      }
+      if (!press("confirmBtn")) {
+        giveUp("ride the shown bike; went back");
+        if (!press("backBtn")) game->GoRoomScene();
+      }
+      break;
     default: return;
   }
   ++garageAction_;

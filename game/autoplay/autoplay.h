@@ -6,6 +6,16 @@
 // take the prize) -> room -> garage (browse both ways, buy the next bike when level and money
 // allow, select it, paint strokes in two colours, save) -> room -> race (the painting shows on
 // the player's bike) -> room. Then it asks the runtime to quit unless told to keep looping.
+//
+// Every step has a way out, so a run always ends: a painting that cannot be saved is cancelled,
+// a ridden bike that is not owned gives way to an owned one, a button that cannot be pressed
+// leads back, and a scene that takes far longer than play needs is left (room 120 s, race 300 s,
+// garage 90 s; a whole loop 1,800 s). Each thing given up is logged as a warning and listed in
+// the run report under "autoplay_gave_up" (a key present only when something was).
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/core/core.h"
 
 class RoomMainCtr;
@@ -24,6 +34,8 @@ class AutoPlayer : public engine::Component {
   float tapsPerSecond = 6;
 
   int loopsDone() const { return loops_; }
+  /// What the player could not do, in order.
+  const std::vector<std::string>& gaveUp() const { return gaveUp_; }
   /// What the player is doing now, for logs and tests.
   const char* step() const;
 
@@ -38,6 +50,9 @@ class AutoPlayer : public engine::Component {
   void inRace();
   void inGarage();
   void enter(Step s);
+  void giveUp(std::string what);
+  // Leaves a scene that has taken far longer than play needs; true when it did.
+  bool watchdog(int scene);
   // Finds the scene's controllers once when a scene opens; a controller made later (the race's
   // player) is looked for again at most twice a second, never every frame.
   void findControllers();
@@ -63,6 +78,12 @@ class AutoPlayer : public engine::Component {
   engine::Ref<PaintCtr> painter_;
   engine::Ref<ColorPanelCtr> colors_;
   float nextLookup_ = 0;  // scene time of the next retry for a controller still missing
+  int arrowPresses_ = 0;
+  int retarget_ = -1;     // an owned bike to paint instead of an unowned ridden one
+  bool leftScene_ = false;
+  float loopTime_ = 0;    // unscaled seconds since the loop began
+  std::vector<std::string> gaveUp_;
+  std::weak_ptr<std::vector<std::string>> notes_;  // the report's copy
 };
 
 /// Adds the autoplay controller on an object that survives scene loads.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "engine/core/report.h"
 #include "game/autoplay/autoplay.h"
 #include "game/content/scenes.h"
@@ -35,6 +39,64 @@ TEST_F(HeadlessRun, AutoplayGoesRoomRaceRoomGarageRoomRaceAndQuits) {
   int painted = 0;
   for (auto p : painting->pixels32()) painted += p.a > 0;
   EXPECT_GT(painted, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The garage part of the loop with a hostile save or a disk that refuses the painting: the
+// player gives the step up, says so, and goes back to the room.
+TEST_F(HeadlessRun, TheAutoplayLeavesTheGarageAfterEachFailure) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& dir)> prepare;
+    const char* gaveUp;  // the start of the first note (nullptr: none)
+  };
+  auto save = [](int nowLv, int bike) {
+    for (const char* key : {"money", "lv_sta", "lv_speed", "lv_income"}) engine::Prefs::setInt(key, 100);
+    engine::Prefs::setInt("playerBikeID", bike);
+    engine::Prefs::setString("bikeInfo", "1000000");
+    engine::Prefs::setInt("nowLv", nowLv);
+  };
+  const Case cases[] = {
+      {"the painting cannot be saved",
+       [&](const std::filesystem::path& dir) {
+         save(1, 0);
+         std::ofstream(dir / "Texture2dSaved") << "a file where the folder should be";
+       },
+       "save the painting"},
+      {"the stored bike is not owned", [&](const std::filesystem::path&) { save(1, 3); }, "paint bike 3: it is not owned"},
+      {"a negative level", [&](const std::filesystem::path&) { save(-4, 0); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    relaunch();
+    engine::Prefs::deleteAll();
+    std::filesystem::remove_all(dir_ / "Texture2dSaved");
+    c.prepare(dir_);
+    registerGameScenes();
+    rt_->loadSceneImmediate(0);
+    AutoPlayer* player = startAutoplay(false);
+    engine::Ref<AutoPlayer> ref = player;
+    frame();
+    frame();
+    GameCtr::_self->GoBikeScene();
+    int frames = 0;
+    while (ref && std::string(ref->step()) != "room, to the race" && frames < 60 * 120) {
+      frame();
+      ++frames;
+    }
+    ASSERT_TRUE(ref);
+    EXPECT_STREQ(ref->step(), "room, to the race") << "stuck in the garage";
+    if (c.gaveUp) {
+      ASSERT_FALSE(ref->gaveUp().empty());
+      EXPECT_TRUE(ref->gaveUp()[0].starts_with(c.gaveUp)) << ref->gaveUp()[0];
+      EXPECT_EQ(engine::report::build()["autoplay_gave_up"], nlohmann::json(ref->gaveUp()));
+    } else {
+      EXPECT_TRUE(ref->gaveUp().empty()) << ref->gaveUp()[0];
+    }
+  }
 }
 
 }  // namespace
