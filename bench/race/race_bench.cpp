@@ -3,15 +3,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
+#include <unistd.h>
 
 #include "bench/common/alloc_counter.h"
 #include "engine/core/core.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/audio/audio.h"
 #include "game/content/race_scene.h"
+#include "game/content/sound_bank.h"
 #include "game/racing/player_ctr.h"
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/racer.h"
+#include "game/shell/game_sounds.h"
 
 
 namespace {
@@ -85,6 +90,27 @@ void BM_WholeRace(benchmark::State& state) {
   state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0;
 }
 BENCHMARK(BM_WholeRace)->Unit(benchmark::kMillisecond);
+
+// The same race heard, as `--audio-out` runs it: the game's sounds made and mixed by frames
+// into a WAV file. Argument 0: OpenAL's loopback device; 1: the null backend's mixer.
+void BM_WholeRaceHeard(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() / ("crankset-race-bench-" + std::to_string(getpid()) + ".wav");
+  game_sounds::install(makeSoundBank);
+  double simulated = 0, wall = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    Race race;
+    engine::audio::captureTo(path.string(), state.range(0) ? engine::audio::Mixer::Null : engine::audio::Mixer::OpenAl);
+    int frame = 0;
+    while (!race.director().resultsShown() && frame < 60 * 120) race.play(frame++), race.rt.frame(kDt);
+    engine::audio::finishCapture();
+    simulated += engine::Time::unscaledTime();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_WholeRaceHeard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
