@@ -21,6 +21,7 @@ namespace engine::physics {
 
 namespace detail {
 struct ColliderState;
+class World;
 /// A back-end pointer that copies (instantiate) as empty, so a copy joins the world afresh.
 template <class T>
 struct NativeSlot {
@@ -49,8 +50,8 @@ class Collider : public Component {
   /// World-space axis-aligned bounds while the collider is in the simulation, else empty.
   Bounds bounds() const;
 
+  /// The simulation's state while in the world (attached and detached by the world alone).
   detail::ColliderState* nativeState() const { return native_.ptr; }
-  void setNativeState(detail::ColliderState* s) { native_.ptr = s; }
 
  protected:
   Collider() = default;
@@ -62,6 +63,10 @@ class Collider : public Component {
   void shapeChanged();
 
  private:
+  // Only the world attaches and detaches the simulation's state.
+  friend class detail::World;
+  void setNativeState(detail::ColliderState* s) { native_.ptr = s; }
+
   bool isTrigger_ = false;
   PhysicsMaterial material_;
   detail::NativeSlot<detail::ColliderState> native_;

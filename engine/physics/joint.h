@@ -18,6 +18,7 @@ namespace engine::physics {
 
 namespace detail {
 struct JointState;
+class World;
 }
 
 /// Angle limits of a hinge. Degrees, min <= max within [-180, 180].
@@ -89,10 +90,11 @@ class Joint : public Component {
   /// True while the constraint is in the simulation.
   bool isBuilt() const;
 
-  detail::JointState* nativeState() const { return native_.ptr; }
-  void setNativeState(detail::JointState* s) { native_.ptr = s; }
   /// Set when a connected body was given; tells "pinned to the world" from "partner destroyed".
   bool expectsConnectedBody() const { return expectsConnected_; }
+
+  /// The simulation's state while in the world (attached and detached by the world alone).
+  detail::JointState* nativeState() const { return native_.ptr; }
 
  protected:
   Joint() = default;
@@ -103,6 +105,10 @@ class Joint : public Component {
   void settingsChanged();
 
  private:
+  // Only the world attaches and detaches the simulation's state.
+  friend class detail::World;
+  void setNativeState(detail::JointState* s) { native_.ptr = s; }
+
   Ref<Rigidbody> connectedBody_;
   Vec3 anchor_{0};
   Vec3 axis_{1, 0, 0};

@@ -15,6 +15,7 @@ namespace engine::physics {
 
 namespace detail {
 struct BodyState;
+class World;
 }
 
 /// Everything a body can be set up with at once; see the setters for units.
@@ -76,14 +77,18 @@ class Rigidbody final : public Component {
   void wakeUp();
   bool isSleeping() const;
 
+  /// The simulation's state while in the world (attached and detached by the world alone).
   detail::BodyState* nativeState() const { return native_.ptr; }
-  void setNativeState(detail::BodyState* s) { native_.ptr = s; }
 
  protected:
   void onEnable() override;
   void onDisable() override;
 
  private:
+  // Only the world attaches and detaches the simulation's state.
+  friend class detail::World;
+  void setNativeState(detail::BodyState* s) { native_.ptr = s; }
+
   void pushSettings();
   RigidbodySettings settings_;
   Vec3 velocity_{0};         // kept while the body is out of the simulation

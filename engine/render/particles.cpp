@@ -43,26 +43,7 @@ ParticleSystem::ParticleSystem() : rng_(uint32_t(Random::range(0, 0x7FFFFFFF))) 
 
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
     : Component(other),
-      duration(other.duration),
-      looping(other.looping),
-      playOnAwake(other.playOnAwake),
-      startLifetime(other.startLifetime),
-      startSpeed(other.startSpeed),
-      startSize(other.startSize),
-      startRotation(other.startRotation),
-      startColor(other.startColor),
-      gravityModifier(other.gravityModifier),
-      maxParticles(other.maxParticles),
-      rateOverTime(other.rateOverTime),
-      rateMultiplier(other.rateMultiplier),
-      bursts(other.bursts),
-      shape(other.shape),
-      shapeAngle(other.shapeAngle),
-      shapeRadius(other.shapeRadius),
-      fadeOut(other.fadeOut),
-      endSizeMultiplier(other.endSizeMultiplier),
-      material(other.material),
-      stopAction(other.stopAction),
+      ParticleSettings(other),
       stopped(other.stopped),
       rng_(uint32_t(Random::range(0, 0x7FFFFFFF))) {}
 

@@ -40,18 +40,10 @@ enum class ParticleShape {
 
 enum class ParticleStopAction { None, Disable, Destroy };
 
-class ParticleSystem : public Component {
- public:
-  struct Particle {
-    Vec3 position{0};  // world space
-    Vec3 velocity{0};  // world units per second
-    Color color = Color::white();
-    float size = 1;       // world units (quad side)
-    float lifetime = 1;   // seconds
-    float age = 0;        // seconds
-    float rotation = 0;   // degrees about the view axis
-  };
-
+/// What a system emits and how it looks. Set in one go with designated initialisers,
+/// `ps->configure({.looping = false, .startColor = c, .bursts = {{0, 40}}})`, or field by field.
+// Every member has an initialiser, so a designated list may name any of them.
+struct ParticleSettings {
   // --- main settings -------------------------------------------------------------------------
   float duration = 5;  // seconds per cycle
   bool looping = true;
@@ -68,7 +60,7 @@ class ParticleSystem : public Component {
   // --- emission ------------------------------------------------------------------------------
   float rateOverTime = 10;  // particles per second
   float rateMultiplier = 1;
-  std::vector<ParticleBurst> bursts;
+  std::vector<ParticleBurst> bursts{};
 
   // --- shape and look over life ---------------------------------------------------------------
   ParticleShape shape = ParticleShape::Cone;
@@ -79,10 +71,27 @@ class ParticleSystem : public Component {
   /// Size at the end of life relative to the start size.
   float endSizeMultiplier = 1;
   /// Drawn with this material; nullptr = a soft round dot, additive.
-  std::shared_ptr<Material> material;
+  std::shared_ptr<Material> material{};
 
   // --- stopping ------------------------------------------------------------------------------
   ParticleStopAction stopAction = ParticleStopAction::None;
+};
+
+class ParticleSystem : public Component, public ParticleSettings {
+ public:
+  struct Particle {
+    Vec3 position{0};  // world space
+    Vec3 velocity{0};  // world units per second
+    Color color = Color::white();
+    float size = 1;       // world units (quad side)
+    float lifetime = 1;   // seconds
+    float age = 0;        // seconds
+    float rotation = 0;   // degrees about the view axis
+  };
+
+  /// Replaces every setting (those not named take their defaults).
+  void configure(const ParticleSettings& settings) { static_cast<ParticleSettings&>(*this) = settings; }
+
   /// Called once each time the system comes to a stop (after stopAction is decided).
   std::function<void(ParticleSystem&)> stopped;
 

@@ -58,15 +58,15 @@ void addPaintCollider(engine::GameObject* object, const std::shared_ptr<engine::
 
 engine::ParticleSystem* addSmoke(engine::GameObject* o) {
   auto* ps = o->add<engine::ParticleSystem>();
-  ps->playOnAwake = false;
-  ps->startColor = engine::Color(0.92f, 0.92f, 0.95f, 0.7f);
-  ps->startLifetime = engine::MinMax{0.6f};
-  ps->startSpeed = engine::MinMax{0.8f};
-  ps->startSize = engine::MinMax{0.25f};
-  ps->rateOverTime = 24;
-  ps->endSizeMultiplier = 2.5f;
-  ps->maxParticles = 40;
-  ps->shapeAngle = 20;
+  ps->configure({.playOnAwake = false,
+                 .startLifetime = 0.6f,
+                 .startSpeed = 0.8f,
+                 .startSize = 0.25f,
+                 .startColor = engine::Color(0.92f, 0.92f, 0.95f, 0.7f),
+                 .maxParticles = 40,
+                 .rateOverTime = 24,
+                 .shapeAngle = 20,
+                 .endSizeMultiplier = 2.5f});
   return ps;
 }
 

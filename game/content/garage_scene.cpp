@@ -92,8 +92,7 @@ void garageSet(engine::Transform* world) {
 engine::ui::Button* arrowButton(const char* name, engine::Transform* parent, const char* caption, float side,
                                 BikeListCtr* list, void (BikeListCtr::*handler)()) {
   Vec2 anchor{side < 0 ? 0.0f : 1.0f, 0.5f};
-  auto* b = kit::button(name, parent, "", anchor, {side * -28, 170}, {140, 140}, Color(1, 1, 1, 0.92f), list,
-                        [list, handler] { (list->*handler)(); });
+  auto* b = kit::button(name, parent, {.anchor = anchor, .pos = {side * -28, 170}, .size = {140, 140}, .color = Color(1, 1, 1, 0.92f), .owner = list, .onClick = [list, handler] { (list->*handler)(); }});
   b->gameObject()->component<ui::Image>()->setRounded(70, Color::white());
   auto* l = kit::label("caption", b->transform(), caption, kCentre, {side * 4, 6}, {140, 140}, 90, palette::textDark);
   l->shadowColor = Color(0, 0, 0, 0);
@@ -138,12 +137,12 @@ void buildGarageScene() {
   kit::solid("canLabel", can->transform(), box, Color::white(), {0, -0.02f, -0.25f})->transform()->setLocalScale({0.125f, 0.1f, 0.125f});
   kit::solid("canCap", can->transform(), box, palette::metal, {0, 0.18f, -0.25f})->transform()->setLocalScale({0.08f, 0.06f, 0.08f});
   auto* spray = empty("paintVFX", can->transform(), {0, 0.2f, -0.2f})->add<engine::ParticleSystem>();
-  spray->playOnAwake = false;
-  spray->rateOverTime = 60;
-  spray->startSpeed = {1.5f, 2.5f};
-  spray->startLifetime = {0.2f, 0.35f};
-  spray->startSize = {0.04f, 0.08f};
-  spray->shapeAngle = 12;
+  spray->configure({.playOnAwake = false,
+                    .startLifetime = {0.2f, 0.35f},
+                    .startSpeed = {1.5f, 2.5f},
+                    .startSize = {0.04f, 0.08f},
+                    .rateOverTime = 60,
+                    .shapeAngle = 12});
   painter->paintCan = can->transform();
   painter->paintVFX = spray;
   list->buyVFX = burst("buyVFX", world->transform(), {-0.6f, 1.2f, -0.4f}, palette::finishBanner, 60);
@@ -153,14 +152,14 @@ void buildGarageScene() {
   GameObject* select = kit::node("selectMainUI", canvas->transform(), kCentre, {0, 0}, {1080, 1920});
   select->component<ui::RectTransform>()->stretch();
   list->selectMainUI = select;
-  kit::button("backBtn", select->transform(), "BACK", {0, 1}, {30, -172}, {260, 110}, palette::panel, list, [list] { list->OnBackBtn(); }, 46);
+  kit::button("backBtn", select->transform(), {.caption = "BACK", .anchor = {0, 1}, .pos = {30, -172}, .size = {260, 110}, .color = palette::panel, .fontSize = 46, .owner = list, .onClick = [list] { list->OnBackBtn(); }});
   list->leftArrow = arrowButton("leftArrow", select->transform(), "<", -1, list, &BikeListCtr::OnLeftBtn)->gameObject();
   list->rightArrow = arrowButton("rightArrow", select->transform(), ">", 1, list, &BikeListCtr::OnRightBtn)->gameObject();
 
   auto* s0 = kit::panel("state_0_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panelLight, 50);
   kit::label("ownedT", s0->transform(), "YOUR BIKE", kTop, {0, -18}, {900, 50}, 34, Color::fromHex(0x8D99AE))->shadowColor = Color(0, 0, 0, 0);
-  kit::button("confirmBtn", s0->transform(), "RIDE", kBottom, {-215, 30}, {400, 140}, palette::button, list, [list] { list->OnConfirmBtn(); }, 62);
-  kit::button("paintBtn", s0->transform(), "PAINT", kBottom, {215, 30}, {400, 140}, palette::accent, list, [list] { list->OnPaintBtn(); }, 62);
+  kit::button("confirmBtn", s0->transform(), {.caption = "RIDE", .anchor = kBottom, .pos = {-215, 30}, .size = {400, 140}, .color = palette::button, .fontSize = 62, .owner = list, .onClick = [list] { list->OnConfirmBtn(); }});
+  kit::button("paintBtn", s0->transform(), {.caption = "PAINT", .anchor = kBottom, .pos = {215, 30}, .size = {400, 140}, .color = palette::accent, .fontSize = 62, .owner = list, .onClick = [list] { list->OnPaintBtn(); }});
   list->state_0_UI = s0->gameObject();
 
   auto* s1 = kit::panel("state_1_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panelLight, 50);
@@ -170,7 +169,7 @@ void buildGarageScene() {
   list->costT = kit::label("costT", s1->transform(), "0", kBottom, {-150, 40}, {340, 120}, 80, palette::textDark);
   list->costT->horizontal = ui::HorizontalAlign::Left;
   list->costT->shadowColor = Color(0, 0, 0, 0);
-  list->buyBtn = kit::button("buyBtn", s1->transform(), "BUY", kBottom, {215, 30}, {400, 140}, palette::button, list, [list] { list->OnBuyBtn(); }, 62);
+  list->buyBtn = kit::button("buyBtn", s1->transform(), {.caption = "BUY", .anchor = kBottom, .pos = {215, 30}, .size = {400, 140}, .color = palette::button, .fontSize = 62, .owner = list, .onClick = [list] { list->OnBuyBtn(); }});
   kit::addButtonLook(list->buyBtn.get());
   list->state_1_UI = s1->gameObject();
 
@@ -203,7 +202,7 @@ void buildGarageScene() {
     // A grey rim behind each swatch keeps the white one visible on the light panel.
     auto* rim = kit::panel("colorRim", colorPanel->transform(), kCentre, {x, y}, {124, 124}, Color::fromHex(0xC9CFDB), 62);
     (void)rim;
-    auto* b = kit::button("colorBtn", colorPanel->transform(), "", kCentre, {x, y}, {112, 112}, Color::fromHex(kSprayColors[i]), nullptr, nullptr);
+    auto* b = kit::button("colorBtn", colorPanel->transform(), {.anchor = kCentre, .pos = {x, y}, .size = {112, 112}, .color = Color::fromHex(kSprayColors[i])});
     b->normalColor = Color::white();
     b->pressedColor = Color(0.85f, 0.85f, 0.85f, 1);
     b->disabledColor = {1, 1, 1, 1};
@@ -226,7 +225,7 @@ void buildGarageScene() {
     engine::Ref<ui::Image> ref = img;
     img->gameObject()->component<ui::Button>()->onClick.addListener(colors, [colors, ref] { colors->OnColorChoose(ref.get()); });
   }
-  kit::button("cancelBtn", paintUI->transform(), "CANCEL", kBottom, {-345, 100}, {310, 130}, palette::barrierRed, painter, [painter] { painter->OnCancelBtn(); }, 52);
-  kit::button("clearBtn", paintUI->transform(), "CLEAR", kBottom, {0, 100}, {310, 130}, Color::fromHex(0x7A86A8), painter, [painter] { painter->OnClearBtn(); }, 52);
-  kit::button("saveBtn", paintUI->transform(), "SAVE", kBottom, {345, 100}, {310, 130}, palette::button, painter, [painter] { painter->OnSaveBtn(); }, 52);
+  kit::button("cancelBtn", paintUI->transform(), {.caption = "CANCEL", .anchor = kBottom, .pos = {-345, 100}, .size = {310, 130}, .color = palette::barrierRed, .fontSize = 52, .owner = painter, .onClick = [painter] { painter->OnCancelBtn(); }});
+  kit::button("clearBtn", paintUI->transform(), {.caption = "CLEAR", .anchor = kBottom, .pos = {0, 100}, .size = {310, 130}, .color = Color::fromHex(0x7A86A8), .fontSize = 52, .owner = painter, .onClick = [painter] { painter->OnClearBtn(); }});
+  kit::button("saveBtn", paintUI->transform(), {.caption = "SAVE", .anchor = kBottom, .pos = {345, 100}, .size = {310, 130}, .color = palette::button, .fontSize = 52, .owner = painter, .onClick = [painter] { painter->OnSaveBtn(); }});
 }

@@ -78,18 +78,18 @@ engine::GameObject* buildSegment(engine::Transform* parent) {
 // A burst of coloured confetti, played by code.
 engine::ParticleSystem* confetti(engine::GameObject* o, engine::Color color) {
   auto* ps = o->add<engine::ParticleSystem>();
-  ps->playOnAwake = false;
-  ps->looping = false;
-  ps->duration = 1.5f;
-  ps->startColor = color;
-  ps->startLifetime = engine::MinMax{1.2f, 2.0f};
-  ps->startSpeed = engine::MinMax{3, 6};
-  ps->startSize = engine::MinMax{0.08f, 0.16f};
-  ps->gravityModifier = 0.5f;
-  ps->rateOverTime = 0;
-  ps->bursts.push_back({0, 80});
-  ps->maxParticles = 160;
-  ps->shapeAngle = 35;
+  ps->configure({.duration = 1.5f,
+                 .looping = false,
+                 .playOnAwake = false,
+                 .startLifetime = {1.2f, 2.0f},
+                 .startSpeed = {3, 6},
+                 .startSize = {0.08f, 0.16f},
+                 .startColor = color,
+                 .gravityModifier = 0.5f,
+                 .maxParticles = 160,
+                 .rateOverTime = 0,
+                 .bursts = {{0, 80}},
+                 .shapeAngle = 35});
   return ps;
 }
 
@@ -283,8 +283,7 @@ void buildRaceScene() {
   kit::label("prizeCaption", endPanel->transform(), "prize", {0.5f, 0.5f}, {0, 90}, {600, 60}, 46, palette::textDark);
   engine::ui::Label* money = kit::label("moneyValueT", endPanel->transform(), "", {0.5f, 0.5f}, {0, -10}, {700, 130}, 110, palette::accent);
   money->bold = true;
-  engine::ui::Button* endButton = kit::button("endBtn", endPanel->transform(), "Collect", {0.5f, 0.5f}, {0, -260}, {520, 160},
-                                              palette::button, gameEnd, [gameEnd] { gameEnd->OnEndBtn(); }, 64);
+  engine::ui::Button* endButton = kit::button("endBtn", endPanel->transform(), {.caption = "Collect", .anchor = {0.5f, 0.5f}, .pos = {0, -260}, .size = {520, 160}, .color = palette::button, .fontSize = 64, .owner = gameEnd, .onClick = [gameEnd] { gameEnd->OnEndBtn(); }});
   gameEnd->gameEndUIpanel = endPanel;
   gameEnd->topT = top->gameObject();
   gameEnd->moneyValueT = money->gameObject();

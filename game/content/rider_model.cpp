@@ -203,14 +203,14 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
 
   engine::Transform* sweat = node("sweatVFX", headBone, {0, 0.2f, 0});
   auto* ps = sweat->gameObject()->add<engine::ParticleSystem>();
-  ps->startColor = engine::Color(0.7f, 0.88f, 1.0f, 0.9f);
-  ps->startLifetime = engine::MinMax{0.5f};
-  ps->startSpeed = engine::MinMax{1.2f};
-  ps->startSize = engine::MinMax{0.05f};
-  ps->gravityModifier = 0.6f;
-  ps->rateOverTime = 1;
-  ps->rateMultiplier = 0;
-  ps->maxParticles = 120;
+  ps->configure({.startLifetime = 0.5f,
+                 .startSpeed = 1.2f,
+                 .startSize = 0.05f,
+                 .startColor = engine::Color(0.7f, 0.88f, 1.0f, 0.9f),
+                 .gravityModifier = 0.6f,
+                 .maxParticles = 120,
+                 .rateOverTime = 1,
+                 .rateMultiplier = 0});
   rider->sweatVFX = ps;
   return rider;
 }

@@ -128,7 +128,7 @@ void roomUpgradeRow(RoomMainCtr* room, engine::Transform* parent, int index, con
   kit::label("lvCaption", t, "LEVEL", kTop, {0, -112}, {290, 40}, 28, Color::fromHex(0x8D99AE))->shadowColor = Color(0, 0, 0, 0);
   lvT = kit::label("lvT", t, "", kTop, {0, -152}, {290, 96}, 80, palette::textDark);
   lvT->shadowColor = Color(0, 0, 0, 0);
-  btn = kit::button("buyBtn", t, "", kBottom, {0, 18}, {298, 128}, palette::button, room, [room, handler] { (room->*handler)(); });
+  btn = kit::button("buyBtn", t, {.anchor = kBottom, .pos = {0, 18}, .size = {298, 128}, .color = palette::button, .owner = room, .onClick = [room, handler] { (room->*handler)(); }});
   engine::Transform* bt = btn->transform();
   kit::label("upCaption", bt, "UPGRADE", kCentre, {0, 34}, {290, 40}, 28, palette::text);
   priceT = kit::label("priceT", bt, "", kCentre, {0, -14}, {290, 70}, 54, palette::text);
@@ -337,11 +337,11 @@ void buildRoomScene() {
   room->raceUIPanel = racePanel->component<ui::RectTransform>();
   GameObject* attention = kit::panel("raceBtnVFX", racePanel->transform(), kBottom, {0, 12}, {690, 178}, Color(1, 0.84f, 0.25f, 0.55f), 70)->gameObject();
   attention->add<kit::Pulse>();
-  auto* raceBtn = kit::button("raceBtn", racePanel->transform(), "RACE!", kBottom, {0, 26}, {640, 150}, palette::barrierRed, room, [room] { room->OnRaceBtn(); }, 80);
+  auto* raceBtn = kit::button("raceBtn", racePanel->transform(), {.caption = "RACE!", .anchor = kBottom, .pos = {0, 26}, .size = {640, 150}, .color = palette::barrierRed, .fontSize = 80, .owner = room, .onClick = [room] { room->OnRaceBtn(); }});
   (void)raceBtn;
   room->raceBtnVFX = attention;
 
-  auto* bikeBtn = kit::button("bikeBtn", roomUI->transform(), "", {1, 1}, {-30, -172}, {380, 206}, palette::speed, room, [room] { room->OnBikeBtn(); });
+  auto* bikeBtn = kit::button("bikeBtn", roomUI->transform(), {.anchor = {1, 1}, .pos = {-30, -172}, .size = {380, 206}, .color = palette::speed, .owner = room, .onClick = [room] { room->OnBikeBtn(); }});
   kit::label("caption", bikeBtn->transform(), "GARAGE", kCentre, {0, -38}, {360, 70}, 50, palette::text);
   {
     // A little bike drawn with rings and bars.
@@ -359,7 +359,7 @@ void buildRoomScene() {
   }
   {
     // The sound switch: a small button under the garage button.
-    auto* btn = kit::button("soundBtn", roomUI->transform(), "", {1, 1}, {-30, -398}, {170, 84}, palette::panel, room, {});
+    auto* btn = kit::button("soundBtn", roomUI->transform(), {.anchor = {1, 1}, .pos = {-30, -398}, .size = {170, 84}, .color = palette::panel});
     auto* toggle = btn->gameObject()->add<SoundToggleCtr>();
     btn->onClick.addListener(toggle, [toggle] { toggle->OnClick(); });
     toggle->label = kit::label("soundT", btn->transform(), SoundToggleCtr::kOnText, kCentre, {0, 0}, {170, 84}, 36, palette::text);

@@ -20,17 +20,16 @@ GameObject* empty(const char* name, engine::Transform* parent, Vec3 pos) {
 
 GameObject* burst(const char* name, engine::Transform* parent, Vec3 pos, Color color, int count) {
   GameObject* o = empty(name, parent, pos);
-  auto* ps = o->add<engine::ParticleSystem>();
-  ps->looping = false;
-  ps->duration = 1;
-  ps->rateOverTime = 0;
-  ps->bursts = {{0, count}};
-  ps->startColor = color;
-  ps->startSpeed = {2, 4};
-  ps->startLifetime = {0.5f, 0.9f};
-  ps->startSize = {0.05f, 0.12f};
-  ps->shape = engine::ParticleShape::Sphere;
-  ps->gravityModifier = 0.4f;
+  o->add<engine::ParticleSystem>()->configure({.duration = 1,
+                                               .looping = false,
+                                               .startLifetime = {0.5f, 0.9f},
+                                               .startSpeed = {2, 4},
+                                               .startSize = {0.05f, 0.12f},
+                                               .startColor = color,
+                                               .gravityModifier = 0.4f,
+                                               .rateOverTime = 0,
+                                               .bursts = {{0, count}},
+                                               .shape = engine::ParticleShape::Sphere});
   o->setActive(false);
   return o;
 }

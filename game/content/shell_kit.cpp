@@ -52,18 +52,19 @@ ui::Label* label(const char* name, engine::Transform* parent, const std::string&
   return l;
 }
 
-ui::Button* button(const char* name, engine::Transform* parent, const std::string& caption, Vec2 anchor, Vec2 pos,
-                   Vec2 size, Color color, engine::Object* owner, std::function<void()> onClick, float fontSize) {
-  engine::GameObject* o = node(name, parent, anchor, pos, size);
+ui::Button* button(const char* name, engine::Transform* parent, ButtonDef def) {
+  engine::GameObject* o = node(name, parent, def.anchor, def.pos, def.size);
   auto* img = o->add<ui::Image>();
-  img->setRounded(size.y * 0.3f, Color::white());
+  img->setRounded(def.size.y * 0.3f, Color::white());
   auto* b = o->add<ui::Button>();
   b->targetGraphic = img;
-  b->normalColor = color;
-  b->pressedColor = Color(color.r * 0.8f, color.g * 0.8f, color.b * 0.8f, color.a);
+  const Color c = def.color;
+  b->normalColor = c;
+  b->pressedColor = Color(c.r * 0.8f, c.g * 0.8f, c.b * 0.8f, c.a);
   b->disabledColor = Color(0.62f, 0.64f, 0.69f, 0.95f);
-  if (onClick) b->onClick.addListener(owner, std::move(onClick));
-  if (!caption.empty()) label("caption", o->transform(), caption, {0.5f, 0.5f}, {0, 0}, size, fontSize, Color::white());
+  if (def.onClick) b->onClick.addListener(def.owner, std::move(def.onClick));
+  if (!def.caption.empty())
+    label("caption", o->transform(), def.caption, {0.5f, 0.5f}, {0, 0}, def.size, def.fontSize, Color::white());
   return b;
 }
 

@@ -31,11 +31,21 @@ engine::ui::Image* panel(const char* name, engine::Transform* parent, engine::Ve
                          engine::Vec2 size, engine::Color color, float radius = 36);
 engine::ui::Label* label(const char* name, engine::Transform* parent, const std::string& text, engine::Vec2 anchor,
                          engine::Vec2 pos, engine::Vec2 size, float fontSize, engine::Color color);
-/// A rounded button with a centred caption; `onClick` runs while `owner` lives. The image is white
-/// and the state colours carry `color`, so a button that cannot be pressed turns grey.
-engine::ui::Button* button(const char* name, engine::Transform* parent, const std::string& caption,
-                           engine::Vec2 anchor, engine::Vec2 pos, engine::Vec2 size, engine::Color color,
-                           engine::Object* owner, std::function<void()> onClick, float fontSize = 54);
+/// What `button` builds, named with designated initialisers:
+/// `button("raceBtn", parent, {.caption = "RACE!", .size = {640, 150}, .owner = room, .onClick = ...})`.
+struct ButtonDef {
+  std::string caption{};  // none when empty
+  engine::Vec2 anchor{0.5f, 0.5f};
+  engine::Vec2 pos{0, 0};
+  engine::Vec2 size{300, 120};
+  engine::Color color = engine::Color::white();
+  float fontSize = 54;
+  engine::Object* owner = nullptr;  // `onClick` runs while it lives
+  std::function<void()> onClick{};
+};
+/// A rounded button with a centred caption. The image is white and the state colours carry the
+/// colour, so a button that cannot be pressed turns grey.
+engine::ui::Button* button(const char* name, engine::Transform* parent, ButtonDef def);
 
 /// A box of `size` centred on its origin; uv and uv2 both span each face 0..1.
 std::shared_ptr<engine::Mesh> boxMesh(engine::Vec3 size);

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/core/core.h"
@@ -82,7 +83,10 @@ TEST_F(Window, ScreenshotIsAPngOfTheFrameAndABadPathIsAnError) {
   auto* cam = GameObject::create("cam")->add<Camera>();
   cam->backgroundColor = Color::red();
   rt_->frame(1.0 / 60);
-  const auto dir = std::filesystem::temp_directory_path() / "crankset-platform-test";
+  // In the build tree's test data folder (set by CTest), apart from other trees' runs.
+  const char* own = std::getenv("XDG_DATA_HOME");
+  const auto dir = (own && *own ? std::filesystem::path(own) : std::filesystem::temp_directory_path()) /
+                   "crankset-platform-test";
   std::filesystem::remove_all(dir);
   const auto path = dir / "sub" / "shot.png";
   std::string why;

@@ -183,3 +183,38 @@ TEST(ParticleSystem, GravityPullsAndStopWithClearEndsAtOnce) {
   EXPECT_FALSE(ps->isPlaying());
   EXPECT_TRUE(notified);
 }
+
+TEST(ParticleSystem, ACopyKeepsItsSettingsAndConfigureReplacesThemAll) {
+  Runtime rt;
+  auto* go = GameObject::create("fx");
+  auto* ps = go->add<ParticleSystem>();
+  ps->configure({.duration = 2,
+                 .looping = false,
+                 .startColor = Color(1, 0, 0, 1),
+                 .bursts = {{0.5f, 7}},
+                 .shape = ParticleShape::Sphere,
+                 .stopAction = ParticleStopAction::Disable});
+  int stops = 0;
+  ps->stopped = [&](ParticleSystem&) { ++stops; };
+
+  auto* copy = instantiate(go)->component<ParticleSystem>();
+  ASSERT_NE(copy, ps);
+  EXPECT_EQ(copy->duration, 2);
+  EXPECT_FALSE(copy->looping);
+  EXPECT_EQ(copy->startColor.r, 1);
+  EXPECT_EQ(copy->startColor.g, 0);
+  ASSERT_EQ(copy->bursts.size(), 1u);
+  EXPECT_EQ(copy->bursts[0].count, 7);
+  EXPECT_EQ(copy->shape, ParticleShape::Sphere);
+  EXPECT_EQ(copy->stopAction, ParticleStopAction::Disable);
+  copy->stop(true, true);
+  EXPECT_EQ(stops, 1);
+
+  // Settings not named go back to their defaults.
+  ps->configure({.rateOverTime = 3});
+  EXPECT_EQ(ps->duration, 5);
+  EXPECT_TRUE(ps->looping);
+  EXPECT_TRUE(ps->bursts.empty());
+  EXPECT_EQ(ps->rateOverTime, 3);
+  EXPECT_EQ(ps->stopAction, ParticleStopAction::None);
+}
