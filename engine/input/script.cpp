@@ -50,9 +50,10 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 
 bool parseDouble(std::string_view w, double& out) {
   auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
-  // Positions and steps are floats: a value past float range would turn infinite.
-  return ec == std::errc() && end == w.data() + w.size() && std::isfinite(out) &&
-         std::fabs(out) <= double(std::numeric_limits<float>::max());
+  // Positions and steps are floats: a value past float range would turn infinite. The test is
+  // on the float itself, so the shortest text of the largest float (written by toText) reads
+  // back although it is a little above it as a double.
+  return ec == std::errc() && end == w.data() + w.size() && std::isfinite(out) && std::isfinite(float(out));
 }
 
 bool parseInt(std::string_view w, long long& out) {
