@@ -1,7 +1,5 @@
 #include "game/racing/ai_racer_ctr.h"
 
-#include <algorithm>
-
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/racer.h"
 
@@ -33,45 +31,25 @@ void AIRacerCtr::ChangeStrategyWith(float u) {
 
 void AIRacerCtr::Strategy0() {
   strategy_ = 0;
-  drive(_f, 0, 1.0f, false);
+  drive(0, 1.0f, false);
 }
 
 void AIRacerCtr::Strategy1() {
   strategy_ = 1;
+  drive_.kill();
   _f = 0;
-  drive(0, 1, 0.25f, true);
+  drive(1, 0.25f, true);
 }
 
 void AIRacerCtr::Strategy2() {
   strategy_ = 2;
-  drive(_f, 1, 0.5f, false);
+  drive(1, 0.5f, false);
 }
 
-void AIRacerCtr::drive(float from, float to, float duration, bool pingPong) {
-  from_ = from;
-  to_ = to;
-  duration_ = duration;
-  elapsed_ = 0;
-  pingPong_ = pingPong;
-  driving_ = true;
-}
-
-void AIRacerCtr::stepDrive(float dt) {
-  if (!driving_) return;
-  elapsed_ += dt;
-  if (pingPong_) {
-    // Swing k runs up when k is even and down when odd; each half-swing eases on its own.
-    while (elapsed_ >= duration_) {
-      elapsed_ -= duration_;
-      std::swap(from_, to_);
-    }
-  } else if (elapsed_ >= duration_) {
-    _f = to_;
-    driving_ = false;
-    return;
-  }
-  const float t = elapsed_ / duration_;
-  _f = from_ + (to_ - from_) * t * (2 - t);
+void AIRacerCtr::drive(float to, float duration, bool pingPong) {
+  drive_.kill();
+  drive_ = engine::tween::field(this, &_f, to, duration);
+  if (pingPong) drive_.repeat(engine::tween::kEndless, engine::tween::Repeat::PingPong);
 }
 
 void AIRacerCtr::onUpdate() {
@@ -88,14 +66,9 @@ void AIRacerCtr::onUpdate() {
   RaceMainCtr* director = RaceMainCtr::_self.get();
   if (director && r->transform()->position().x > director->trackLength) {
     ifFinished = true;
-    driving_ = false;
+    drive_.kill();
     r->AddForce(0);
     r->FinishStop(engine::Random::range(1.5f, 2.0f));
     engine::log::info("完成");
   }
-}
-
-void AIRacerCtr::onLateUpdate() {
-  // The effort animates after the frame's steps, as an animation of the value would.
-  if (ifGameStart && !ifFinished) stepDrive(engine::Time::deltaTime());
 }

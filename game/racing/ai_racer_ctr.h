@@ -3,6 +3,7 @@
 // drives the effort fed to the racer every frame (difficulty acts through the racer's speed
 // multiplier, not through the pacing).
 #include "engine/core/core.h"
+#include "engine/tween/tween.h"
 
 class Racer;
 class RaceMainCtr;
@@ -38,15 +39,10 @@ class AIRacerCtr : public engine::Component {
 
  protected:
   void onUpdate() override;
-  void onLateUpdate() override;
 
  private:
-  // The effort drive: an out-quad ease from `from_` to `to_` over `duration_` seconds,
-  // optionally swinging back and forth for ever. It belongs to this component, so it stops
-  // with it and a new strategy simply replaces it.
-  void drive(float from, float to, float duration, bool pingPong);
-  void stepDrive(float dt);
-  float from_ = 0, to_ = 0, duration_ = 0, elapsed_ = 0;
-  bool driving_ = false, pingPong_ = false;
+  // The tween driving `_f` (default out-quad ease); a new strategy kills it and starts its own.
+  void drive(float to, float duration, bool pingPong);
+  engine::tween::Tween drive_;
   int strategy_ = -1;
 };

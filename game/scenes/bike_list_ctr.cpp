@@ -73,46 +73,18 @@ void BikeListCtr::ComputeStates() {
 }
 
 void BikeListCtr::slideTo(float x, float seconds, bool linear) {
-  slideFrom_ = thisTrans->localPosition().x;
-  slideTo_ = x;
-  slideDuration_ = seconds;
-  slideLinear_ = linear;
-  slideTime_ = 0;
+  auto slide = engine::tween::localX(thisTrans.get(), x, seconds).ownedBy(this);
+  if (linear) slide.withEase(engine::tween::Ease::Linear);
 }
 
 void BikeListCtr::turnHolderTo(Vec3 euler, float seconds) {
   if (nowBike < 0 || nowBike >= static_cast<int>(bikeCList.size()) || !bikeCList[static_cast<size_t>(nowBike)]) return;
-  turning_ = bikeCList[static_cast<size_t>(nowBike)]->transform();
-  turnFrom_ = turning_->localRotation();
-  turnTo_ = engine::quatFromEuler(euler);
-  turnDuration_ = seconds;
-  turnTime_ = 0;
-}
-
-void BikeListCtr::updateSlides() {
-  float dt = engine::Time::deltaTime();
-  if (slideTime_ >= 0) {
-    slideTime_ += dt;
-    float t = slideDuration_ > 0 ? std::min(slideTime_ / slideDuration_, 1.0f) : 1.0f;
-    float e = slideLinear_ ? t : t * (2 - t);
-    Vec3 p = thisTrans->localPosition();
-    thisTrans->setLocalPosition({slideFrom_ + (slideTo_ - slideFrom_) * e, p.y, p.z});
-    if (t >= 1) slideTime_ = -1;
-  }
-  if (turnTime_ >= 0 && turning_) {
-    turnTime_ += dt;
-    float t = turnDuration_ > 0 ? std::min(turnTime_ / turnDuration_, 1.0f) : 1.0f;
-    turning_->setLocalRotation(glm::slerp(turnFrom_, turnTo_, t * (2 - t)));
-    if (t >= 1) turnTime_ = -1;
-  }
+  engine::tween::localEuler(bikeCList[static_cast<size_t>(nowBike)]->transform(), euler, seconds).ownedBy(this);
 }
 
 void BikeListCtr::onUpdate() {
   if (!ifInit) return;
-  if (ifPaint) {
-    updateSlides();
-    return;
-  }
+  if (ifPaint) return;
   int holders = static_cast<int>(bikeCList.size());
   if (engine::Input::pointerDown() && !pointerOverUi()) {
     startMouseX = lastMouseX = engine::Input::pointerPosition().x;
@@ -134,7 +106,6 @@ void BikeListCtr::onUpdate() {
     isDrag = false;
     slideTo(-static_cast<float>(nowBike) * bikeGap, 0.2f, false);
   }
-  updateSlides();
 
   float x = thisTrans->localPosition().x;
   nowBike = NearestBike(x);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/tween/tween.h"
 
 namespace engine {
 class Material;
@@ -91,18 +92,14 @@ class BikeListCtr : public engine::Component {
   void onUpdate() override;
 
  private:
+  // The list's slides and the current holder's turn are tweens owned here, so they end with
+  // the garage. A slide does not stop the ones running: the one made last writes last, so the
+  // list follows the newest (a drag makes one every frame).
   void slideTo(float x, float seconds, bool linear);
-  void stopSlide() { slideTime_ = -1; }
+  void stopSlide() { engine::tween::killTarget(thisTrans.get()); }
   void turnHolderTo(engine::Vec3 euler, float seconds);
-  void updateSlides();
   void applyPanel();
-  // The list's slide and the current holder's turn, owned here so they end with the garage.
   float dragTarget_ = 0;
-  float slideFrom_ = 0, slideTo_ = 0, slideDuration_ = 0, slideTime_ = -1;
-  bool slideLinear_ = false;
-  engine::Ref<engine::Transform> turning_;
-  engine::Quat turnFrom_{1, 0, 0, 0}, turnTo_{1, 0, 0, 0};
-  float turnDuration_ = 0, turnTime_ = -1;
 };
 
 class PaintCtr : public engine::Component {

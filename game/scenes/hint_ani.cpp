@@ -1,49 +1,38 @@
 #include "game/scenes/hint_ani.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/input/input.h"
+#include "engine/tween/ui_tweens.h"
 #include "engine/ui/ui.h"
+
+namespace tw = engine::tween;
+
+namespace {
+// A tween that only keeps time, for a hint set up without its hand or its canvas group.
+tw::Tween wait(float seconds) { return tw::value([] { return 0.0f; }, [](float) {}, 0.0f, seconds); }
+}  // namespace
 
 void HintAni::onEnable() {
   if (started_) return;
   started_ = true;
-  pulsing_ = true;
-  pulseTime_ = 0;
-  if (hand) hand->setLocalScale({1, 1, 1});
+  // Ten pulses from full size down to 0.8, each starting again from full size.
+  tw::Tween pulses = wait(kPulseSeconds * kPulses);
+  if (hand) {
+    hand->setLocalScale({1, 1, 1});
+    pulses = tw::localScale(hand.get(), 0.8f, kPulseSeconds).withEase(tw::Ease::OutSine).repeat(kPulses);
+  }
+  pulses.onFinished([this] { Hide(); }).ownedBy(this);
 }
 
 void HintAni::Hide() {
   if (hiding()) return;
-  fadeTime_ = 0;
   auto* group = component<engine::ui::CanvasGroup>();
-  fadeFrom_ = group ? group->alpha : 1;
+  fade_ = group ? tw::alpha(group, 0, kFadeSeconds) : wait(kFadeSeconds);
+  fade_.ownedBy(this).onFinished([this] {
+    if (hand) tw::killTarget(hand.get());
+    gameObject()->setActive(false);
+  });
 }
 
 void HintAni::onUpdate() {
-  float dt = engine::Time::deltaTime();
   if (ifClickToHide && engine::Input::pointerDown()) Hide();
-  if (pulsing_) {
-    pulseTime_ += dt;
-    float total = kPulseSeconds * kPulses;
-    float inPulse = std::fmod(std::min(pulseTime_, total), kPulseSeconds) / kPulseSeconds;
-    if (pulseTime_ >= total) inPulse = 1;
-    float s = 1 - 0.2f * std::sin(inPulse * 1.5707963f);
-    if (hand) hand->setLocalScale({s, s, s});
-    if (pulseTime_ >= total) {
-      pulsing_ = false;
-      Hide();
-    }
-  }
-  if (fadeTime_ >= 0) {
-    fadeTime_ += dt;
-    float t = std::min(fadeTime_ / kFadeSeconds, 1.0f);
-    if (auto* group = component<engine::ui::CanvasGroup>()) group->alpha = fadeFrom_ * (1 - t * (2 - t));
-    if (t >= 1) {
-      pulsing_ = false;
-      fadeTime_ = -1;
-      gameObject()->setActive(false);
-    }
-  }
 }

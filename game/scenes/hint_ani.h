@@ -3,6 +3,7 @@
 // the panel fades out over 1 s and deactivates. With ifClickToHide a tap starts the fade at once.
 // The pulse starts on the first activation only; the animation belongs to this component.
 #include "engine/core/core.h"
+#include "engine/tween/tween.h"
 
 class HintAni : public engine::Component {
  public:
@@ -15,15 +16,13 @@ class HintAni : public engine::Component {
 
   /// Starts the fade (once).
   void Hide();
-  bool hiding() const { return fadeTime_ >= 0; }
+  bool hiding() const { return fade_.isActive(); }
 
  protected:
   void onEnable() override;
   void onUpdate() override;
 
  private:
-  bool pulsing_ = false, started_ = false;
-  float pulseTime_ = 0;
-  float fadeTime_ = -1;
-  float fadeFrom_ = 1;
+  bool started_ = false;
+  engine::tween::Tween fade_;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "engine/tween/ui_tweens.h"
 #include "engine/ui/ui.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_color_ctr.h"
@@ -16,6 +17,7 @@
 #include "game/shell/progress_rules.h"
 
 using engine::Vec2;
+namespace tw = engine::tween;
 
 namespace {
 
@@ -23,13 +25,6 @@ constexpr float kPanelHiddenY = -316;
 constexpr float kPanelRiseFromY = -100;
 constexpr float kPanelRiseSeconds = 1;
 constexpr float kRaceButtonDelay = 36;
-
-float elasticOut(float t) {
-  if (t <= 0) return 0;
-  if (t >= 1) return 1;
-  constexpr float p = 0.3f;
-  return std::pow(2.0f, -10 * t) * std::sin((t - p / 4) * (2 * 3.14159265f) / p) + 1;
-}
 
 void replay(engine::GameObject* effect) {
   if (!effect) return;
@@ -46,22 +41,13 @@ void MoneyPopup::Show(int amount) {
 }
 
 void MoneyPopup::onStart() {
-  if (auto* rt = component<engine::ui::RectTransform>()) startY_ = rt->anchoredPosition().y;
-}
-
-void MoneyPopup::onUpdate() {
-  age_ += engine::Time::deltaTime();
-  float t = std::clamp(age_ / lifetime, 0.0f, 1.0f);
-  if (auto* rt = component<engine::ui::RectTransform>()) {
-    Vec2 p = rt->anchoredPosition();
-    rt->setAnchoredPosition({p.x, startY_ + rise * t * (2 - t)});
-  }
-  if (label) {
-    engine::Color c = label->color;
-    c.a = 1 - t * t;
-    label->color = c;
-  }
-  if (age_ >= lifetime) engine::destroy(gameObject());
+  // Rises with an out-quad ease and fades out with an in-quad one, then goes.
+  auto* rt = component<engine::ui::RectTransform>();
+  if (rt) tw::anchoredY(rt, rt->anchoredPosition().y + rise, lifetime).ownedBy(this);
+  if (label) tw::alpha(label.get(), 0, lifetime).withEase(tw::Ease::InQuad).ownedBy(this);
+  tw::value([] { return 0.0f; }, [](float) {}, 0.0f, lifetime)
+      .onFinished([this] { engine::destroy(gameObject()); })
+      .ownedBy(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,7 +89,7 @@ void RoomMainCtr::ShowRaceUIPanel() {
   if (raceUIPanel) {
     raceUIPanel->gameObject()->setActive(true);
     raceUIPanel->setAnchoredPosition({0, kPanelRiseFromY});
-    panelRiseTime_ = 0;
+    tw::anchoredY(raceUIPanel.get(), 0, kPanelRiseSeconds).withEase(tw::Ease::OutElastic).ownedBy(this);
   }
 }
 
@@ -139,12 +125,6 @@ void RoomMainCtr::onUpdate() {
     PayIdle();
   }
 
-  if (panelRiseTime_ >= 0 && raceUIPanel) {
-    panelRiseTime_ += engine::Time::deltaTime();
-    float t = std::min(panelRiseTime_ / kPanelRiseSeconds, 1.0f);
-    raceUIPanel->setAnchoredPosition({0, kPanelRiseFromY * (1 - elasticOut(t))});
-    if (t >= 1) panelRiseTime_ = -1;
-  }
 }
 
 void RoomMainCtr::PayIdle() {

@@ -27,11 +27,6 @@ class MoneyPopup : public engine::Component {
 
  protected:
   void onStart() override;
-  void onUpdate() override;
-
- private:
-  float age_ = 0;
-  float startY_ = 0;
 };
 
 class RoomMainCtr : public engine::Component {
@@ -82,7 +77,6 @@ class RoomMainCtr : public engine::Component {
   void PayIdle();
   bool leaving_ = false;
   // The race panel's elastic rise (owned here, so it ends with the room).
-  float panelRiseTime_ = -1;
 };
 
 class RoomPlayerCtr : public engine::Component {

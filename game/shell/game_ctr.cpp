@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/prefs/prefs.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/shell/progress_rules.h"
 #include "game/shell/sdk_wrapper.h"
@@ -88,7 +89,7 @@ void GameCtr::CheckSave() {
   }
   RefreshLv();
   lastMoney = money;
-  moneyCounts_.clear();
+  engine::tween::killTarget(this);  // label counts still running
   RefreshMoney();
 }
 
@@ -108,7 +109,15 @@ void GameCtr::GetMoney(int32_t _value) {
   lastMoney = money;
   money = progress::addSaturated(money, _value);
   Prefs::setInt("money", money);
-  moneyCounts_.push_back({lastMoney, money, 0});
+  // The label counts to the new amount; each call starts its own count, bound to this
+  // controller (it dies with it), and the one made last writes last.
+  engine::tween::value([this] { return lastMoney; },
+                       [this](int32_t shown) {
+                         lastMoney = shown;
+                         RefreshMoney();
+                       },
+                       money, 0.5f)
+      .boundTo(this);
 }
 
 void GameCtr::WatchSaving() {
@@ -124,21 +133,7 @@ void GameCtr::WatchSaving() {
   }
 }
 
-void GameCtr::onUpdate() {
-  WatchSaving();
-  if (moneyCounts_.empty()) return;
-  constexpr float kDuration = 0.5f;
-  float dt = engine::Time::deltaTime();
-  for (MoneyCount& c : moneyCounts_) {
-    c.elapsed = std::min(c.elapsed + dt, kDuration);
-    float t = c.elapsed / kDuration;
-    float eased = t * (2 - t);  // out-quad
-    lastMoney = progress::toInt32(static_cast<float>(c.from) + static_cast<float>(int64_t{c.to} - c.from) * eased);
-    if (c.elapsed >= kDuration) lastMoney = c.to;
-  }
-  std::erase_if(moneyCounts_, [](const MoneyCount& c) { return c.elapsed >= kDuration; });
-  RefreshMoney();
-}
+void GameCtr::onUpdate() { WatchSaving(); }
 
 void GameCtr::BuyBike(int _bikeID) {
   if (_bikeID < 0 || _bikeID >= bikeCount()) {

@@ -113,14 +113,8 @@ class GameCtr : public engine::Component {
  private:
   void RefreshLv();
   void RefreshMoney();
-  struct MoneyCount {
-    int32_t from = 0, to = 0;
-    float elapsed = 0;
-  };
   void WatchSaving();
   int32_t lastMoney = 0;
   bool saveNoticeShown_ = false;
   float saveNoticeLeft_ = 0;
-  // Running label counts: each GetMoney starts its own, and they die with this controller.
-  std::vector<MoneyCount> moneyCounts_;
 };
