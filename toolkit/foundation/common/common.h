@@ -143,12 +143,38 @@ class CommonPelmar {
   /// The module "com.pelmar.tools", with the same fallback.
   static Module LoadTools();
 
-  /// Settings assets live in the authoring tools; at run time there are none.
+  // Authoring-time asset operations. Settings assets and stored object templates live in the
+  // authoring tools; at run time there are none, so these find, make and save nothing.
   template <class T>
   static std::shared_ptr<T> GetSettingSingle(const std::string& name, bool only = true) {
     (void)name;
     (void)only;
     return nullptr;
+  }
+  template <class T>
+  static std::shared_ptr<T> CreateSettingAsset(const std::string& name, const std::string& folder) {
+    (void)name;
+    (void)folder;
+    return nullptr;
+  }
+  static engine::GameObject* FindTemplate(const std::string& name, const std::string& folder) {
+    (void)name;
+    (void)folder;
+    return nullptr;
+  }
+  static engine::GameObject* CreateTemplate(engine::GameObject* object, const std::string& name,
+                                            const std::string& folder) {
+    (void)object;
+    (void)name;
+    (void)folder;
+    return nullptr;
+  }
+  /// False: nothing is saved at run time.
+  static bool SaveTemplate(engine::GameObject* object, const std::string& name, const std::string& folder) {
+    (void)object;
+    (void)name;
+    (void)folder;
+    return false;
   }
 
  private:
