@@ -1,5 +1,5 @@
 // Extensions that games call every frame: random picks, a shuffle of 1,000, a search by name in
-// a 1,000-object tree and colour-tag formatting. Each case reports ns per call and heap
+// a 1,000-object tree, colour-tag formatting and the job-backed vector product. Each case reports ns per call and heap
 // allocations per call ("allocs").
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include "engine/core/core.h"
 #include "toolkit/foundation/collections/collections.h"
 #include "toolkit/foundation/extensions/extensions.h"
+#include "toolkit/jobs/do_job/do_job.h"
 
 using namespace engine;
 using namespace Pelmar::PelmarExtensions;
@@ -120,6 +121,20 @@ void BM_AddColorNewText(benchmark::State& state) {
   reportAllocations(state, before);
 }
 BENCHMARK(BM_AddColorNewText);
+
+// The one-element job (and its direct form with DoJob::NoJobs): what a caller pays per product.
+void BM_MultiplyVector3(benchmark::State& state) {
+  Pelmar::DoJob::NoJobs = state.range(0) == 0;
+  Vec3 v(1, 2, 3);
+  const uint64_t before = bench::allocations();
+  for (auto _ : state) {
+    v = MultiplyVector3(v, Vec3(1.0001f, 0.9999f, 1));
+    benchmark::DoNotOptimize(v);
+  }
+  reportAllocations(state, before);
+  Pelmar::DoJob::NoJobs = false;
+}
+BENCHMARK(BM_MultiplyVector3)->Arg(1)->Arg(0)->ArgNames({"jobs"});
 
 }  // namespace
 

@@ -8,12 +8,14 @@
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/jobs/jobs.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/image_file.h"
 #include "toolkit/foundation/common/common.h"
+#include "toolkit/jobs/do_job/do_job.h"
 
 using namespace engine;
 
@@ -184,6 +186,28 @@ Vec3 GetBetweenPoint(Vec3 start, Vec3 end, float percent) {
   const float distance = glm::length(end - start);
   if (distance <= kNormalizeEpsilon) return start;
   return start + normalized(end - start) * (distance * percent);
+}
+
+namespace {
+struct MultiplyJob {
+  Vec3 v, n;
+  NativeArray<Vec3> result;
+  void execute() { result[0] = v * n; }
+};
+}  // namespace
+
+Vec3 MultiplyVector3(Vec3 v, Vec3 n) {
+  if (DoJob::NoJobs) return v * n;
+  NativeArray<Vec3> result(1, Allocator::Temp);
+  try {
+    schedule(MultiplyJob{v, n, result}).complete();
+  } catch (...) {
+    result.dispose();
+    throw;
+  }
+  const Vec3 product = result[0];
+  result.dispose();
+  return product;
 }
 
 Vec3 RandomVector3NoY(float f) {

@@ -132,6 +132,10 @@ inline engine::Vec2 ToV2(engine::Vec3 v) { return {v.x, v.z}; }
 inline engine::Vec2 ToV2YZ(engine::Vec3 v) { return v.y != 0 ? engine::Vec2(v.x, v.y) : engine::Vec2(v.x, v.z); }
 /// start + normalised(end - start) x (distance x percent); `start` when the points are 1e-5 apart or less.
 engine::Vec3 GetBetweenPoint(engine::Vec3 start, engine::Vec3 end, float percent = 0.5f);
+/// The component-wise product. Unless DoJob::NoJobs is set it is computed by a one-element job on
+/// the engine's job system (a temporary buffer, a wait on the calling thread): several
+/// microseconds instead of a nanosecond, so keep it off hot paths.
+engine::Vec3 MultiplyVector3(engine::Vec3 v, engine::Vec3 n);
 /// (float range (-f, f), 0, float range (-f, f)), x drawn first.
 engine::Vec3 RandomVector3NoY(float f);
 /// Rounded to `count` decimals in double precision, halves to the even neighbour.

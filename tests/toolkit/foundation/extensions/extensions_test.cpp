@@ -3,12 +3,14 @@
 #include <filesystem>
 
 #include "engine/core/core.h"
+#include "engine/jobs/jobs.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/image_file.h"
 #include "toolkit/foundation/common/common.h"
 #include "toolkit/foundation/extensions/extensions.h"
+#include "toolkit/jobs/do_job/do_job.h"
 
 using namespace engine;
 using namespace Pelmar::PelmarExtensions;
@@ -67,6 +69,13 @@ TEST(VectorExtensions, EdgeCasesOfTheSmallHelpers) {
   const Vec3 point(1, 0, 0), center(0, 0, 0);
   const Vec3 turned = quatFromEuler({0, -90, 0}) * point;
   expectNear(Rotate(point, center, 90), (center - point) + turned);
+
+  for (bool noJobs : {false, true}) {
+    Pelmar::DoJob::NoJobs = noJobs;
+    EXPECT_EQ(MultiplyVector3({1, -2, 3}, {4, 5, -0.5f}), Vec3(4, -10, -1.5f)) << "no jobs: " << noJobs;
+  }
+  Pelmar::DoJob::NoJobs = false;
+  EXPECT_EQ(engine::nativeAllocationCount(), 0u) << "the job's buffer is released";
 
   Random::setSeed(5);
   for (int i = 0; i < 50; ++i) {
