@@ -43,6 +43,7 @@ std::string usageText() {
          "  --record FILE        write this session's input as an input script\n"
          "  --autoplay           the game plays itself: room, race, garage and back\n"
          "  --screenshot FILE    save the last frame as a PNG when the run ends\n"
+         "  --overlay            show the developer overlay (frame times, phases, scene tree; F3 toggles)\n"
          "  --workers N          job system worker threads (0: jobs run inline; default: one per core)\n"
          "  --audio-out FILE     write everything the game played to a WAV file (mixed by game frames)\n";
 }
@@ -93,6 +94,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.recordFile)) return r;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return r;
+    } else if (a == "--overlay") {
+      o.overlay = true;
     } else if (a == "--workers") {
       if (!value(v)) return r;
       int64_t n = 0;

@@ -62,6 +62,11 @@ nlohmann::json coreReport(const Options& o, int64_t frames, double wallSeconds) 
   j["log"] = {{"errors", counts.errors}, {"warnings", counts.warnings}};
   j["state_hash"] = stateHash();
   j["labels"] = visibleLabels();
+  if (!o.headless) {
+    // Real frame intervals of the windowed run (the first frame's start-up excluded).
+    const engine::platform::FrameTimes ft = engine::platform::frameTimes();
+    j["frame_ms"] = {{"median", ft.medianMs}, {"p95", ft.p95Ms}};
+  }
   return j;
 }
 
@@ -142,6 +147,7 @@ int runSession(const Options& options) {
       return 1;
     }
   }
+  if (o.overlay) engine::platform::setOverlayVisible(true);
   // Sound: a capture mixes by game frames (deterministic headless, silent on the speakers); a
   // window plays on the sound device; a headless run stays on the silent null backend.
   if (!o.audioOut.empty()) {

@@ -15,6 +15,8 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 # engine_render: image files
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+# Dear ImGui for the developer overlay; Debian builds its SDL2 and OpenGL3 back ends into libimgui.a.
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(libjpeg-turbo CONFIG REQUIRED)
 # engine_ui: text
 find_package(Freetype REQUIRED)

@@ -1,6 +1,7 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -306,6 +307,29 @@ void Runtime::destroyObjectTree(GameObject* root) {
 
 // ---- frame -------------------------------------------------------------------------------
 
+const char* const FrameTiming::kNames[FrameTiming::kPhases] = {
+    "input", "physics", "update", "timers, routines, tweens", "late update", "render", "end of frame"};
+
+struct Runtime::PhaseClock {
+  using clock = std::chrono::steady_clock;
+  FrameTiming* out;
+  clock::time_point last;
+  explicit PhaseClock(FrameTiming* t) : out(t) {
+    if (out) last = clock::now();
+  }
+  void done(int phase) {
+    if (!out) return;
+    const clock::time_point now = clock::now();
+    out->seconds[phase] = std::chrono::duration<double>(now - last).count();
+    last = now;
+  }
+};
+
+void Runtime::setPhaseTiming(bool on) {
+  timingPhases_ = on;
+  if (!on) timing_ = {};
+}
+
 void Runtime::runPhysicsSteps() {
   Clock& c = clock_;
   c.physicsAccumulator += c.scaledDelta;
@@ -335,16 +359,24 @@ void Runtime::frame(double realDeltaSeconds) {
   c.unscaledTime += realDeltaSeconds;
   ++c.frameCount;
 
+  // Phase times only while someone reads them (the developer overlay): a clock read per phase.
+  PhaseClock phase(timingPhases_ ? &timing_ : nullptr);
   for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onFrameBegin();
+  phase.done(0);
   runStarts();  // first-frame steps come before a component's first physics step too
   runPhysicsSteps();
+  phase.done(1);
   runStarts();
   forEachStepping([](Component* comp) { comp->onUpdate(); });
+  phase.done(2);
   scheduler_->runDelayed(c.time);
   scheduler_->runRoutines(false);
   for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onAfterUpdate();
+  phase.done(3);
   forEachStepping([](Component* comp) { comp->onLateUpdate(); });
+  phase.done(4);
   for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onRender();
+  phase.done(5);
   scheduler_->runRoutines(true);
   flushDestroys();
   if (pendingScene_ >= 0) {
@@ -363,6 +395,7 @@ void Runtime::frame(double realDeltaSeconds) {
     rootHoles_ = 0;
   }
   for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onFrameEnd();
+  phase.done(6);
   inFrame_ = false;
 }
 

@@ -68,6 +68,13 @@ struct Clock {
   uint64_t physicsStepCount = 0;
 };
 
+/// How long each part of the last frame took, in seconds (all 0 unless phase timing is on).
+struct FrameTiming {
+  static constexpr int kPhases = 7;
+  static const char* const kNames[kPhases];  // input, physics, update, ... end of frame
+  double seconds[kPhases] = {};
+};
+
 class Runtime {
  public:
   Runtime();
@@ -83,6 +90,10 @@ class Runtime {
   void frame(double realDeltaSeconds);
 
   Clock& clock() { return clock_; }
+
+  /// Times the phases of every frame (for the developer overlay); off by default, costing nothing.
+  void setPhaseTiming(bool on);
+  const FrameTiming& lastFrameTiming() const { return timing_; }
 
   /// The service of type S, made on first use.
   template <class S>
@@ -192,6 +203,9 @@ class Runtime {
   std::deque<std::vector<GameObject*>> treeScratch_;  // deque: references stay valid as it grows
   size_t treeDepth_ = 0;
   struct HookScope;
+  struct PhaseClock;
+  FrameTiming timing_;
+  bool timingPhases_ = false;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 // engine input: the mouse is the first touch (y flipped so the origin is bottom left), touches
 // keep their fingers, Space and a controller's A button tap the screen centre. Losing focus or
 // minimising pauses the application; closing the window requests quit.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -52,6 +53,19 @@ bool saveScreenshot(const std::filesystem::path& path, std::string* error = null
 
 /// The GL version and renderer text, for logs and reports ("" when closed).
 std::string glDescription();
+
+/// The developer overlay (Dear ImGui over the frame; F3 toggles it in a window): frames per
+/// second, a graph of recent frame times, the time of each frame phase, draw counts and the
+/// scene tree with each object's components and active state. Hidden, it costs nothing.
+void setOverlayVisible(bool visible);
+bool overlayVisible();
+
+/// Real intervals between shown frames (swap to swap) since the window opened, in milliseconds.
+struct FrameTimes {
+  uint64_t frames = 0;
+  double medianMs = 0, p95Ms = 0;  // to 0.1 ms
+};
+FrameTimes frameTimes();
 
 /// Puts text on the system clipboard. Without a window (headless, tests) the process keeps it,
 /// so clipboardText() still reads it back.

@@ -48,7 +48,7 @@ TEST(Options, ValuesAndErrors) {
 TEST(Options, HelpListsEveryFlag) {
   std::string help = usageText();
   for (const char* flag : {"--headless", "--seed", "--fixed-dt", "--frames", "--seconds", "--data-dir", "--report",
-                           "--input", "--record", "--autoplay", "--screenshot", "--workers", "--audio-out"})
+                           "--input", "--record", "--autoplay", "--screenshot", "--workers", "--audio-out", "--overlay"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays a session in a window (headless where no window opens) with --record, replays the
 # recording headless, and checks that the replay runs the same frames to the same report, apart
-# from the wall-clock time. The live session ends on a tap, whose finger lifts after the end.
+# from the wall-clock time and the window's frame times. The live session ends on a tap, whose
+# finger lifts after the end.
 set -euo pipefail
 game="$1"; script="$2"
 work="$(mktemp -d)"
@@ -10,7 +11,8 @@ trap 'rm -rf "$work"' EXIT
   > "$work/live.json" 2> "$work/live.err"
 "$game" --headless --input "$work/rec.txt" --report json --data-dir "$work/replay" > "$work/replay.json" 2> "$work/replay.err"
 for run in live replay; do
-  sed -E 's/"wall_seconds":[0-9.e+-]+/"wall_seconds":0/' "$work/$run.json" > "$work/$run.stable"
+  sed -E -e 's/"wall_seconds":[0-9.e+-]+/"wall_seconds":0/' -e 's/"frame_ms":\{[^}]*\},?//' "$work/$run.json" \
+    > "$work/$run.stable"
 done
 if ! cmp -s "$work/live.stable" "$work/replay.stable"; then
   echo "the replay's report differs:"; diff <(tr ',' '\n' < "$work/live.stable") <(tr ',' '\n' < "$work/replay.stable") | head -40

@@ -14,6 +14,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/platform/sdl2/overlay.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/image_file.h"
 #include "engine/render/renderer.h"
@@ -32,6 +33,8 @@ struct State {
   std::unordered_map<SDL_JoystickID, SDL_GameController*> controllers;
   std::chrono::steady_clock::time_point lastFrame{};
   bool haveLastFrame = false;
+  std::chrono::steady_clock::time_point lastSwap{};
+  bool haveLastSwap = false;
 };
 State g;
 
@@ -125,8 +128,10 @@ bool open(const WindowOptions& o, bool offscreen, std::string* error) {
   std::string why;
   if (!render::useGlBackend(&why)) return fail("GL backend: " + why);
   if (Runtime::exists()) input::setMousePresent(!offscreen);
+  detail::overlayAttach(g.window, g.context, epoxy_is_desktop_gl());
   g.quit = false;
   g.haveLastFrame = false;
+  g.haveLastSwap = false;
   return true;
 }
 
@@ -146,7 +151,8 @@ bool openOffscreen(int width, int height, std::string* error) {
 bool isOpen() { return g.window != nullptr; }
 
 void close() {
-  // The backend lets go of its GL objects while the context still exists.
+  // The backend and the overlay let go of their GL objects while the context still exists.
+  detail::overlayDetach();
   render::useNullBackend();
   for (auto& [id, c] : g.controllers) SDL_GameControllerClose(c);
   g.controllers.clear();
@@ -162,6 +168,7 @@ bool pumpEvents() {
   if (!g.window) return false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (detail::overlayTakes(e)) continue;
     input::Event in;
     switch (e.type) {
       case SDL_QUIT: g.quit = true; break;
@@ -243,7 +250,14 @@ bool pumpEvents() {
 }
 
 void swap() {
-  if (g.window) SDL_GL_SwapWindow(g.window);
+  if (!g.window) return;
+  detail::overlayDraw();
+  SDL_GL_SwapWindow(g.window);
+  // Frame times from one shown frame to the next: what a player sees, headless screenshots too.
+  const auto now = std::chrono::steady_clock::now();
+  if (g.haveLastSwap) detail::recordFrameTime(std::chrono::duration<double>(now - g.lastSwap).count());
+  g.lastSwap = now;
+  g.haveLastSwap = true;
 }
 
 double waitFrame() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "recorder.h"
 
 using namespace engine;
@@ -197,6 +199,35 @@ TEST(Time, ScaledAndUnscaledClocks) {
   EXPECT_NEAR(Time::unscaledTime(), 1.0, 1e-6);
   EXPECT_NEAR(Time::deltaTime(), kFrame / 2, 1e-6);
   EXPECT_EQ(Time::frameCount(), 60u);
+}
+
+// The overlay's phase times: nothing is measured unless asked for, and each phase is
+// measured where it runs (a slow update shows in "update", not elsewhere).
+class Sleeper : public Component {
+ protected:
+  void onUpdate() override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
+};
+
+TEST(PhaseTiming, OffByDefaultAndEachPhaseTimedWhereItRuns) {
+  Runtime rt;
+  GameObject::create("slow")->add<Sleeper>();
+  rt.frame(kFrame);
+  for (double s : rt.lastFrameTiming().seconds) EXPECT_EQ(s, 0);
+  rt.setPhaseTiming(true);
+  rt.frame(kFrame);
+  const FrameTiming& t = rt.lastFrameTiming();
+  EXPECT_GE(t.seconds[2], 0.003);
+  EXPECT_STREQ(FrameTiming::kNames[2], "update");
+  for (int i = 0; i < FrameTiming::kPhases; ++i) {
+    if (i == 2) continue;
+    EXPECT_LT(t.seconds[i], t.seconds[2]) << FrameTiming::kNames[i];
+  }
+  rt.setPhaseTiming(false);
+  for (double s : rt.lastFrameTiming().seconds) EXPECT_EQ(s, 0);
 }
 
 }  // namespace
