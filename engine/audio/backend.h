@@ -31,7 +31,8 @@ struct ListenerState {
 /// on both channels otherwise. The null mixer uses it; OpenAL Soft computes its own.
 void channelGains(const VoiceState& v, const ListenerState& listener, float& left, float& right);
 
-/// A 16-bit stereo WAV written as it grows; the sizes in its header are set by close().
+/// A 16-bit WAV written as it grows; the sizes in its header follow every second of sound and
+/// are set exactly by close().
 class WavStream {
  public:
   ~WavStream();
@@ -45,7 +46,7 @@ class WavStream {
   std::FILE* file_ = nullptr;
   std::string path_;
   int sampleRate_ = 0, channels_ = 2;
-  uint64_t frames_ = 0;
+  uint64_t frames_ = 0, headerFrames_ = 0;
   bool failed_ = false, tooLong_ = false;
   int16_t buffer_[4096];
 };

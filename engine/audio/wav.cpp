@@ -71,7 +71,7 @@ bool WavStream::open(const std::string& path, int sampleRate, int channels, std:
     file_ = nullptr;
     return fail(error, "cannot write " + path);
   }
-  frames_ = 0;
+  frames_ = headerFrames_ = 0;
   failed_ = tooLong_ = false;
   sampleRate_ = sampleRate;
   return true;
@@ -92,6 +92,18 @@ void WavStream::write(const float* samples, size_t frames) {
     frames_ += n;
     samples += count;
     frames -= n;
+  }
+  // Every second of sound the header is brought up to date (which also flushes the samples), so
+  // a run killed before close() leaves a file that plays up to the last second.
+  if (frames_ - headerFrames_ >= uint64_t(sampleRate_)) {
+    unsigned char h[44];
+    header(h, sampleRate_, channels_, uint32_t(frames_ * uint64_t(channels_) * 2));
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h ||
+        std::fseek(file_, 0, SEEK_END) != 0 || std::fflush(file_) != 0) {
+      failed_ = true;
+      return;
+    }
+    headerFrames_ = frames_;
   }
 }
 

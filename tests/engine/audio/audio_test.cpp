@@ -207,6 +207,19 @@ TEST(AudioNullMixer, PitchPlaysFasterAndMasterVolumeScalesEverything) {
   EXPECT_NEAR(left(w, 201), 0, 1e-4) << "400 samples at twice the rate last 200";
 }
 
+TEST(AudioNullMixer, CaptureCutShortStillPlaysUpToItsLastSecond) {
+  Capture c(audio::Mixer::Null);
+  audio::playOneShot(flatClip(audio::kSampleRate * 3, 0.5f));
+  c.frames(150);  // 2.5 s mixed, the file not closed (as if the run were killed now)
+  std::string error;
+  auto cut = audio::readWav(c.path().string(), &error);
+  ASSERT_TRUE(cut) << error;
+  EXPECT_GE(cut->frames(), size_t(2 * audio::kSampleRate));
+  EXPECT_LE(cut->frames(), size_t(2.5 * audio::kSampleRate));
+  EXPECT_NEAR(cut->samples[2 * audio::kSampleRate], 0.5f, 2e-3);
+  EXPECT_EQ(c.finish().frames(), size_t(2.5 * audio::kSampleRate)) << "closing sets the exact length";
+}
+
 TEST(AudioNullBackend, SilentByDefaultAndKeepsTime) {
   log::setStderrEnabled(false);
   Runtime rt;
