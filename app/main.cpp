@@ -23,5 +23,6 @@ int main(int argc, char** argv) {
     std::fputs(usageText().c_str(), stdout);
     return 0;
   }
+  if (options.bindRider) return runBindRider();
   return runSession(options);
 }

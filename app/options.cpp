@@ -42,6 +42,7 @@ std::string usageText() {
          "  --input FILE         play an input script (see README) instead of live input\n"
          "  --record FILE        write this session's input as an input script\n"
          "  --autoplay           the game plays itself: room, race, garage and back\n"
+         "  --bind-rider         run the rider binding tool on the built-in rider, print its lines\n"
          "  --screenshot FILE    save the last frame as a PNG when the run ends\n"
          "  --overlay            show the developer overlay (frame times, phases, scene tree; F3 toggles)\n"
          "  --workers N          job system worker threads (0: jobs run inline; default: one per core)\n"
@@ -68,6 +69,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--bind-rider") {
+      o.bindRider = true;
     } else if (a == "--seed") {
       if (!value(v)) return r;
       if (!parseUnsigned(v, o.seed)) return r.error = "--seed takes a whole number >= 0, not '" + v + "'", r;

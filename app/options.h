@@ -12,6 +12,7 @@ struct Options {
   bool help = false;
   bool headless = false;
   bool autoplay = false;
+  bool bindRider = false;  // run the rider binding tool on the built-in rider and print its lines
   uint64_t seed = 1;
   bool seedGiven = false;
   double fixedDt = 1.0 / 60;

@@ -18,6 +18,7 @@
 
 #ifdef CRANKSET_HAS_GAME
 #include "game/autoplay/autoplay.h"
+#include "game/content/models.h"
 #include "game/content/scenes.h"
 #endif
 
@@ -227,4 +228,18 @@ int runSession(const Options& options) {
   // A stopped run says so in its exit code (128 + the signal), as a killed one would.
   if (stopSignal != 0 && code == 0) code = 128 + int(stopSignal);
   return code;
+}
+
+int runBindRider() {
+#ifdef CRANKSET_HAS_GAME
+  engine::log::setStderrEnabled(false);
+  engine::Runtime runtime;
+  engine::log::Capture lines;
+  models::buildRider(0, nullptr);
+  for (const auto& line : lines.lines()) std::printf("%s\n", line.text.c_str());
+  return lines.count(engine::log::Level::Error) == 0 ? 0 : 1;
+#else
+  std::fprintf(stderr, "crankset: built without the game; there is no rider to bind\n");
+  return 1;
+#endif
 }

@@ -75,6 +75,9 @@ float wheelRadius(int bikeID);
 BikeCtr* buildBike(int bikeID, engine::Transform* parent);
 /// Builds a rider under `parent`; `look` (0..) varies the authored colours.
 CharacterCtr* buildRider(int look, engine::Transform* parent);
+/// A copy of rider model `look` under `parent`. Each look is built once per run (its binding
+/// tool runs then) and kept, switched off, across scene loads; scenes take copies of it.
+CharacterCtr* copyRider(int look, engine::Transform* parent);
 /// The shared colour asset with seven filled slot lists.
 std::shared_ptr<ColorSet> colorSet();
 

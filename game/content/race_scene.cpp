@@ -127,7 +127,7 @@ void buildRaceScene() {
   engine::GameObject* creatorObject = make("RacerCreator", world->transform());
   RacerCreator* creator = creatorObject->add<RacerCreator>();
   engine::GameObject* riders = make("CharacterTemplate", world->transform(), {0, -100, 0});
-  for (int i = 0; i < 3; ++i) models::buildRider(i, riders->transform())->transform()->setLocalPosition({float(i) * 3, 0, 0});
+  for (int i = 0; i < 3; ++i) models::copyRider(i, riders->transform())->transform()->setLocalPosition({float(i) * 3, 0, 0});
   engine::GameObject* bikes = make("BikeTemplate", world->transform(), {0, -100, 10});
   for (int i = 0; i < models::kBikeCount; ++i) {
     BikeCtr* bike = models::buildBike(i, bikes->transform());

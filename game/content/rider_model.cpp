@@ -119,18 +119,31 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
     m.setFixedUv(kHair);
     m.sphere({-0.02f, 0.16f, 0}, {0.125f, 0.1f, 0.125f}, 14);
   });
-  engine::Transform* lupper = part("rider:LeftArm", spine, {0.08f, 0.36f, -0.19f}, limb({0.28f, -0.16f, -0.02f}, 0.045f, kUpper));
-  engine::Transform* rupper = part("rider:RightArm", spine, {0.08f, 0.36f, 0.19f}, limb({0.28f, -0.16f, 0.02f}, 0.045f, kUpper));
-  engine::Transform* lfore = part("rider:LeftForeArm", lupper, {0.28f, -0.16f, -0.02f}, limb({0.24f, -0.08f, -0.02f}, 0.04f, kSkin));
-  engine::Transform* rfore = part("rider:RightForeArm", rupper, {0.28f, -0.16f, 0.02f}, limb({0.24f, -0.08f, 0.02f}, 0.04f, kSkin));
-  part("rider:LeftHand", lfore, {0.24f, -0.08f, -0.02f}, [](MeshBuilder& m) { m.setFixedUv(kDetail); m.sphere({0.03f, 0, 0}, engine::Vec3(0.045f), 10); });
-  part("rider:RightHand", rfore, {0.24f, -0.08f, 0.02f}, [](MeshBuilder& m) { m.setFixedUv(kDetail); m.sphere({0.03f, 0, 0}, engine::Vec3(0.045f), 10); });
-  engine::Transform* lthigh = part("rider:LeftUpLeg", hips, {0.02f, -0.04f, -0.1f}, limb({0.3f, -0.12f, 0}, 0.065f, kLower));
-  engine::Transform* rthigh = part("rider:RightUpLeg", hips, {0.02f, -0.04f, 0.1f}, limb({0.3f, -0.12f, 0}, 0.065f, kLower));
-  engine::Transform* lleg = part("rider:LeftLeg", lthigh, {0.3f, -0.12f, 0}, limb({-0.06f, -0.4f, 0}, 0.05f, kSkin));
-  engine::Transform* rleg = part("rider:RightLeg", rthigh, {0.3f, -0.12f, 0}, limb({-0.06f, -0.4f, 0}, 0.05f, kSkin));
-  part("rider:LeftFoot", lleg, {-0.06f, -0.4f, 0}, [](MeshBuilder& m) { m.setFixedUv(kShoe); m.box({0.05f, -0.02f, 0}, {0.2f, 0.07f, 0.09f}); });
-  part("rider:RightFoot", rleg, {-0.06f, -0.4f, 0}, [](MeshBuilder& m) { m.setFixedUv(kShoe); m.box({0.05f, -0.02f, 0}, {0.2f, 0.07f, 0.09f}); });
+  constexpr engine::Vec3 kUpperArm{0.29f, -0.16f, 0.02f}, kForeArm{0.27f, -0.1f, 0.02f};
+  constexpr engine::Vec3 kLeft{1, 1, -1};  // the left arm mirrors the right one across z
+  engine::Transform* lupper = part("rider:LeftArm", spine, {0.08f, 0.36f, -0.19f}, limb(kUpperArm * kLeft, 0.045f, kUpper));
+  engine::Transform* rupper = part("rider:RightArm", spine, {0.08f, 0.36f, 0.19f}, limb(kUpperArm, 0.045f, kUpper));
+  engine::Transform* lfore = part("rider:LeftForeArm", lupper, kUpperArm * kLeft, limb(kForeArm * kLeft, 0.04f, kSkin));
+  engine::Transform* rfore = part("rider:RightForeArm", rupper, kUpperArm, limb(kForeArm, 0.04f, kSkin));
+  auto hand = [](MeshBuilder& m) {
+    m.setFixedUv(kDetail);
+    m.sphere({0, 0, 0}, engine::Vec3(0.045f), 10);
+  };
+  part("rider:LeftHand", lfore, kForeArm * kLeft, hand);
+  part("rider:RightHand", rfore, kForeArm, hand);
+  // Legs stand nearly straight at rest and reach every pedal of the catalogue from the saddle;
+  // a foot's origin is the middle of its sole, the point that rides on the pedal.
+  constexpr engine::Vec3 kThigh{0.05f, -0.44f, 0}, kShin{-0.05f, -0.51f, 0};
+  engine::Transform* lthigh = part("rider:LeftUpLeg", hips, {0.02f, -0.04f, -0.1f}, limb(kThigh, 0.065f, kLower));
+  engine::Transform* rthigh = part("rider:RightUpLeg", hips, {0.02f, -0.04f, 0.1f}, limb(kThigh, 0.065f, kLower));
+  engine::Transform* lleg = part("rider:LeftLeg", lthigh, kThigh, limb(kShin, 0.05f, kSkin));
+  engine::Transform* rleg = part("rider:RightLeg", rthigh, kThigh, limb(kShin, 0.05f, kSkin));
+  auto shoe = [](MeshBuilder& m) {
+    m.setFixedUv(kShoe);
+    m.box({0.04f, 0.035f, 0}, {0.22f, 0.07f, 0.09f});
+  };
+  part("rider:LeftFoot", lleg, kShin, shoe);
+  part("rider:RightFoot", rleg, kShin, shoe);
 
   // The face: eyes and lips on their own mesh, drawn with the body's material after Init.
   engine::Transform* face = node("face", headBone, {0, 0, 0});
@@ -175,7 +188,7 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   for (const char* name : {"rider:LeftHand", "rider:RightHand", "rider:LeftFoot", "rider:RightFoot"}) {
     engine::GameObject* bone = t->findDeep(name)->gameObject();
     bone->add<engine::physics::Rigidbody>()->configure(asleep);
-    if (std::string(name).find("Foot") != std::string::npos) bone->add<engine::physics::BoxCollider>()->setSize({0.2f, 0.07f, 0.09f});
+    if (std::string(name).find("Foot") != std::string::npos) bone->add<engine::physics::BoxCollider>()->setSize({0.22f, 0.07f, 0.09f});
   }
   auto* neck = headBone->gameObject()->add<engine::physics::ConfigurableJoint>();
   neck->setConnectedBody(spine->gameObject()->component<engine::physics::Rigidbody>());
@@ -213,6 +226,27 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
                  .rateMultiplier = 0});
   rider->sweatVFX = ps;
   return rider;
+}
+
+CharacterCtr* copyRider(int look, engine::Transform* parent) {
+  // Handles: a new runtime (tests) finds them empty and builds its own models.
+  static engine::Ref<engine::GameObject> holder;
+  static std::vector<engine::Ref<CharacterCtr>> built;
+  if (!holder) {
+    holder = engine::GameObject::create("RiderModels");
+    holder->markSurvivesLoads();
+    built.clear();
+  }
+  const size_t k = size_t(std::max(look, 0));
+  if (built.size() <= k) built.resize(k + 1);
+  if (!built[k]) {
+    holder->setActive(true);  // the binding tool looks at active objects only
+    built[k] = buildRider(look, holder->transform());
+  }
+  holder->setActive(false);
+  engine::GameObject* copy = engine::instantiate(built[k]->gameObject(), parent);
+  copy->transform()->setLocalPosition(built[k]->transform()->localPosition());
+  return copy->component<CharacterCtr>();
 }
 
 std::shared_ptr<ColorSet> colorSet() {

@@ -94,7 +94,7 @@ void roomRider(engine::Transform* parent, GameObject* racerObject, RoomPlayerCtr
   GameCtr* game = GameCtr::_self.get();
   int bikeID = game ? std::clamp(game->playerBikeID, 0, models::kBikeCount - 1) : 0;
   BikeCtr* bike = models::buildBike(bikeID, racerObject->transform());
-  CharacterCtr* rider = models::buildRider(0, racerObject->transform());
+  CharacterCtr* rider = models::copyRider(0, racerObject->transform());
   auto* racer = racerObject->add<Racer_room>();
   player->playerRacer = racer;
   player->_bike = bike;

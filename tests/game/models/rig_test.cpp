@@ -139,6 +139,92 @@ TEST(RiderRig, EffectorsSnapOntoTheBikeWithinAFifthOfASecond) {
   EXPECT_LT(glm::length(rider->rfootPos->position() - racer->_bikeCtr->rfootPos->position()), 1e-4f) << "feet ride the pedals";
 }
 
+// Every bike of the catalogue at the sizes the race and the room give them, seated and standing
+// (fresh, full effort: the seat point high and tilted forward), tired and leaning back, with the
+// frame rocking: through a whole crank turn each foot's sole stays on its pedal, and the hips
+// keep the seat point's tilt.
+TEST(RiderRig, FeetStayOnThePedalsThroughTheCrankTurn) {
+  struct Pose {
+    float ratio, effort;
+  };
+  for (int bikeID = 0; bikeID < models::kBikeCount; ++bikeID)
+    for (float scale : {0.7f, 0.9f, 1.0f})
+      for (Pose pose : {Pose{1, 0}, Pose{1, 1}, Pose{0.4f, 1}, Pose{0.55f, 0.6f}}) {
+        engine::Runtime rt;
+        auto* o = engine::GameObject::create("Racer");
+        auto* racer = o->add<Racer>();
+        BikeCtr* bike = models::buildBike(bikeID, o->transform());
+        bike->transform()->setLocalScale(engine::Vec3(scale));
+        racer->_bikeCtr = bike;
+        racer->_characterCtr = models::buildRider(1, o->transform());
+        racer->InitRacer();
+        racer->setEnabled(false);  // the test writes the racer's outputs itself
+        CharacterCtr* rider = racer->_characterCtr.get();
+        engine::Transform* feet[2] = {rider->transform()->findDeep("rider:LeftFoot"), rider->transform()->findDeep("rider:RightFoot")};
+        engine::Transform* pedals[2] = {bike->lfootPos.get(), bike->rfootPos.get()};
+        engine::Transform* hips = rider->transform()->findDeep("rider:Hips");
+        for (int i = 0; i < 70; ++i) rt.frame(kDt);  // glued and turned, as before the start
+        ASSERT_TRUE(rider->riding());
+        racer->_stamina = pose.ratio * racer->_maxStamina;
+        racer->fPercent = pose.effort;
+        bike->shakeBikeStr = 18 * pose.effort;
+        for (int i = 0; i < 40; ++i) rt.frame(kDt);  // the seat point settled on the pose
+        bike->bikeSpeed = 1;
+        float worst = 0;
+        for (int i = 0; i < 60; ++i) {
+          rt.frame(kDt);
+          for (int k = 0; k < 2; ++k) worst = std::max(worst, glm::length(feet[k]->position() - pedals[k]->position()));
+          const float tilt = engine::angleBetween(hips->rotation(), bike->assPosInner->rotation());
+          ASSERT_LT(tilt, 0.5f) << "the hips keep the seat's tilt";
+        }
+        EXPECT_LT(worst, 0.02f) << "bike " << bikeID << " at scale " << scale << ", stamina " << pose.ratio << ", effort "
+                                << pose.effort;
+      }
+}
+
+// While seated the hips sit on the seat point itself; a results pose ends the riding.
+TEST(RiderRig, SeatedHipsSitOnTheSeatAndAPoseStandsTheRiderUp) {
+  engine::Runtime rt;
+  auto* o = engine::GameObject::create("Racer");
+  auto* racer = o->add<Racer>();
+  BikeCtr* bike = models::buildBike(0, o->transform());
+  racer->_bikeCtr = bike;
+  racer->_characterCtr = models::buildRider(0, o->transform());
+  racer->InitRacer();
+  racer->setEnabled(false);
+  CharacterCtr* rider = racer->_characterCtr.get();
+  engine::Transform* hips = rider->transform()->findDeep("rider:Hips");
+  engine::Transform* thigh = rider->transform()->findDeep("rider:LeftUpLeg");
+  const engine::Quat thighRest = thigh->localRotation();
+  bike->bikeSpeed = 1;
+  for (int i = 0; i < 60; ++i) {
+    rt.frame(kDt);
+    if (i > 15) {
+      ASSERT_LT(glm::length(hips->position() - rider->assPos->position()), 0.035f);  // 3 cm above it
+    }
+  }
+  EXPECT_GT(engine::angleBetween(thigh->localRotation(), thighRest), 20) << "the legs bend";
+  rider->PlayPose("Defeat");
+  EXPECT_FALSE(rider->riding());
+  EXPECT_LT(engine::angleBetween(thigh->localRotation(), thighRest), 1e-3f);
+}
+
+// The binding tool runs when a rider model is built, once per look and run: later scenes copy
+// the kept model and log nothing.
+TEST(RiderRig, TheBindingToolRunsOncePerModel) {
+  engine::Runtime rt;
+  rt.registerScene(1, {"a", [] { models::copyRider(0, nullptr); }});
+  engine::log::Capture lines;
+  for (int i = 0; i < 3; ++i) rt.loadSceneImmediate(1);
+  int cleaned = 0;
+  for (const auto& line : lines.lines()) cleaned += line.text == "删除成功";
+  EXPECT_EQ(cleaned, 2) << "both feet of one model, once";
+  CharacterCtr* copy = models::copyRider(0, nullptr);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(copy->lfootPos) << "the copy keeps the effectors the tool handed over";
+}
+
 TEST(RiderRig, GlueDiesWithTheRider) {
   engine::Runtime rt;
   auto* o = engine::GameObject::create("Racer");
