@@ -426,22 +426,22 @@ class PrefsService : public Service {
   bool connect(std::string& why) {
     close();
     if (!db_.open(path_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why)) return false;
-    const std::string create = "BEGIN IMMEDIATE;"
-                               "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL,"
-                               " value) WITHOUT ROWID;"
-                               "COMMIT;";
-    if (!db_.exec(create.c_str(), &why)) {
-      db_.exec("ROLLBACK");
-      close();
-      return false;
-    }
-    auto appId = db_.queryInt("PRAGMA application_id", why);
-    if (appId && *appId == 0) {
+    // One immediate transaction: a second process waits for the first and then finds the
+    // table and the marks in place.
+    auto inTransaction = [&]() {
+      if (!db_.exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
+                    " WITHOUT ROWID",
+                    &why))
+        return false;
+      auto appId = db_.queryInt("PRAGMA application_id", why);
+      if (!appId) return false;
+      if (*appId != 0) return true;
       const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                ";PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
-      if (!db_.exec(mark.c_str(), &why)) appId.reset();
-    }
-    if (!appId) {
+      return db_.exec(mark.c_str(), &why);
+    };
+    if (!db_.exec("BEGIN IMMEDIATE", &why) || !inTransaction() || !db_.exec("COMMIT", &why)) {
+      db_.exec("ROLLBACK");
       close();
       return false;
     }
