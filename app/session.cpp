@@ -189,6 +189,8 @@ int runSession(const Options& options) {
     while (!finished(o, frames, engine::Time::time())) {
       // A script recorded in a window replays its frame times, so it plays frame for frame.
       double dt = engine::input::dtForFrame(engine::Time::frameCount() + 1).value_or(o.fixedDt);
+      // A screenshot of a run with a known length needs only its last frame drawn.
+      engine::render::holdDrawing(!o.screenshot.empty() && o.frames > 0 && frames + 1 < o.frames);
       runtime.frame(dt);
       if (engine::platform::isOpen()) engine::platform::swap();
       ++frames;

@@ -45,12 +45,14 @@ void setBackend(std::unique_ptr<Backend> b) {
 
 namespace {
 bool g_gatherWithoutBackend = true;
-}
+bool g_holdDrawing = false;
+}  // namespace
 
 void setGatherWithoutBackend(bool gather) { g_gatherWithoutBackend = gather; }
+void holdDrawing(bool hold) { g_holdDrawing = hold; }
 
 bool framesWanted() {
-  return g_gatherWithoutBackend || std::string_view(detail::backend().name()) != "null";
+  return !g_holdDrawing && (g_gatherWithoutBackend || std::string_view(detail::backend().name()) != "null");
 }
 
 void useNullBackend() {

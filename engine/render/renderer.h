@@ -101,6 +101,9 @@ const char* backendName();
 /// by default, so tests can look at what would be drawn; a headless game run turns it off and
 /// spends nothing on frames nobody sees.
 void setGatherWithoutBackend(bool gather);
+/// While held, no frame is gathered or drawn on any backend (a headless run that only needs its
+/// last frame for a screenshot draws just that one).
+void holdDrawing(bool hold);
 /// True when this frame's drawing is wanted: a real backend, or gathering on the null one.
 bool framesWanted();
 /// The last drawn frame as RGBA8 (rows bottom-up), or nullptr on the null backend.

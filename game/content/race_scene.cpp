@@ -13,6 +13,7 @@
 #include "game/racing/race_ui.h"
 #include "game/racing/racer.h"
 #include "game/racing/racer_creator.h"
+#include "game/racing/stamina_hint.h"
 #include "game/racing/widgets.h"
 #include "engine/ui/ui.h"
 #include "game/content/shell_kit.h"
@@ -47,38 +48,77 @@ void addTree(models::MeshBuilder& m, engine::Vec3 at, float height) {
   m.sphere(at + engine::Vec3(0.25f, height * 0.55f, 0.2f), engine::Vec3(0.5f), 10);
 }
 
-// One 10-unit road segment as a single vertex-coloured mesh: the road, alternating lane strips
-// with dashed markings between the four lanes, grass, crowd barriers and trees either side.
+// One 10-unit road segment starting at x0: the road, alternating lane strips with dashed
+// markings between the four lanes, grass, crowd barriers and trees either side.
+void addSegment(models::MeshBuilder& m, float x0) {
+  const engine::Vec3 at(x0, 0, 0);
+  m.setColor(palette::grass);
+  m.box(at + engine::Vec3(5, -0.12f, 0), {10, 0.1f, 40});
+  m.setColor(palette::road);
+  m.box(at + engine::Vec3(5, -0.05f, 0), {10, 0.1f, 4.4f});
+  m.setColor(palette::road * 1.12f);
+  for (int lane = 1; lane < 4; lane += 2) m.box(at + engine::Vec3(5, 0.001f, -1.5f + float(lane)), {10, 0.002f, 0.96f});
+  m.setColor(palette::laneMark);
+  for (int line = 0; line < 3; ++line)
+    for (int dash = 0; dash < 3; ++dash)
+      m.box(at + engine::Vec3(1.6f + 3.3f * float(dash), 0.004f, -1.0f + float(line)), {1.6f, 0.004f, 0.06f});
+  for (float z : {-2.15f, 2.15f}) m.box(at + engine::Vec3(5, 0.004f, z), {10, 0.004f, 0.08f});
+  for (float z : {-2.7f, 2.7f})
+    for (int k = 0; k < 5; ++k) {
+      m.setColor(k % 2 ? palette::barrierWhite : palette::barrierRed);
+      m.box(at + engine::Vec3(1 + 2.0f * float(k), 0.35f, z), {1.9f, 0.5f, 0.08f});
+    }
+  addTree(m, at + engine::Vec3(3, 0, -5.5f), 3.2f);
+  addTree(m, at + engine::Vec3(8, 0, 6), 2.6f);
+  addTree(m, at + engine::Vec3(6, 0, -8), 3.8f);
+}
+
 engine::GameObject* buildSegment(engine::Transform* parent) {
   static auto material = lit(engine::Color::white());
   engine::GameObject* seg = make("mapMid", parent);
   models::MeshBuilder m;
-  m.setColor(palette::grass);
-  m.box({5, -0.12f, 0}, {10, 0.1f, 40});
-  m.setColor(palette::road);
-  m.box({5, -0.05f, 0}, {10, 0.1f, 4.4f});
-  m.setColor(palette::road * 1.12f);
-  for (int lane = 1; lane < 4; lane += 2) m.box({5, 0.001f, -1.5f + float(lane)}, {10, 0.002f, 0.96f});
-  m.setColor(palette::laneMark);
-  for (int line = 0; line < 3; ++line)
-    for (int dash = 0; dash < 3; ++dash) m.box({1.6f + 3.3f * float(dash), 0.004f, -1.0f + float(line)}, {1.6f, 0.004f, 0.06f});
-  for (float z : {-2.15f, 2.15f}) m.box({5, 0.004f, z}, {10, 0.004f, 0.08f});
-  for (float z : {-2.7f, 2.7f})
-    for (int k = 0; k < 5; ++k) {
-      m.setColor(k % 2 ? palette::barrierWhite : palette::barrierRed);
-      m.box({1 + 2.0f * float(k), 0.35f, z}, {1.9f, 0.5f, 0.08f});
-    }
-  addTree(m, {3, 0, -5.5f}, 3.2f);
-  addTree(m, {8, 0, 6}, 2.6f);
-  addTree(m, {6, 0, -8}, 3.8f);
+  addSegment(m, 0);
   models::attachMesh(seg, m.build("trackSegment"), material);
   return seg;
 }
 
-// A burst of coloured confetti, played by code.
-engine::ParticleSystem* confetti(engine::GameObject* o, engine::Color color) {
+// The finish: a chequered line across the road, an arch of two posts and a chequered banner,
+// and the track dressed on for `runOut` units past the line, so the slow-motion finish plays
+// over road, fences and trees rather than empty ground.
+void buildFinish(engine::Transform* end, float runOut) {
+  static auto material = lit(engine::Color::white());
+  models::MeshBuilder m;
+  for (float x = 0; x < runOut; x += 10) addSegment(m, x);
+  m.setColor(palette::barrierWhite);
+  for (int row = 0; row < 2; ++row)
+    for (int k = 0; k < 12; ++k) {
+      m.setColor((k + row) % 2 ? palette::textDark : palette::barrierWhite);
+      m.box({-0.2f + 0.4f * float(row), 0.007f, -2.2f + float(k) * 0.4f + 0.2f}, {0.4f, 0.004f, 0.4f});
+    }
+  for (float z : {-2.9f, 2.9f}) {
+    m.setColor(palette::barrierWhite);
+    m.box({0, 1.6f, z}, {0.22f, 3.2f, 0.22f});
+    m.setColor(palette::barrierRed);
+    m.box({0, 0.2f, z}, {0.3f, 0.4f, 0.3f});
+  }
+  // The banner: a red board with a chequered band along its middle, seen from both sides.
+  m.setColor(palette::barrierRed);
+  m.box({0, 3.05f, 0}, {0.16f, 0.9f, 6.0f});
+  for (int row = 0; row < 2; ++row)
+    for (int k = 0; k < 20; ++k) {
+      m.setColor((k + row) % 2 ? palette::textDark : palette::barrierWhite);
+      m.box({0, 2.95f + 0.2f * float(row), -2.85f + 0.3f * float(k)}, {0.2f, 0.2f, 0.3f});
+    }
+  models::attachMesh(make("finishArch", end), m.build("finish"), material);
+}
+
+// A burst of coloured confetti, played by code: `count` pieces in each of `waves` bursts,
+// 0.45 s apart.
+engine::ParticleSystem* confetti(engine::GameObject* o, engine::Color color, int count = 80, int waves = 1) {
   auto* ps = o->add<engine::ParticleSystem>();
-  ps->configure({.duration = 1.5f,
+  std::vector<engine::ParticleBurst> bursts;
+  for (int w = 0; w < waves; ++w) bursts.push_back({0.45f * float(w), count});
+  ps->configure({.duration = 1.5f + 0.45f * float(waves - 1),
                  .looping = false,
                  .playOnAwake = false,
                  .startLifetime = {1.2f, 2.0f},
@@ -86,9 +126,9 @@ engine::ParticleSystem* confetti(engine::GameObject* o, engine::Color color) {
                  .startSize = {0.08f, 0.16f},
                  .startColor = color,
                  .gravityModifier = 0.5f,
-                 .maxParticles = 160,
+                 .maxParticles = 2 * count * waves,
                  .rateOverTime = 0,
-                 .bursts = {{0, 80}},
+                 .bursts = bursts,
                  .shapeAngle = 35});
   return ps;
 }
@@ -105,6 +145,9 @@ void buildRaceScene() {
   engine::renderSettings().ambientSky = palette::skyHorizon;
   engine::renderSettings().ambientGround = palette::grass * 0.6f;
 
+  // Ground under the whole course, so a swinging camera never looks past the world's edge.
+  boxObject("ground", world->transform(), {200, -0.2f, 0}, {1000, 0.1f, 400}, lit(palette::grass * 0.95f));
+
   // Track.
   engine::GameObject* mapObject = make("Map", world->transform());
   MapCtr* map = mapObject->add<MapCtr>();
@@ -113,12 +156,7 @@ void buildRaceScene() {
   boxObject("startArea", map->mapStart->transform(), {-6, -0.05f, 0}, {12, 0.1f, 4.4f}, lit(palette::road));
   map->mapMid = buildSegment(mapObject->transform());
   engine::GameObject* end = make("mapEnd", mapObject->transform(), {10, 0, 0});
-  boxObject("finishBanner", end->transform(), {0, 2.6f, 0}, {0.15f, 0.6f, 5.4f}, lit(palette::finishBanner));
-  for (float z : {-2.7f, 2.7f}) boxObject("finishPost", end->transform(), {0, 1.3f, z}, {0.15f, 2.6f, 0.15f}, lit(palette::barrierWhite));
-  for (int k = 0; k < 12; ++k)
-    boxObject("finishLine", end->transform(), {0, 0.006f, -2.0f + float(k) * 0.366f}, {0.4f, 0.004f, 0.366f},
-              lit(k % 2 ? palette::textDark : palette::barrierWhite));
-  boxObject("finishArea", end->transform(), {10, -0.05f, 0}, {20, 0.1f, 4.4f}, lit(palette::road));
+  buildFinish(end->transform(), 120);
   map->mapEnd = end;
   engine::GameObject* endline = make("endlineVFX", end->transform(), {0, 1.5f, 0});
   engine::ParticleSystem* endlineVFX = confetti(endline, palette::finishBanner);
@@ -148,17 +186,38 @@ void buildRaceScene() {
   auto* cameraComponent = camera->add<engine::Camera>();
   cameraComponent->backgroundColor = palette::sky;
   cameraComponent->fieldOfView = 55;
-  engine::GameObject* startCam = make("startCamTrans", playerObject->transform(), {3.5f, 1.4f, -3.2f});
-  startCam->transform()->setLocalEulerAngles({8, 310, 0});
-  engine::GameObject* raceCam = make("raceCamTrans", playerObject->transform(), {-3.2f, 2.2f, -2.6f});
-  raceCam->transform()->setLocalEulerAngles({18, 50, 0});
+  engine::GameObject* startCam = make("startCamTrans", playerObject->transform());
+  engine::GameObject* raceCam = make("raceCamTrans", playerObject->transform());
+  // A landscape screen sees the field from close beside the player; a portrait phone needs the
+  // view from higher and further back, or the riders beside the player fall out of frame.
+  auto* fit = camera->add<RaceCamFit>();
+  fit->camera = cameraComponent;
+  fit->startCamTrans = startCam->transform();
+  fit->raceCamTrans = raceCam->transform();
+  fit->startLandscape = {{3.5f, 1.4f, -3.2f}, {8, 310, 0}};
+  fit->startPortrait = {{5.2f, 2.2f, -5.4f}, {12, 318, 0}};
+  fit->raceLandscape = {{-3.2f, 2.2f, -2.6f}, {18, 50, 0}, 55};
+  fit->racePortrait = {{-7.0f, 5.0f, -3.5f}, {28, 62, 0}, 55};
+  // The results look back at the posed rider from ahead, with the rider in the lower part of
+  // the frame below the results card.
+  fit->resultsPortrait = {{4.4f, 1.3f, 2.6f}, {-9, 240, 0}, 55};
+  fit->resultsLandscape = {{4.2f, 1.2f, 2.2f}, {-4, 250, 0}, 50};
   const char* vfxNames[] = {"vfx_1st", "vfx_2nd", "vfx_3rd", "vfx_4th"};
   engine::Ref<engine::ParticleSystem>* vfxRefs[] = {&player->vfx_1st, &player->vfx_2nd, &player->vfx_3rd, &player->vfx_4th};
+  // A win gets a show: three waves of gold with red, blue and white pieces among them; second
+  // and third a single burst; a fourth place a small puff.
   const engine::Color vfxColors[] = {palette::finishBanner, palette::metal, palette::treeTrunk, palette::speed};
+  const int vfxCounts[] = {120, 90, 70, 30};
   for (int i = 0; i < 4; ++i) {
     engine::GameObject* vfx = make(vfxNames[i], playerObject->transform(), {0, 2, 0});
-    *vfxRefs[i] = confetti(vfx, vfxColors[i]);
+    *vfxRefs[i] = confetti(vfx, vfxColors[i], vfxCounts[i], i == 0 ? 3 : 1);
     vfx->setActive(false);
+  }
+  {
+    engine::GameObject* win = (*vfxRefs[0])->gameObject();
+    int k = 0;
+    for (engine::Color c : {palette::barrierRed, palette::accent, palette::barrierWhite})
+      confetti(make("winPieces", win->transform(), {0.3f * float(k++ - 1), 0, 0}), c, 60, 3);
   }
 
   engine::GameObject* camObject = make("RaceCam", world->transform());
@@ -189,10 +248,11 @@ void buildRaceScene() {
   engine::GameObject* canvas = kit::canvas("RaceCanvas", 1);
 
   engine::GameObject* countPanel = kit::node("CountDownPanel", canvas->transform(), {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  engine::GameObject* timeCount = kit::node("TimeCountPanel", countPanel->transform(), {0.5f, 0.5f}, {0, 220}, {600, 400});
-  engine::ui::Label* countLabel = kit::label("countDownT", timeCount->transform(), "", {0.5f, 0.5f}, {0, 0}, {600, 400}, 180, palette::text);
+  // The digits stand high above the riders, large enough to read at a glance on a phone.
+  engine::GameObject* timeCount = kit::node("TimeCountPanel", countPanel->transform(), {0.5f, 0.5f}, {0, 470}, {900, 520});
+  engine::ui::Label* countLabel = kit::label("countDownT", timeCount->transform(), "", {0.5f, 0.5f}, {0, 0}, {900, 520}, 340, palette::text);
   countLabel->bold = true;
-  countLabel->outlineWidth = 6;
+  countLabel->outlineWidth = 12;
   countLabel->outlineColor = palette::textDark;
   engine::GameObject* hint = kit::node("HintPanel", countPanel->transform(), {0.5f, 0}, {0, 420}, {700, 360});
   auto* hintGroup = hint->add<engine::ui::CanvasGroup>();
@@ -246,6 +306,17 @@ void buildRaceScene() {
   hud->posT = pos->gameObject();
   player->stateUI = hud;
 
+  // The pacing hint beside the gauges: shown while the stamina is out in a player's early races.
+  engine::ui::Label* hintLine = kit::label("staminaHint", canvas->transform(), StaminaHint::kText, {0.5f, 0.5f}, {0, -330},
+                                           {860, 150}, 50, palette::text);
+  hintLine->bold = true;
+  hintLine->outlineWidth = 5;
+  hintLine->outlineColor = palette::textDark;
+  auto* staminaHint = hudRect->add<StaminaHint>();
+  staminaHint->racer = playerRacer;
+  staminaHint->hintLine = hintLine->gameObject();
+  staminaHint->staminaGauge = sliders[0]->transform();
+
   // The race bar across the top (slid in from (0, 300) at GO).
   engine::GameObject* barPanel = kit::node("RaceBarPanel", canvas->transform(), {0.5f, 1}, {0, 0}, {1080, 300});
   engine::GameObject* barRect = kit::node("RaceBarRect", barPanel->transform(), {0.5f, 1}, {0, 0}, {1080, 260});
@@ -259,13 +330,19 @@ void buildRaceScene() {
   engine::GameObject* progressFill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {0, 30});
   progressFill->add<engine::ui::Image>()->setRounded(15, palette::accent);
   progress->fillRect = progressFill->component<engine::ui::RectTransform>();
-  kit::label("finishFlag", track->transform(), "<#ffae00>FINISH</color>", {1, 0.5f}, {70, 0}, {140, 40}, 30, palette::text);
+  // The flag sits clear of the bar's end, on the same line.
+  engine::ui::Label* finish = kit::label("finishFlag", track->transform(), "<#ffae00>FINISH</color>", {1, 0.5f}, {18, 0}, {150, 40}, 30, palette::text);
+  engine::ui::rectOf(finish->gameObject())->setPivot({0, 0.5f});
+  finish->bold = true;
   engine::GameObject* markers = kit::node("RacerMarkerContainer", track->transform(), {0.5f, 0.5f}, {0, 0}, {610, 30});
+  // The player's marker has a layer of its own after the rivals' container, so the rivals'
+  // dots (copied in at GO) never cover it.
+  engine::GameObject* youLayer = kit::node("PlayerMarkerLayer", track->transform(), {0.5f, 0.5f}, {0, 0}, {610, 30});
   bar->raceBar = track;
   bar->RacerMarkerContainer = markers;
   engine::GameObject* aiMarker = kit::node("racerMarker", markers->transform(), {0.5f, 0.5f}, {0, 66}, {44, 44});
   aiMarker->add<engine::ui::Image>()->setRounded(22, palette::panelLight);
-  engine::GameObject* youMarker = kit::node("playerMarker", markers->transform(), {0.5f, 0.5f}, {0, 66}, {60, 60});
+  engine::GameObject* youMarker = kit::node("playerMarker", youLayer->transform(), {0.5f, 0.5f}, {0, 66}, {60, 60});
   youMarker->add<engine::ui::Image>()->setRounded(30, palette::barrierRed);
   kit::label("you", youMarker->transform(), "YOU", {0.5f, 0.5f}, {0, 0}, {60, 60}, 20, palette::text)->bold = true;
   bar->racerMarker = aiMarker;
@@ -273,18 +350,20 @@ void buildRaceScene() {
 
   // The results panel.
   engine::GameObject* endPanel = kit::node("GameEndPanel", canvas->transform(), {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  endPanel->add<engine::ui::Image>()->color = engine::Color(0, 0, 0, 0.35f);
+  endPanel->add<engine::ui::Image>()->color = engine::Color(0, 0, 0, 0.2f);
   UI_GameEndCtr* gameEnd = endPanel->add<UI_GameEndCtr>();
-  kit::panel("card", endPanel->transform(), {0.5f, 0.5f}, {0, 60}, {820, 900}, palette::panelLight, 60);
-  engine::ui::Label* top = kit::label("topT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 330}, {760, 340}, 150, palette::accent);
+  // The card keeps to the upper half; the posed rider stands in view below it.
+  kit::panel("card", endPanel->transform(), {0.5f, 0.5f}, {0, 430}, {820, 820}, palette::panelLight, 60);
+  engine::ui::Label* top = kit::label("topT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 655}, {760, 340}, 150, palette::accent);
   top->bold = true;
   top->outlineWidth = 5;
   top->outlineColor = palette::textDark;
-  kit::label("prizeCaption", endPanel->transform(), "prize", {0.5f, 0.5f}, {0, 90}, {600, 60}, 46, palette::textDark);
-  engine::ui::Label* money = kit::label("moneyValueT", endPanel->transform(), "", {0.5f, 0.5f}, {0, -10}, {700, 130}, 110, palette::accent);
+  kit::label("prizeCaption", endPanel->transform(), "prize", {0.5f, 0.5f}, {0, 430}, {600, 60}, 46, palette::textDark);
+  engine::ui::Label* money = kit::label("moneyValueT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 330}, {700, 130}, 110, palette::accent);
   money->bold = true;
-  engine::ui::Button* endButton = kit::button("endBtn", endPanel->transform(), {.caption = "Collect", .anchor = {0.5f, 0.5f}, .pos = {0, -260}, .size = {520, 160}, .color = palette::button, .fontSize = 64, .owner = gameEnd, .onClick = [gameEnd] { gameEnd->OnEndBtn(); }});
+  engine::ui::Button* endButton = kit::button("endBtn", endPanel->transform(), {.caption = "Collect", .anchor = {0.5f, 0.5f}, .pos = {0, 135}, .size = {520, 160}, .color = palette::button, .fontSize = 64, .owner = gameEnd, .onClick = [gameEnd] { gameEnd->OnEndBtn(); }});
   gameEnd->gameEndUIpanel = endPanel;
+  fit->resultsPanel = endPanel;
   gameEnd->topT = top->gameObject();
   gameEnd->moneyValueT = money->gameObject();
   gameEnd->endBtn = endButton->gameObject();

@@ -68,6 +68,63 @@ void RaceCamCtr::onLateUpdate() {
   }
 }
 
+float RaceCamFit::blendFor(float aspect) const {
+  if (landscapeAspect <= portraitAspect) return aspect >= landscapeAspect ? 1.0f : 0.0f;
+  return std::clamp((aspect - portraitAspect) / (landscapeAspect - portraitAspect), 0.0f, 1.0f);
+}
+
+void RaceCamFit::onWake() {
+  if (engine::Camera* cam = camera.get()) fit(cam->aspect());
+}
+
+void RaceCamFit::onLateUpdate() {
+  engine::Camera* cam = camera.get();
+  if (!cam) return;
+  const bool results = resultsPanel && resultsPanel->activeInHierarchy();
+  if (results && (!resultsFramed_ || std::abs(cam->aspect() - fittedAspect_) >= 1e-3f)) {
+    fittedAspect_ = cam->aspect();
+    frameResults();
+    return;
+  }
+  if (results || std::abs(cam->aspect() - fittedAspect_) < 1e-3f) return;
+  fit(cam->aspect());
+  // Once the opening swing is over the camera rests on the race marker: follow the refit there.
+  RaceCamCtr* director = RaceCamCtr::_self.get();
+  if (director && !director->moving() && raceCamTrans && director->mainCam) {
+    director->mainCam->setLocalPosition(raceCamTrans->localPosition());
+    director->mainCam->setLocalRotation(raceCamTrans->localRotation());
+  }
+}
+
+void RaceCamFit::frameResults() {
+  resultsFramed_ = true;
+  engine::Camera* cam = camera.get();
+  const float k = blendFor(cam->aspect());
+  engine::Transform* t = cam->transform();
+  t->setLocalPosition(resultsPortrait.position + (resultsLandscape.position - resultsPortrait.position) * k);
+  engine::Vec3 euler;
+  for (int i = 0; i < 3; ++i)
+    euler[i] = resultsPortrait.euler[i] + engine::deltaAngle(resultsPortrait.euler[i], resultsLandscape.euler[i]) * k;
+  t->setLocalEulerAngles(euler);
+  cam->fieldOfView = resultsPortrait.fieldOfView + (resultsLandscape.fieldOfView - resultsPortrait.fieldOfView) * k;
+}
+
+void RaceCamFit::fit(float aspect) {
+  fittedAspect_ = aspect;
+  const float k = blendFor(aspect);
+  auto apply = [k](engine::Transform* marker, const Pose& portrait, const Pose& landscape) {
+    if (!marker) return;
+    marker->setLocalPosition(portrait.position + (landscape.position - portrait.position) * k);
+    engine::Vec3 euler;
+    for (int i = 0; i < 3; ++i) euler[i] = portrait.euler[i] + engine::deltaAngle(portrait.euler[i], landscape.euler[i]) * k;
+    marker->setLocalEulerAngles(euler);
+  };
+  apply(startCamTrans.get(), startPortrait, startLandscape);
+  apply(raceCamTrans.get(), racePortrait, raceLandscape);
+  if (engine::Camera* cam = camera.get())
+    cam->fieldOfView = racePortrait.fieldOfView + (raceLandscape.fieldOfView - racePortrait.fieldOfView) * k;
+}
+
 void UI_CountDownCtr::StartCountDown(float _delay) {
   text_.clear();
   if (TimeCountPanel) TimeCountPanel->setActive(true);

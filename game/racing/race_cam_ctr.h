@@ -3,6 +3,7 @@
 // a short kick at GO. It moves the camera only in local coordinates (the camera and both
 // markers sit under the player's racer).
 #include "engine/core/core.h"
+#include "engine/render/camera.h"
 
 class RaceCamCtr : public engine::Component {
  public:
@@ -31,6 +32,42 @@ class RaceCamCtr : public engine::Component {
   float kickDuration_ = 0;
   engine::Vec3 kickOffset_{0}, kickHome_{0};
   bool kickArmed_ = false;
+};
+
+/// Fits the race camera to the screen's shape: a portrait phone gets a higher, wider view from
+/// further back so the riders beside the player stay in frame, a landscape screen the close view.
+/// Poses between the two shapes are blended by aspect. It writes the camera's markers when it
+/// wakes (before the opening move reads them) and again whenever the aspect changes; after the
+/// opening it moves the camera itself to the refitted race pose.
+class RaceCamFit : public engine::Component {
+ public:
+  struct Pose {
+    engine::Vec3 position{0};
+    engine::Vec3 euler{0};
+    float fieldOfView = 55;
+  };
+  engine::Ref<engine::Camera> camera;
+  engine::Ref<engine::Transform> startCamTrans, raceCamTrans;
+  Pose startPortrait, startLandscape, racePortrait, raceLandscape;
+  /// When this panel shows (the results), the camera moves to the results pose, local to the
+  /// camera's parent: the posed rider low in the frame, clear of the results card above.
+  engine::Ref<engine::GameObject> resultsPanel;
+  Pose resultsPortrait, resultsLandscape;
+  /// Aspects (width / height) at which the portrait and the landscape poses hold fully.
+  float portraitAspect = 9.0f / 21.0f, landscapeAspect = 16.0f / 9.0f;
+
+  /// 0 at `portraitAspect` or narrower, 1 at `landscapeAspect` or wider.
+  float blendFor(float aspect) const;
+
+ protected:
+  void onWake() override;
+  void onLateUpdate() override;
+
+ private:
+  void fit(float aspect);
+  void frameResults();
+  float fittedAspect_ = -1;
+  bool resultsFramed_ = false;
 };
 
 /// The countdown "3", "2", "1", "GO" and the start signal.
