@@ -130,6 +130,9 @@ struct TriangleData {
   std::vector<Vec2> uv;
   std::vector<Vec2> uv2;
   size_t triangleCount() const { return indices.size() / 3; }
+  /// The simulation's search tree over these triangles, built on first use and shared by every
+  /// collider (at any scale) that uses the same data.
+  mutable std::shared_ptr<void> sharedShape;
 };
 
 /// A triangle-mesh collider; static or moved with its transform (it never takes part in a
@@ -141,13 +144,16 @@ class MeshCollider final : public Collider {
   Kind kind() const override { return Kind::Mesh; }
 
   /// Shares `mesh` (kept alive by the collider) and copies its positions, triangles and uv sets
-  /// 0 and 1. nullptr clears the shape.
+  /// 0 and 1 once per mesh revision: colliders on the same mesh, in this scene or a later one,
+  /// share the copy and the search tree built for it. nullptr clears the shape.
   void setSharedMesh(std::shared_ptr<Mesh> mesh);
   const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
 
   /// Sets the triangles directly. Indices out of range are rejected (false, shape cleared,
   /// warning logged); uv sets whose length differs from the vertex count are ignored.
   bool setTriangles(TriangleData data);
+  /// Uses triangle data checked before (shared with other colliders).
+  void setSharedTriangles(std::shared_ptr<const TriangleData> data);
   /// The triangle data in use (shared with the simulation; never null).
   const std::shared_ptr<const TriangleData>& triangles() const { return data_; }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
@@ -47,6 +48,15 @@ std::shared_ptr<engine::Material> bikeMaterial() {
     return mat;
   }();
   return m;
+}
+
+// A bike's meshes are the same on every load: one per bike and part for the whole run, so the
+// paint colliders on them share their triangles and search trees from one scene to the next.
+std::shared_ptr<engine::Mesh> keptMesh(int bikeID, const std::string& name, const MeshBuilder& m) {
+  static std::map<std::pair<int, std::string>, std::shared_ptr<engine::Mesh>> kept;
+  std::shared_ptr<engine::Mesh>& mesh = kept[{bikeID, name}];
+  if (!mesh) mesh = m.build(name);
+  return mesh;
 }
 
 // Paint-surface mesh collider on the "paintCanvas" layer, sharing the renderer's mesh and uv2.
@@ -117,7 +127,7 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
     m.setCell(cell++);
     m.box({seatTop.x, s.seatHeight, 0}, {0.24f, 0.05f, 0.12f});  // saddle
     tube(seatTop, {seatTop.x, s.seatHeight, 0}, 0.013f);
-    auto mesh = m.build("bikeFrame" + std::to_string(id));
+    auto mesh = keptMesh(id, "bikeFrame" + std::to_string(id), m);
     attachMesh(main->gameObject(), mesh, bikeMaterial());
     addPaintCollider(main->gameObject(), mesh);
   }
@@ -139,7 +149,7 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
     m.box({0, -s.crankArm, -0.13f}, {0.1f, 0.02f, 0.07f});
     m.setCell(45);
     m.box({0, s.crankArm, 0.13f}, {0.1f, 0.02f, 0.07f});
-    auto mesh = m.build("crank");
+    auto mesh = keptMesh(id, "crank", m);
     attachMesh(crank->gameObject(), mesh, bikeMaterial());
     addPaintCollider(crank->gameObject(), mesh);
   }
@@ -174,7 +184,7 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
       m.setCell(cell + 3 + k % 4);
       m.tube({0, 0, 0}, engine::Vec3(std::cos(a), std::sin(a), 0) * (r - tyre * 2.2f), 0.004f, 4);
     }
-    auto mesh = m.build(name);
+    auto mesh = keptMesh(id, name, m);
     attachMesh(w->gameObject(), mesh, bikeMaterial());
     addPaintCollider(w->gameObject(), mesh);
     return w;

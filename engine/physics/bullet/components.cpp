@@ -97,6 +97,11 @@ bool MeshCollider::setTriangles(TriangleData data) {
   return true;
 }
 
+void MeshCollider::setSharedTriangles(std::shared_ptr<const TriangleData> data) {
+  data_ = data ? std::move(data) : std::make_shared<TriangleData>();
+  shapeChanged();
+}
+
 void CharacterController::setCenter(Vec3 c) { center_ = c; shapeChanged(); }
 void CharacterController::setRadius(float r) { radius_ = std::fabs(r); shapeChanged(); }
 void CharacterController::setHeight(float h) { height_ = std::fabs(h); shapeChanged(); }

@@ -124,6 +124,14 @@ void World::fillHit(RaycastHit& h, ColliderState* cs, Vec3 origin, Vec3 dir, flo
   const float w = (d00 * d21 - d01 * d20) / denom;
   h.barycentricCoordinate = {1 - v - w, v, w};
   const Vec3 bc = h.barycentricCoordinate;
+  // The tree is searched unscaled, which turns a normal under a non-uniform scale; the scaled
+  // triangle's own normal, facing the ray, is the true one.
+  const Vec3 scale = cs->collider->transform()->lossyScale();
+  if (scale.x != scale.y || scale.y != scale.z) {
+    const Transform* t = cs->collider->transform();
+    const Vec3 n = normalized(glm::cross(t->transformPoint(b) - t->transformPoint(a), t->transformPoint(c) - t->transformPoint(a)));
+    if (n != Vec3(0)) h.normal = glm::dot(n, dir) > 0 ? -n : n;
+  }
   if (d.uv.size() == d.positions.size()) h.textureCoord = d.uv[i0] * bc.x + d.uv[i1] * bc.y + d.uv[i2] * bc.z;
   if (d.uv2.size() == d.positions.size()) h.textureCoord2 = d.uv2[i0] * bc.x + d.uv2[i1] * bc.y + d.uv2[i2] * bc.z;
 }

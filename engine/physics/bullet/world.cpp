@@ -333,10 +333,32 @@ void World::place(ColliderState* cs) {
 
 // ---- shapes ------------------------------------------------------------------------------
 
+namespace {
+// The search tree over one triangle data, unscaled, shared by every collider using the data.
+struct MeshTree {
+  explicit MeshTree(const TriangleData& d) {
+    btIndexedMesh part;
+    part.m_numTriangles = int(d.triangleCount());
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(d.indices.data());
+    part.m_triangleIndexStride = 3 * sizeof(uint32_t);
+    part.m_numVertices = int(d.positions.size());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(d.positions.data());
+    part.m_vertexStride = sizeof(Vec3);
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = PHY_FLOAT;
+    array.addIndexedMesh(part, PHY_INTEGER);
+    shape = std::make_unique<btBvhTriangleMeshShape>(&array, true, true);  // builds the tree
+  }
+  btTriangleIndexVertexArray array;
+  std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+}  // namespace
+
 void World::buildShape(ColliderState* cs, Vec3 scale) {
   Collider* c = cs->collider;
   const Vec3 s = absScale(scale);
-  cs->meshArray.reset();
+  cs->shape.reset();  // before the tree it may scale
+  cs->meshTree.reset();
   cs->meshData.reset();
   switch (c->kind()) {
     case Collider::Kind::Box: {
@@ -375,20 +397,14 @@ void World::buildShape(ColliderState* cs, Vec3 scale) {
         break;
       }
       cs->meshData = data;
-      btIndexedMesh part;
-      part.m_numTriangles = int(data->triangleCount());
-      part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(data->indices.data());
-      part.m_triangleIndexStride = 3 * sizeof(uint32_t);
-      part.m_numVertices = int(data->positions.size());
-      part.m_vertexBase = reinterpret_cast<const unsigned char*>(data->positions.data());
-      part.m_vertexStride = sizeof(Vec3);
-      part.m_indexType = PHY_INTEGER;
-      part.m_vertexType = PHY_FLOAT;
-      cs->meshArray = std::make_unique<btTriangleIndexVertexArray>();
-      cs->meshArray->addIndexedMesh(part, PHY_INTEGER);
-      auto mesh = std::make_unique<btBvhTriangleMeshShape>(cs->meshArray.get(), true, true);
-      if (s != Vec3(1)) mesh->setLocalScaling(toBt(glm::max(s, Vec3(1e-6f))));
-      cs->shape = std::move(mesh);
+      // One tree per triangle data, built unscaled; each collider scales it without a rebuild.
+      auto tree = std::static_pointer_cast<MeshTree>(data->sharedShape);
+      if (!tree) {
+        tree = std::make_shared<MeshTree>(*data);
+        data->sharedShape = tree;
+      }
+      cs->meshTree = tree;
+      cs->shape = std::make_unique<btScaledBvhTriangleMeshShape>(tree->shape.get(), toBt(glm::max(s, Vec3(1e-6f))));
       break;
     }
   }

@@ -28,9 +28,9 @@ struct ColliderState {
   BodyState* owner = nullptr;  // body it moves with (compound part or solo follower)
   bool inCompound = false;
   int childIndex = -1;
-  std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
   std::shared_ptr<const TriangleData> meshData;
+  std::shared_ptr<void> meshTree;  // the shared search tree `shape` scales (declared first: outlives it)
+  std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // solo colliders only
   bool shapeDirty = true;
   bool inWorld = false;

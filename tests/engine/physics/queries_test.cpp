@@ -2,6 +2,7 @@
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
 
 using namespace engine;
 using namespace engine::physics;
@@ -61,6 +62,49 @@ TEST(Raycast, MeshHitsReportTriangleAndInterpolatedUvSets) {
     EXPECT_EQ(hit->gameObject(), q);
   }
   EXPECT_FALSE(raycast({15, 1, -20}, vec3::forward, 100));  // beside the quad
+}
+
+// Colliders on one render mesh share one copy of its triangles, in this scene and the next, at
+// any scale; a ray still meets each at its own size, with the scaled surface's normal.
+TEST(Raycast, CollidersOnOneMeshShareItsTrianglesAtAnyScale) {
+  // A slope rising along x (y = x / 2) over x 0..2, z -1..1.
+  auto mesh = std::make_shared<Mesh>("slope");
+  mesh->setVertices({{0, 0, -1}, {0, 0, 1}, {2, 1, 1}, {2, 1, -1}});
+  mesh->setTriangles({0, 1, 2, 0, 2, 3});
+  std::shared_ptr<const TriangleData> first;
+  for (int load = 0; load < 2; ++load) {
+    Runtime rt;
+    auto* plain = GameObject::create("plain");
+    auto* tall = GameObject::create("tall");
+    tall->transform()->setPosition({10, 0, 0});
+    tall->transform()->setLocalScale({1, 3, 1});  // y = 1.5 x
+    auto* a = plain->add<MeshCollider>();
+    auto* b = tall->add<MeshCollider>();
+    a->setSharedMesh(mesh);
+    b->setSharedMesh(mesh);
+    EXPECT_EQ(a->triangles(), b->triangles());
+    if (load == 0) first = a->triangles();
+    EXPECT_EQ(a->triangles(), first) << "a later scene reuses the copy";
+    auto low = raycast({1, 10, 0}, vec3::down, 100);
+    ASSERT_TRUE(low);
+    EXPECT_NEAR(low->point.y, 0.5f, 1e-4);
+    EXPECT_NEAR(low->normal.x, -1 / std::sqrt(5.0f), 1e-4);
+    auto high = raycast({11, 10, 0}, vec3::down, 100);
+    ASSERT_TRUE(high);
+    EXPECT_EQ(high->gameObject(), tall);
+    EXPECT_NEAR(high->point.y, 1.5f, 1e-4);
+    const Vec3 n = glm::normalize(Vec3(-1.5f, 1, 0));  // the scaled slope's normal, facing the ray
+    EXPECT_NEAR(high->normal.x, n.x, 1e-4);
+    EXPECT_NEAR(high->normal.y, n.y, 1e-4);
+  }
+  mesh->setVertices({{0, 0, -1}, {0, 0, 1}, {2, 2, 1}, {2, 2, -1}});
+  Runtime rt;
+  auto* c = GameObject::create("edited")->add<MeshCollider>();
+  c->setSharedMesh(mesh);
+  EXPECT_NE(c->triangles(), first) << "an edited mesh is copied again";
+  auto hit = raycast({1, 10, 0}, vec3::down, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, 1, 1e-4);
 }
 
 TEST(Raycast, MeshesAreTwoSidedUnlessBackfacesAreTurnedOff) {
