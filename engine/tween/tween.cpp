@@ -906,6 +906,19 @@ Tween makeValue(Kind kind, ValueAccess&& access, const Value& end, float seconds
   }
   return t;
 }
+
+Tween makeValueBeside(Kind kind, ReadBeside read, Capture readCapture, AnyFn write, Capture writeCapture,
+                      const Value& end, float seconds) {
+  TweenSystem& s = pool();
+  Tween t = s.make(kind, seconds, end);
+  Step& step = s.newest();
+  HeadReader head{read, readCapture};
+  std::memcpy(static_cast<void*>(&step), &head, sizeof head);
+  step.flags |= kReadInHead;
+  step.write = write;
+  step.dest = writeCapture;
+  return t;
+}
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------

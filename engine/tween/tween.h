@@ -314,6 +314,9 @@ void writeValueBeside(Capture* c, const Value& v) {
 }
 
 Tween makeValue(Kind kind, ValueAccess&& access, const Value& end, float seconds);
+// The common case, both callables beside the tween, without building a ValueAccess.
+Tween makeValueBeside(Kind kind, ReadBeside read, Capture readCapture, AnyFn write, Capture writeCapture,
+                      const Value& end, float seconds);
 
 }  // namespace detail
 
@@ -324,23 +327,35 @@ Tween value(Getter getter, Setter setter, std::decay_t<std::invoke_result_t<Gett
   static_assert(std::is_invocable_v<Setter&, T>, "tween::value: the setter must take the getter's value type");
   detail::Value e{};
   Traits::store(e, end);
-  detail::ValueAccess access;
-  if constexpr (detail::kFitsBeside<Getter>) {
-    ::new (static_cast<void*>(access.readCapture.bytes)) Getter(std::move(getter));
-    access.read = &detail::readBeside<Getter, T>;
-  } else {
-    access.reader = [g = std::move(getter)](detail::Value& v) mutable { Traits::store(v, T(g())); };
-  }
-  if constexpr (detail::kFitsBeside<Setter>) {
-    ::new (static_cast<void*>(access.writeCapture.bytes)) Setter(std::move(setter));
+  if constexpr (detail::kFitsBeside<Getter> && detail::kFitsBeside<Setter>) {
+    detail::Capture read{}, write{};
+    ::new (static_cast<void*>(read.bytes)) Getter(std::move(getter));
+    ::new (static_cast<void*>(write.bytes)) Setter(std::move(setter));
+    detail::AnyFn writeFn;
     if constexpr (std::is_same_v<T, float>)
-      access.write = reinterpret_cast<detail::AnyFn>(&detail::writeFloatBeside<Setter>);
+      writeFn = reinterpret_cast<detail::AnyFn>(&detail::writeFloatBeside<Setter>);
     else
-      access.write = reinterpret_cast<detail::AnyFn>(&detail::writeValueBeside<Setter, T>);
+      writeFn = reinterpret_cast<detail::AnyFn>(&detail::writeValueBeside<Setter, T>);
+    return detail::makeValueBeside(Traits::kind, &detail::readBeside<Getter, T>, read, writeFn, write, e, seconds);
   } else {
-    access.writer = [s = std::move(setter)](const detail::Value& v) mutable { s(Traits::load(v)); };
+    detail::ValueAccess access;
+    if constexpr (detail::kFitsBeside<Getter>) {
+      ::new (static_cast<void*>(access.readCapture.bytes)) Getter(std::move(getter));
+      access.read = &detail::readBeside<Getter, T>;
+    } else {
+      access.reader = [g = std::move(getter)](detail::Value& v) mutable { Traits::store(v, T(g())); };
+    }
+    if constexpr (detail::kFitsBeside<Setter>) {
+      ::new (static_cast<void*>(access.writeCapture.bytes)) Setter(std::move(setter));
+      if constexpr (std::is_same_v<T, float>)
+        access.write = reinterpret_cast<detail::AnyFn>(&detail::writeFloatBeside<Setter>);
+      else
+        access.write = reinterpret_cast<detail::AnyFn>(&detail::writeValueBeside<Setter, T>);
+    } else {
+      access.writer = [s = std::move(setter)](const detail::Value& v) mutable { s(Traits::load(v)); };
+    }
+    return detail::makeValue(Traits::kind, std::move(access), e, seconds);
   }
-  return detail::makeValue(Traits::kind, std::move(access), e, seconds);
 }
 
 }  // namespace engine::tween
