@@ -302,6 +302,7 @@ class Animator : public Component {
 /// Updates every enabled animator once per frame, in the after-update phase.
 class AnimationSystem : public Service {
  public:
+  ServiceOrder order() const override { return {ServicePhase::Update, 0}; }
   void onAfterUpdate() override;
   size_t animatorCount() const;
 

@@ -21,6 +21,8 @@ class AudioSystem final : public Service {
     if (!finish(&error)) log::error("audio: {0}", error);
   }
 
+  ServiceOrder order() const override { return {ServicePhase::FrameStart, 0}; }
+
   static AudioSystem& get() { return Runtime::current().service<AudioSystem>(); }
   /// The system if one was made; queries use it so they make none.
   static AudioSystem* find() { return Runtime::exists() ? Runtime::current().findService<AudioSystem>() : nullptr; }

@@ -219,7 +219,8 @@ T* Component::componentInParent(bool includeInactive) const {
 void destroy(Object* object);
 /// Destroys after `delay` seconds of scaled time.
 void destroy(Object* object, float delay);
-/// Destroys at once; for tools and tests. Nothing may use the object afterwards.
+/// Destroys at once; for tools and tests. Refused with an error inside a component step (use
+/// destroy() there). Nothing may use the object afterwards.
 void destroyImmediate(Object* object);
 
 /// Deep copy of a template hierarchy with all its components. The copy is named after the

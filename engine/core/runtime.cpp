@@ -28,6 +28,8 @@ Runtime::~Runtime() {
   for (GameObject* root : roots())
     if (root) destroyObjectTree(root);
   scheduler_.reset();
+  // Services go in the reverse order of their making: a later one may use an earlier one.
+  std::sort(services_.begin(), services_.end(), [](const ServiceEntry& a, const ServiceEntry& b) { return a.made < b.made; });
   while (!services_.empty()) services_.pop_back();
   g_current = nullptr;
 }
@@ -161,9 +163,32 @@ void Runtime::objectDeactivated(GameObject* o) {
 template <class F>
 void Runtime::forEachStepping(F&& f) {
   // Components that start receiving steps during the pass wait for the next frame.
+  ++stepDepth_;
   const size_t n = steps_.size();
   for (size_t i = 0; i < n; ++i)
     if (Component* c = steps_[i]) f(c);
+  --stepDepth_;
+}
+
+void Runtime::addService(std::type_index type, std::unique_ptr<Service> service) {
+  const ServiceOrder order = service->order();
+  auto key = [](ServiceOrder o) { return std::pair(int(o.phase), o.order); };
+  // After every service of the same or an earlier place, so ties keep the order of making.
+  auto at = std::find_if(services_.begin(), services_.end(),
+                         [&](const ServiceEntry& e) { return key(order) < key(e.order); });
+  services_.insert(at, ServiceEntry{type, std::move(service), order, servicesMade_++});
+}
+
+template <class F>
+void Runtime::forEachService(F&& f) {
+  for (size_t i = 0; i < services_.size(); ++i) {
+    Service* s = services_[i].service.get();
+    f(*s);
+    // A service made during the call took its place in the list: carry on after this one.
+    if (services_[i].service.get() != s)
+      for (size_t j = 0; j < services_.size(); ++j)
+        if (services_[j].service.get() == s) i = j;
+  }
 }
 
 void Runtime::compactSteps() {
@@ -342,7 +367,7 @@ void Runtime::runPhysicsSteps() {
     ++c.physicsStepCount;
     c.inPhysicsStep = true;
     forEachStepping([](Component* comp) { comp->onPhysicsStep(); });
-    for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onPhysicsStep(c.fixedDeltaTime);
+    forEachService([&](Service& s) { s.onPhysicsStep(c.fixedDeltaTime); });
     c.inPhysicsStep = false;
   }
 }
@@ -361,7 +386,7 @@ void Runtime::frame(double realDeltaSeconds) {
 
   // Phase times only while someone reads them (the developer overlay): a clock read per phase.
   PhaseClock phase(timingPhases_ ? &timing_ : nullptr);
-  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onFrameBegin();
+  forEachService([](Service& s) { s.onFrameBegin(); });
   phase.done(0);
   runStarts();  // first-frame steps come before a component's first physics step too
   runPhysicsSteps();
@@ -371,11 +396,11 @@ void Runtime::frame(double realDeltaSeconds) {
   phase.done(2);
   scheduler_->runDelayed(c.time);
   scheduler_->runRoutines(false);
-  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onAfterUpdate();
+  forEachService([](Service& s) { s.onAfterUpdate(); });
   phase.done(3);
   forEachStepping([](Component* comp) { comp->onLateUpdate(); });
   phase.done(4);
-  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onRender();
+  forEachService([](Service& s) { s.onRender(); });
   phase.done(5);
   scheduler_->runRoutines(true);
   flushDestroys();
@@ -394,7 +419,7 @@ void Runtime::frame(double realDeltaSeconds) {
     roots_.resize(w);
     rootHoles_ = 0;
   }
-  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onFrameEnd();
+  forEachService([](Service& s) { s.onFrameEnd(); });
   phase.done(6);
   inFrame_ = false;
 }
@@ -430,6 +455,12 @@ void Runtime::loadScene(int buildIndex) {
 }
 
 void Runtime::loadSceneImmediate(int buildIndex) {
+  if (inComponentStep()) {
+    log::error("loadSceneImmediate({0}) is refused inside a component step, where it would change the world "
+               "under the running frame; use loadScene({0}), which loads at the end of the frame",
+               buildIndex);
+    return;
+  }
   if (!hasScene(buildIndex)) {
     log::error("Scene with build index {0} is not registered", buildIndex);
     return;
@@ -438,7 +469,7 @@ void Runtime::loadSceneImmediate(int buildIndex) {
 }
 
 void Runtime::doLoadScene(int buildIndex) {
-  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onSceneUnloading();
+  forEachService([](Service& s) { s.onSceneUnloading(); });
   for (GameObject* root : roots())
     if (!root->survivesLoads_) destroyObjectTree(root);
   flushDestroys();
@@ -451,7 +482,7 @@ void Runtime::doLoadScene(int buildIndex) {
     ActivationBatch batch;
     if (def && def->build) def->build();
   }
-  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onSceneLoaded(buildIndex);
+  forEachService([&](Service& s) { s.onSceneLoaded(buildIndex); });
 }
 
 void Runtime::setApplicationPaused(bool paused) {
@@ -464,7 +495,7 @@ void Runtime::setApplicationPaused(bool paused) {
   }
   for (Component* c : all)
     if (c->woken_ && c->enabled_) c->onApplicationPause(paused);
-  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->onApplicationPause(paused);
+  forEachService([&](Service& s) { s.onApplicationPause(paused); });
 }
 
 }  // namespace engine

@@ -13,6 +13,31 @@
 //   8. deferred destroys, then a pending scene load
 //   9. Service::onFrameEnd (the preference store commits here)
 //
+// Every service hook (frame begin, physics step, after update, render, frame end, scene and
+// pause calls) visits the services by their declared phase, then by their order within it
+// (lower first), then in the order they were made; so no service's place depends on who
+// happened to use it first. A service made during a hook takes its place at once: it runs in
+// that hook if its place comes after the service being called.
+//
+//   phase       order  service                   what depends on the place
+//   FrameStart      0  AudioSystem               mixes up to this frame's time before it starts sounds
+//   Input           0  InputService              this frame's touches, before anyone reads them
+//   Input          10  SdkService                callbacks asked for in an earlier frame
+//   Ui              0  ui::EventSystem           pointer events after the input; the UI draw list
+//                                                before the renderer draws it
+//   Physics         0  physics World             the simulation and its contact calls
+//   Update          0  AnimationSystem           animators after the components' updates
+//   Update         10  TweenSystem               tweens after the animators (they win on a shared field)
+//   Update         20  NavigationService         agents after the updates that set their goals
+//   Update         30  CallbackTimers (toolkit)  repeating timer tasks
+//   Render          0  render::Renderer          cameras, then the UI list over them; shows the frame
+//   FrameEnd        0  GameSounds (game)         sounds for what the frame moved
+//   FrameEnd      100  PrefsService              commits what the whole frame saved
+//
+// Component steps must not change the world at once: loadSceneImmediate() and
+// destroyImmediate() are refused inside them (an error names loadScene() and destroy(), which
+// act at the frame end); tools and tests call them between frames.
+//
 // There is one current runtime per process at a time (tests make a fresh one per case).
 #include <deque>
 #include <functional>
@@ -25,11 +50,21 @@
 
 namespace engine {
 
+/// Where a service's hooks run among the other services' (see the table above).
+enum class ServicePhase { FrameStart, Input, Ui, Physics, Update, Render, FrameEnd };
+struct ServiceOrder {
+  ServicePhase phase = ServicePhase::Update;
+  int order = 0;  // within the phase, lower first
+};
+
 /// An engine facility that takes part in the frame (physics, tweens, input, rendering, ...).
-/// Made on first use by Runtime::service<T>() and destroyed with the runtime, after its objects.
+/// Made on first use by Runtime::service<T>() and destroyed with the runtime, after its objects,
+/// in the reverse order of their making.
 class Service {
  public:
   virtual ~Service() = default;
+  /// Its place in every hook; read once, when the service is made.
+  virtual ServiceOrder order() const = 0;
   virtual void onFrameBegin() {}
   virtual void onPhysicsStep(float fixedDeltaTime) { (void)fixedDeltaTime; }
   virtual void onAfterUpdate() {}
@@ -101,7 +136,7 @@ class Runtime {
     if (auto* s = findService<S>()) return *s;
     auto owned = std::make_unique<S>();
     S* raw = owned.get();
-    services_.push_back({std::type_index(typeid(S)), std::move(owned)});
+    addService(std::type_index(typeid(S)), std::move(owned));
     return *raw;
   }
   template <class S>
@@ -117,7 +152,8 @@ class Runtime {
   /// Loads a scene at the end of this (or, between frames, the next) frame, replacing every
   /// object that does not survive loads.
   void loadScene(int buildIndex);
-  /// Loads at once (boot and tests); not from inside a component step.
+  /// Loads at once (boot, tools and tests, between frames). Refused with an error from inside a
+  /// component step, where it would change the world under the running frame: use loadScene().
   void loadSceneImmediate(int buildIndex);
   int activeSceneIndex() const { return activeScene_; }
   const std::string& activeSceneName() const;
@@ -126,6 +162,9 @@ class Runtime {
 
   void setApplicationPaused(bool paused);
   bool applicationPaused() const { return paused_; }
+
+  /// True while a component step (onPhysicsStep, onUpdate, onLateUpdate) runs.
+  bool inComponentStep() const { return stepDepth_ > 0; }
 
   /// Asks the main loop to stop after this frame.
   void requestQuit() { quitRequested_ = true; }
@@ -161,7 +200,12 @@ class Runtime {
   struct ServiceEntry {
     std::type_index type;
     std::unique_ptr<Service> service;
+    ServiceOrder order;
+    uint64_t made;  // creation sequence: ties in order, and the reverse order of destruction
   };
+  void addService(std::type_index type, std::unique_ptr<Service> service);
+  template <class F>
+  void forEachService(F&& f);
   void wake(Component* c);
   void startReceivingSteps(Component* c);
   void stopReceivingSteps(Component* c);
@@ -200,6 +244,8 @@ class Runtime {
   bool quitRequested_ = false;
   bool inFrame_ = false;
   int hookDepth_ = 0;
+  int stepDepth_ = 0;  // component steps (onUpdate, onPhysicsStep, ...) on the stack
+  uint64_t servicesMade_ = 0;
   std::deque<std::vector<GameObject*>> treeScratch_;  // deque: references stay valid as it grows
   size_t treeDepth_ = 0;
   struct HookScope;

@@ -21,6 +21,7 @@ using Kind = Event::Kind;
 class InputService : public Service {
  public:
   ~InputService() override { closeRecording(); }
+  ServiceOrder order() const override { return {ServicePhase::Input, 0}; }
 
   void onFrameBegin() override {
     const uint64_t frame = Time::frameCount();

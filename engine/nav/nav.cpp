@@ -379,6 +379,7 @@ struct NavigationService final : Service {
     std::erase_if(agents, [&](const Ref<NavMeshAgent>& r) { return !r || r.get() == &a; });
   }
 
+  ServiceOrder order() const override { return {ServicePhase::Update, 20}; }
   void onAfterUpdate() override {
     if (!crowd) return;
     float dt = Time::deltaTime();

@@ -297,6 +297,8 @@ class PrefsService : public Service {
     close();
   }
 
+  // Last of the frame end: commits what the whole frame saved.
+  ServiceOrder order() const override { return {ServicePhase::FrameEnd, 100}; }
   void onFrameEnd() override { commit(false); }
 
   void ensureOpen() {

@@ -204,11 +204,15 @@ void Renderer::Scratch::sortDraws(std::vector<detail::MeshDraw>& draws, bool bac
 }
 
 void Renderer::onRender() {
-  if (!framesWanted()) return;
+  UiDrawList& ui = uiDrawList();
+  if (!framesWanted()) {
+    ui.clear();
+    stats_ = {};
+    return;
+  }
   detail::Backend& be = detail::backend();
   FrameStats stats;
   be.beginFrame(Screen::width(), Screen::height());
-  frameOpen_ = true;
 
   detail::LightState light;
   light.ambientSky = settings.ambientSky * settings.ambientIntensity;
@@ -306,30 +310,14 @@ void Renderer::onRender() {
     ++stats.cameras;
     be.drawPass(pass);
   }
-  building_ = stats;
-}
 
-void Renderer::onFrameEnd() {
-  // The UI is drawn here rather than in onRender: whichever order the services were made in,
-  // the UI has filled its list by now.
-  detail::Backend& be = detail::backend();
-  UiDrawList& ui = uiDrawList();
-  if (!framesWanted()) {
-    ui.clear();
-    stats_ = {};
-    return;
-  }
-  if (!frameOpen_) {
-    be.beginFrame(Screen::width(), Screen::height());
-    building_ = {};
-  }
-  building_.uiCommands = int(ui.commands.size());
-  building_.uiTriangles = int(ui.indices.size() / 3);
+  // The UI over every camera: the UI phase, before this one, has filled its list.
+  stats.uiCommands = int(ui.commands.size());
+  stats.uiTriangles = int(ui.indices.size() / 3);
   if (!ui.empty()) be.drawUi(ui);
   ui.clear();
   be.endFrame();
-  frameOpen_ = false;
-  stats_ = building_;
+  stats_ = stats;
   const double now = Time::time();
   std::erase_if(debugLines_, [now](const DebugLine& l) { return l.until <= now; });
 }

@@ -45,8 +45,8 @@ class Renderer : public Service {
   RenderSettings settings;
   const FrameStats& lastFrame() const { return stats_; }
 
+  ServiceOrder order() const override { return {ServicePhase::Render, 0}; }
   void onRender() override;
-  void onFrameEnd() override;
 
   // Registration (components call these when they are enabled / disabled).
   void add(MeshRenderer* r);
@@ -80,8 +80,7 @@ class Renderer : public Service {
   std::vector<Ref<ParticleSystem>> particles_;
   std::vector<Ref<LineRenderer>> lines_;
   std::vector<DebugLine> debugLines_;
-  FrameStats stats_, building_;
-  bool frameOpen_ = false;
+  FrameStats stats_;
 
   // Working lists of the frame (renderer.cpp), kept so a steady frame allocates nothing.
   struct Scratch;

@@ -82,6 +82,7 @@ class SdkService : public Service {
     });
   }
 
+  ServiceOrder order() const override { return {ServicePhase::Input, 10}; }
   void onFrameBegin() override {
     const uint64_t frame = Time::frameCount();
     std::vector<std::function<void()>> due;

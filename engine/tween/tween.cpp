@@ -211,6 +211,7 @@ class TweenSystem final : public Service {
   }
 
   void onFrameBegin() override { frame_ = Time::frameCount(); }
+  ServiceOrder order() const override { return {ServicePhase::Update, 10}; }
   void onAfterUpdate() override { update(Time::deltaTime(), Time::unscaledDeltaTime(), Time::frameCount()); }
 
   // Makes a tween at the end of the list; it joins the pass after the frame it was made in.

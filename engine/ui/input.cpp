@@ -3,10 +3,6 @@
 
 namespace engine::ui {
 
-// The input service must run its frame begin before ours, or the UI would see each press a
-// frame late; services run in the order they were made, so make it first.
-EventSystem::EventSystem() { input::setMousePresent(Input::mousePresent()); }
-
 // Each touch (the held mouse is touch 0) becomes one pointer, keyed by its finger id.
 std::vector<PointerSample> inputPointerSamples() {
   std::vector<PointerSample> out;

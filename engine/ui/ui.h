@@ -494,7 +494,6 @@ struct PointerSample {
 /// Made on first use (Runtime::service<EventSystem>()); canvases make it when they enable.
 class EventSystem final : public Service {
  public:
-  EventSystem();
   /// Pointer movement in pixels before a press becomes a drag.
   float dragThreshold = 10;
 
@@ -517,6 +516,7 @@ class EventSystem final : public Service {
   /// Every enabled canvas's quads, in draw order (the draw list without textures bound).
   void collectQuads(QuadSink& sink);
 
+  ServiceOrder order() const override { return {ServicePhase::Ui, 0}; }
   void onFrameBegin() override;
   void onRender() override;
 

@@ -54,6 +54,7 @@ class GameSounds final : public engine::Service {
 
   // The crank is read once the frame's steps have turned it: a tick for every half turn it
   // passed, locked to its angle.
+  engine::ServiceOrder order() const override { return {engine::ServicePhase::FrameEnd, 0}; }
   void onFrameEnd() override {
     engine::Transform* crank = crank_.get();
     if (!crank) return;

@@ -95,6 +95,7 @@ class World final : public engine::Service {
   static World& get() { return Runtime::current().service<World>(); }
   static World* find() { return Runtime::exists() ? Runtime::current().findService<World>() : nullptr; }
 
+  engine::ServiceOrder order() const override { return {engine::ServicePhase::Physics, 0}; }
   void onPhysicsStep(float dt) override;
 
   // Registration from the components.

@@ -25,6 +25,7 @@ class CallbackTimers : public engine::Service {
 
   void add(Timer timer) { timers_.push_back(std::move(timer)); }
 
+  engine::ServiceOrder order() const override { return {engine::ServicePhase::Update, 30}; }
   void onAfterUpdate() override {
     if (timers_.empty()) return;
     const uint64_t frame = engine::Time::frameCount();

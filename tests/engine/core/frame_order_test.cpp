@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "engine/core/log.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+// Services that write "<name>.<hook>" to the journal; each kind has its own declared place.
+template <int Id, ServicePhase Phase, int Order>
+class Probe : public Service {
+ public:
+  static inline std::string name;
+  std::function<void()> onBegin;  // extra work in its frame begin
+  ServiceOrder order() const override { return {Phase, Order}; }
+  void onFrameBegin() override {
+    log("begin");
+    if (onBegin) onBegin();
+  }
+  void onPhysicsStep(float) override { log("physics"); }
+  void onAfterUpdate() override { log("after"); }
+  void onRender() override { log("render"); }
+  void onFrameEnd() override { log("end"); }
+
+ private:
+  void log(const char* hook) { g_calls->push_back(name + "." + hook); }
+};
+using InputProbe = Probe<0, ServicePhase::Input, 0>;
+using UiProbe = Probe<1, ServicePhase::Ui, 0>;
+using TweensProbe = Probe<2, ServicePhase::Update, 10>;
+using AnimationProbe = Probe<3, ServicePhase::Update, 0>;
+using RenderProbe = Probe<4, ServicePhase::Render, 0>;
+using CommitProbe = Probe<5, ServicePhase::FrameEnd, 100>;
+
+class FrameOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls = &calls_;
+    InputProbe::name = "input";
+    UiProbe::name = "ui";
+    TweensProbe::name = "tweens";
+    AnimationProbe::name = "animation";
+    RenderProbe::name = "render";
+    CommitProbe::name = "commit";
+  }
+  void TearDown() override { g_calls = nullptr; }
+  // The services called in `hook`, in call order.
+  std::vector<std::string> calledIn(const std::string& hook) const {
+    std::vector<std::string> out;
+    for (const auto& c : calls_)
+      if (c.size() > hook.size() && c.compare(c.size() - hook.size(), hook.size(), hook) == 0)
+        out.push_back(c.substr(0, c.size() - hook.size() - 1));
+    return out;
+  }
+  std::vector<std::string> calls_;
+};
+
+TEST_F(FrameOrder, ServicesRunInTheirDeclaredOrderWhateverOrderTheyWereMadeIn) {
+  const std::vector<std::string> declared = {"input", "ui", "animation", "tweens", "render", "commit"};
+  std::vector<std::function<void(Runtime&)>> makers = {
+      [](Runtime& rt) { rt.service<InputProbe>(); },     [](Runtime& rt) { rt.service<UiProbe>(); },
+      [](Runtime& rt) { rt.service<AnimationProbe>(); }, [](Runtime& rt) { rt.service<TweensProbe>(); },
+      [](Runtime& rt) { rt.service<RenderProbe>(); },    [](Runtime& rt) { rt.service<CommitProbe>(); }};
+  // Made in order, in reverse, and interleaved.
+  for (const std::vector<int>& making : {std::vector<int>{0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {4, 0, 5, 3, 1, 2}}) {
+    SCOPED_TRACE(::testing::PrintToString(making));
+    calls_.clear();
+    Runtime rt;
+    for (int i : making) makers[size_t(i)](rt);
+    rt.frame(0.02);
+    for (const char* hook : {"begin", "physics", "after", "render", "end"}) {
+      SCOPED_TRACE(hook);
+      EXPECT_EQ(calledIn(hook), declared);
+    }
+  }
+}
+
+TEST_F(FrameOrder, AServiceMadeDuringAHookTakesItsPlaceAtOnce) {
+  Runtime rt;
+  auto& ui = rt.service<UiProbe>();
+  // The UI makes a later service (it joins this pass) and an earlier one (it waits a frame).
+  ui.onBegin = [&rt] {
+    rt.service<RenderProbe>();
+    rt.service<InputProbe>();
+  };
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(calledIn("begin"), (std::vector<std::string>{"ui", "render"}));
+  EXPECT_EQ(calledIn("end"), (std::vector<std::string>{"input", "ui", "render"}));
+  calls_.clear();
+  ui.onBegin = nullptr;
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(calledIn("begin"), (std::vector<std::string>{"input", "ui", "render"}));
+}
+
+// A component that tries the immediate forms from its update.
+class Impatient : public Component {
+ public:
+  std::function<void()> act;
+
+ protected:
+  void onUpdate() override {
+    if (act) std::exchange(act, nullptr)();
+  }
+};
+
+TEST(ImmediateForms, AreRefusedInsideAComponentStepWithTheDeferredFormNamed) {
+  Runtime rt;
+  int built = 0;
+  rt.registerScene(1, {"one", [&] { ++built; }});
+  GameObject* victim = GameObject::create("victim");
+  Ref<GameObject> victimRef = victim;
+  auto* actor = GameObject::create("actor")->add<Impatient>();
+  log::Capture capture;
+
+  actor->act = [&] { destroyImmediate(victim); };
+  rt.frame(1.0 / 60);
+  EXPECT_TRUE(victimRef) << "the object must survive a refused destroyImmediate";
+  EXPECT_EQ(capture.count(log::Level::Error), 1);
+  EXPECT_TRUE(capture.contains("destroyImmediate('victim') is refused inside a component step"));
+  EXPECT_TRUE(capture.contains("use destroy()"));
+
+  actor->act = [&] { rt.loadSceneImmediate(1); };
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(rt.activeSceneIndex(), -1);
+  EXPECT_EQ(capture.count(log::Level::Error), 2);
+  EXPECT_TRUE(capture.contains("use loadScene(1)"));
+
+  // The deferred forms act at the end of the frame they were asked in.
+  actor->act = [&] {
+    destroy(victim);
+    rt.loadScene(1);
+  };
+  rt.frame(1.0 / 60);
+  EXPECT_FALSE(victimRef);
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(capture.count(log::Level::Error), 2);
+}
+
+TEST(ImmediateForms, WorkBetweenFrames) {
+  Runtime rt;
+  int built = 0;
+  rt.registerScene(1, {"one", [&] { ++built; }});
+  Ref<GameObject> o = GameObject::create("tool-made");
+  log::Capture capture;
+  destroyImmediate(o.get());
+  EXPECT_FALSE(o);
+  rt.loadSceneImmediate(1);
+  EXPECT_EQ(built, 1);
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(capture.count(log::Level::Error), 0);
+}
+
+}  // namespace
