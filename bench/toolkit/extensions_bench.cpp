@@ -84,8 +84,7 @@ void BM_FindChildByName1000(benchmark::State& state) {
     for (int b = 0; b < 10 && made < 1000; ++b) {
       Transform* node = GameObject::create("node " + std::to_string(a) + "." + std::to_string(b), branch)->transform();
       ++made;
-      for (int c = 0; c < 9 && made < 1000; ++c, ++made)
-        GameObject::create("leaf " + std::to_string(made), node);
+      for (int c = 0; c < 9 && made < 1000; ++c, ++made) GameObject::create("leaf " + std::to_string(made), node);
     }
   }
   const std::string last = "leaf 999";

@@ -89,7 +89,8 @@ std::vector<std::string> splitNames(std::string_view list) {
     size_t comma = list.find(',', start);
     if (comma == std::string_view::npos) comma = list.size();
     std::string_view part = list.substr(start, comma - start);
-    while (!part.empty() && (part.front() == ' ' || part.front() == '\n' || part.front() == '\t')) part.remove_prefix(1);
+    while (!part.empty() && (part.front() == ' ' || part.front() == '\n' || part.front() == '\t'))
+      part.remove_prefix(1);
     while (!part.empty() && (part.back() == ' ' || part.back() == '\n' || part.back() == '\t')) part.remove_suffix(1);
     if (!part.empty()) out.emplace_back(part);
     start = comma + 1;

@@ -162,7 +162,7 @@ std::optional<E> enumParse(std::string_view name) {
 /// The name of a registered member (field or accessor): memberName(&RunState::speed) is "speed".
 /// Throws std::invalid_argument for a member nobody registered.
 template <class C, class M>
-const std::string& memberName(M C::* member) {
+const std::string& memberName(M C::*member) {
   if (const std::string* name = detail::memberName(detail::memberKey(member))) return *name;
   throw std::invalid_argument("member of " + std::string(qualifiedTypeName<C>()) +
                               " is not registered (CRANKSET_REGISTER_MEMBERS)");
@@ -198,21 +198,21 @@ const std::vector<std::string>& memberNames() {
 #define CRANKSET_TYPES_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, n, ...) n
 
 /// Registers class T of `module`; create<T>() makes one.
-#define CRANKSET_REGISTER_CLASS(T, module) \
+#define CRANKSET_REGISTER_CLASS(T, module)                                                \
   [[maybe_unused]] static const ::engine::types::ClassInfo* const CRANKSET_TYPES_UNIQUE = \
       ::engine::types::detail::registerClass<T, T>(module)
 /// Registers class T of `module`, made as its base Base (create<Base>()).
-#define CRANKSET_REGISTER_CLASS_AS(T, Base, module) \
+#define CRANKSET_REGISTER_CLASS_AS(T, Base, module)                                       \
   [[maybe_unused]] static const ::engine::types::ClassInfo* const CRANKSET_TYPES_UNIQUE = \
       ::engine::types::detail::registerClass<T, Base>(module)
 /// Registers the names of an enumeration's values: CRANKSET_REGISTER_ENUM(Mode, Idle, Run).
-#define CRANKSET_REGISTER_ENUM(E, ...)                                                              \
-  [[maybe_unused]] static const bool CRANKSET_TYPES_UNIQUE = ::engine::types::detail::registerEnum<E>( \
-      #__VA_ARGS__, [] {                                                                            \
-        using enum E;                                                                               \
-        return std::vector<E>{__VA_ARGS__};                                                         \
+#define CRANKSET_REGISTER_ENUM(E, ...)                            \
+  [[maybe_unused]] static const bool CRANKSET_TYPES_UNIQUE =      \
+      ::engine::types::detail::registerEnum<E>(#__VA_ARGS__, [] { \
+        using enum E;                                             \
+        return std::vector<E>{__VA_ARGS__};                       \
       }())
 /// Registers member names: CRANKSET_REGISTER_MEMBERS(RunState, speed, name).
-#define CRANKSET_REGISTER_MEMBERS(T, ...)                                                              \
+#define CRANKSET_REGISTER_MEMBERS(T, ...)                                                                 \
   [[maybe_unused]] static const bool CRANKSET_TYPES_UNIQUE = ::engine::types::detail::registerMembers<T>( \
       #__VA_ARGS__, CRANKSET_TYPES_CAT(CRANKSET_TYPES_PM, CRANKSET_TYPES_COUNT(__VA_ARGS__))(T, __VA_ARGS__))

@@ -136,8 +136,8 @@ void buildStage(const Example& ex, Context& ctx, engine::Camera*& camera, ui::Ca
   std::string keys;
   for (const Control& c : ex.controls) keys += "<color=#FFD24A>" + c.input + "</color>  " + c.action + "\n";
   keys += "<color=#FFD24A>Esc</color>  quit";
-  auto* list = addLabel(canvasObject->transform(), "Controls", {0, 0}, {16, 12}, {600, 24.0f * float(ex.controls.size() + 1)},
-                        17, ui::VerticalAlign::Bottom);
+  auto* list = addLabel(canvasObject->transform(), "Controls", {0, 0}, {16, 12},
+                        {600, 24.0f * float(ex.controls.size() + 1)}, 17, ui::VerticalAlign::Bottom);
   list->setText(keys);
   (void)ctx;
 }
@@ -192,7 +192,8 @@ int run(int argc, char** argv, const Example& ex) {
   if (s.headless && !s.screenshot.empty()) {
     std::string why;
     if (!platform::openOffscreen(kWidth, kHeight, &why)) {
-      std::fprintf(stderr, "example_%s: no offscreen GL context for the screenshot: %s\n", ex.name.c_str(), why.c_str());
+      std::fprintf(stderr, "example_%s: no offscreen GL context for the screenshot: %s\n", ex.name.c_str(),
+                   why.c_str());
       return 1;
     }
   }
@@ -232,7 +233,8 @@ int run(int argc, char** argv, const Example& ex) {
   if (!s.screenshot.empty()) {
     std::string why;
     if (!platform::isOpen() || !platform::saveScreenshot(s.screenshot, &why)) {
-      std::fprintf(stderr, "example_%s: screenshot not saved: %s\n", ex.name.c_str(), why.empty() ? "no window" : why.c_str());
+      std::fprintf(stderr, "example_%s: screenshot not saved: %s\n", ex.name.c_str(),
+                   why.empty() ? "no window" : why.c_str());
       code = 1;
     }
   }

@@ -46,8 +46,8 @@ std::shared_ptr<Mesh> sphereMesh() {
       const float theta = float(r) / rings * 3.14159265f;
       for (int s = 0; s <= segments; ++s) {
         const float phi = float(s) / segments * 6.2831853f;
-        pos.push_back({std::sin(theta) * std::cos(phi) * 0.5f, -std::cos(theta) * 0.5f,
-                       std::sin(theta) * std::sin(phi) * 0.5f});
+        pos.push_back(
+            {std::sin(theta) * std::cos(phi) * 0.5f, -std::cos(theta) * 0.5f, std::sin(theta) * std::sin(phi) * 0.5f});
       }
     }
     const int row = segments + 1;

@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
     if (examples::keyDown('k')) destroy(Turntable::Instance()->gameObject());
     Turntable* t = Turntable::Instance();
     if (!t->isDestroyRequested()) dress(t);
-    ctx.setStatus(fmt::format("instance <color=#FFD24A>{}</color> on \"{}\"   copies refused: {}   instances remade: {}",
-                              t->instanceId(), t->gameObject()->name(), refused, created));
+    ctx.setStatus(
+        fmt::format("instance <color=#FFD24A>{}</color> on \"{}\"   copies refused: {}   instances remade: {}",
+                    t->instanceId(), t->gameObject()->name(), refused, created));
   };
   return examples::run(argc, argv, ex);
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/core/type_registry.h"
+
+#include <gtest/gtest.h>
 
 namespace registry_test {
 

@@ -84,8 +84,8 @@ const T& randToEnd(std::span<const T> items, int end) {
 }
 template <class T>
 void shuffle(std::span<T> items, int seed, bool mix) {
-  engine::RandomStream generator(
-      mix ? uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) : uint64_t(uint32_t(seed)));
+  engine::RandomStream generator(mix ? uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())
+                                     : uint64_t(uint32_t(seed)));
   const int n = int(items.size());
   for (int i = 0; i < n - 1; ++i) std::swap(items[size_t(i)], items[size_t(generator.range(i, n))]);
 }

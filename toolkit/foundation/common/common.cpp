@@ -93,7 +93,8 @@ std::vector<std::string> CommonPelmar::GetFiles(const std::string& sourceFolder,
   size_t start = 0;
   while (true) {
     const size_t bar = filters.find('|', start);
-    const std::string_view part = std::string_view(filters).substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    const std::string_view part =
+        std::string_view(filters).substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     if (safePattern(part))
       for (const fs::path& f : files)
         if (wildcardMatch(part, f.filename().string())) out.push_back(f.string());
@@ -127,10 +128,9 @@ Vec3 CommonPelmar::RandomTriangulationPosition(std::span<const Vec3> vertices, s
 tween::Tween CommonPelmar::Invoke(float duration, std::function<void()> callback) {
   // The tween's callback slot is small: the callback travels behind a shared pointer.
   auto call = std::make_shared<std::function<void()>>(std::move(callback));
-  return tween::value([] { return 0.0f; }, [](float v) { invokeValue = v; }, 1.0f, duration)
-      .onFinished([call] {
-        if (*call) (*call)();
-      });
+  return tween::value([] { return 0.0f; }, [](float v) { invokeValue = v; }, 1.0f, duration).onFinished([call] {
+    if (*call) (*call)();
+  });
 }
 
 Transform* CommonPelmar::RaycastBetween(uint32_t layer, Vec3 begin, Vec3 end, std::optional<Vec3>& hitPosition) {

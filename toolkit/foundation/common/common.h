@@ -84,8 +84,7 @@ class CommonPelmar {
   /// last three) as p, q, r, then u and v drawn in 0..1: lerp(lerp(p, q, u), r, v). The zero
   /// vector (and no draw) with fewer than three indices; throws std::out_of_range for an index
   /// past the vertices.
-  static engine::Vec3 RandomTriangulationPosition(std::span<const engine::Vec3> vertices,
-                                                  std::span<const int> indices);
+  static engine::Vec3 RandomTriangulationPosition(std::span<const engine::Vec3> vertices, std::span<const int> indices);
 
   /// Calls `callback` after `duration` seconds of scaled time, through a tween of a private float
   /// from 0 to 1 (kill the returned tween to cancel it).
@@ -190,7 +189,7 @@ class MemberInfoGetting {
  public:
   /// Throws std::invalid_argument for a member that is not registered (CRANKSET_REGISTER_MEMBERS).
   template <class C, class M>
-  static std::string GetMemberName(M C::* member) {
+  static std::string GetMemberName(M C::*member) {
     return engine::types::memberName(member);
   }
 };

@@ -222,7 +222,9 @@ float DecimalPlaces(float f, int count) {
   return float(std::nearbyint(double(f) * scale) / scale);
 }
 
-Vec3 DecimalPlaces(Vec3 v, int count) { return {DecimalPlaces(v.x, count), DecimalPlaces(v.y, count), DecimalPlaces(v.z, count)}; }
+Vec3 DecimalPlaces(Vec3 v, int count) {
+  return {DecimalPlaces(v.x, count), DecimalPlaces(v.y, count), DecimalPlaces(v.z, count)};
+}
 
 float CountMinMaxP(float value, float min, float max) {
   if (min != 0) return (value - min) / (max - min);

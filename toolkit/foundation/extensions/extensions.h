@@ -35,8 +35,8 @@ namespace Pelmar {
 
 /// A sprite made from an image file, with its name and pivot.
 struct FileSprite {
-  std::string name;            // the file name without folder and extension
-  engine::ui::Sprite sprite;   // the whole texture
+  std::string name;           // the file name without folder and extension
+  engine::ui::Sprite sprite;  // the whole texture
   engine::Vec2 pivot{0.5f, 0.5f};
 };
 

@@ -1,3 +1,5 @@
+#include "toolkit/foundation/collections/collections.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "engine/core/core.h"
-#include "toolkit/foundation/collections/collections.h"
 
 using namespace Pelmar;
 using namespace Pelmar::PelmarExtensions;

@@ -1,3 +1,5 @@
+#include "toolkit/foundation/common/common.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "toolkit/foundation/common/common.h"
 
 using namespace engine;
 using engine::physics::BoxCollider;

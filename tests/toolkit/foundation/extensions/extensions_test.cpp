@@ -1,3 +1,5 @@
+#include "toolkit/foundation/extensions/extensions.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include "engine/platform/platform.h"
 #include "engine/render/image_file.h"
 #include "toolkit/foundation/common/common.h"
-#include "toolkit/foundation/extensions/extensions.h"
 #include "toolkit/jobs/do_job/do_job.h"
 
 using namespace engine;
@@ -88,7 +89,9 @@ TEST(VectorExtensions, EdgeCasesOfTheSmallHelpers) {
 
 class Scene : public ::testing::Test {
  protected:
-  Transform* make(const char* name, Transform* parent = nullptr) { return GameObject::create(name, parent)->transform(); }
+  Transform* make(const char* name, Transform* parent = nullptr) {
+    return GameObject::create(name, parent)->transform();
+  }
   Runtime rt_;
 };
 
