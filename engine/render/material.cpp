@@ -1,7 +1,5 @@
 #include "engine/render/material.h"
 
-#include <atomic>
-
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/mesh.h"
@@ -9,10 +7,7 @@
 
 namespace engine {
 
-Material::Material(std::string shaderName) : shader_(std::move(shaderName)) {
-  static std::atomic<uint64_t> made{0};
-  creationOrder_ = ++made;
-}
+Material::Material(std::string shaderName) : shader_(std::move(shaderName)) {}
 
 int Material::renderQueue() const {
   if (renderQueue_ >= 0) return renderQueue_;

@@ -52,9 +52,6 @@ class Material {
   /// Draw order within a camera: lower first. Opaque defaults to 2000, blended to 3000.
   int renderQueue() const;
   void setRenderQueue(int queue) { renderQueue_ = queue; }
-  /// Order of making (a copy takes its source's): within a queue, opaque draws are grouped by
-  /// it, which keeps the order of coplanar draws the same from run to run, as addresses would not.
-  uint64_t creationOrder() const { return creationOrder_; }
 
   // --- properties (a missing one reads the default given) ------------------------------------
   void setFloat(uint32_t id, float value) { floats_[id] = value; }
@@ -104,7 +101,6 @@ class Material {
  private:
   std::string shader_;
   int renderQueue_ = -1;  // -1: by blend mode
-  uint64_t creationOrder_;
   std::unordered_map<uint32_t, float> floats_;
   std::unordered_map<uint32_t, Color> colors_;
   std::unordered_map<uint32_t, Vec4> vectors_;

@@ -166,7 +166,6 @@ struct Frustum {
 struct Renderer::Scratch {
   struct SortKey {
     int queue;
-    uint64_t material;
     float depth;
     uint32_t index;
   };
@@ -180,22 +179,19 @@ struct Renderer::Scratch {
 
 void Renderer::ScratchDeleter::operator()(Scratch* s) const { delete s; }
 
-// Opaque draws by queue, then material (fewer state changes; materials in the order they were
-// made); blended ones by queue, then back to front. Ties keep the order of gathering, as a stable sort would, but the sort runs on small
-// keys in reused lists instead of moving whole draws through a freshly allocated buffer.
+// Opaque draws by queue, then front to back (near surfaces hide what lies behind them before it
+// is shaded, which a software rasteriser feels most); blended ones by queue, then back to front.
+// Ties keep the order of gathering, as a stable sort would, but the sort runs on small keys in
+// reused lists instead of moving whole draws through a freshly allocated buffer.
 void Renderer::Scratch::sortDraws(std::vector<detail::MeshDraw>& draws, bool backToFront) {
   keys.clear();
   for (size_t i = 0; i < draws.size(); ++i) {
     const detail::MeshDraw& d = draws[i];
-    keys.push_back({d.material->renderQueue(), backToFront ? 0 : d.material->creationOrder(), d.viewDepth, uint32_t(i)});
+    keys.push_back({d.material->renderQueue(), d.viewDepth, uint32_t(i)});
   }
   std::sort(keys.begin(), keys.end(), [backToFront](const SortKey& a, const SortKey& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
-    if (backToFront) {
-      if (a.depth != b.depth) return a.depth > b.depth;
-    } else if (a.material != b.material) {
-      return a.material < b.material;
-    }
+    if (a.depth != b.depth) return backToFront ? a.depth > b.depth : a.depth < b.depth;
     return a.index < b.index;
   });
   sorted.clear();

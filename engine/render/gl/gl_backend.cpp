@@ -496,7 +496,9 @@ void GlBackend::beginFrame(int width, int height) {
 
 void GlBackend::drawMesh(const MeshDraw& d, const CameraPass& pass, const Mat4& viewProj) {
   const Material& m = *d.material;
-  const ShaderKind kind = gl::shaderKindFor(m.shader());
+  Texture* paint = m.getTexture(Material::kMainTex).get();
+  ShaderKind kind = gl::shaderKindFor(m.shader());
+  if (kind == ShaderKind::Lit && !paint) kind = ShaderKind::LitPlain;  // white times: no fetch
   const Program& p = programs_[size_t(kind)];
   GpuMesh& g = gpuMesh(*d.mesh);
   if (size_t(d.subMesh) >= g.parts.size() || g.parts[size_t(d.subMesh)].count == 0) return;
@@ -521,7 +523,6 @@ void GlBackend::drawMesh(const MeshDraw& d, const CameraPass& pass, const Mat4& 
   if (p.unlock >= 0) glUniform1f(p.unlock, m.getFloat(Material::kUnlock, 1));
 
   const bool bike = p.baseTex >= 0;
-  Texture* paint = m.getTexture(Material::kMainTex).get();
   // An unpainted bike shows its base look: its missing paint layer is transparent, not white.
   const GLuint mainTex = bike && !paint ? clear_ : textureFor(paint);
   const GLuint baseTex = bike ? textureFor(m.getTexture(Material::kBaseTex).get()) : white_;

@@ -32,34 +32,72 @@ void main() {
 
 // Lighting shared by the lit looks: a wrapped diffuse keeps the shadow side from going flat
 // black, the hemisphere ambient gives the soft baked feel, and a faint rim lifts silhouettes.
+// It is worked out per vertex, for both faces (the fragment picks its side): the models are low
+// poly with flat faces, where that looks the same, and a software rasteriser spends most of a
+// frame in fragment code.
+const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv0;
+layout(location = 4) in vec2 aUv1;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPos;
+out vec4 vColor;
+out vec2 vUv0;
+out vec2 vUv1;
+out vec3 vLightFront;
+out vec3 vRimFront;
+out vec3 vLightBack;
+out vec3 vRimBack;
+void light(vec3 n, vec3 v, out vec3 gain, out vec3 rim) {
+  float ndl = dot(n, -uLightDir);
+  float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
+  gain = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uLightColor * wrap;
+  rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * 0.15 * uAmbientSky;
+}
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec3 n = normalize(uNormalMatrix * aNormal);
+  vec3 v = normalize(uCameraPos - world.xyz);
+  light(n, v, vLightFront, vRimFront);
+  light(-n, v, vLightBack, vRimBack);
+  vColor = aColor;
+  vUv0 = aUv0;
+  vUv1 = aUv1;
+  gl_Position = uViewProj * world;
+}
+)";
 #define LIGHTING                                                                     \
-  "in vec3 vWorldPos;\n"                                                            \
-  "in vec3 vNormal;\n"                                                              \
   "in vec4 vColor;\n"                                                               \
   "in vec2 vUv0;\n"                                                                 \
   "in vec2 vUv1;\n"                                                                 \
+  "in vec3 vLightFront;\n"                                                          \
+  "in vec3 vRimFront;\n"                                                            \
+  "in vec3 vLightBack;\n"                                                           \
+  "in vec3 vRimBack;\n"                                                             \
   "out vec4 fragColor;\n"                                                           \
-  "uniform vec3 uLightDir;\n"                                                       \
-  "uniform vec3 uLightColor;\n"                                                     \
-  "uniform vec3 uAmbientSky;\n"                                                     \
-  "uniform vec3 uAmbientGround;\n"                                                  \
-  "uniform vec3 uCameraPos;\n"                                                      \
   "uniform vec4 uColor;\n"                                                          \
   "uniform sampler2D uMainTex;\n"                                                   \
   "vec3 shade(vec3 albedo) {\n"                                                     \
-  "  vec3 n = normalize(vNormal);\n"                                                \
-  "  if (!gl_FrontFacing) n = -n;\n"                                                \
-  "  float ndl = dot(n, -uLightDir);\n"                                             \
-  "  float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);\n"                            \
-  "  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);\n"           \
-  "  vec3 v = normalize(uCameraPos - vWorldPos);\n"                                 \
-  "  float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * 0.15;\n"              \
-  "  return albedo * (ambient + uLightColor * wrap) + rim * uAmbientSky;\n"         \
+  "  return gl_FrontFacing ? albedo * vLightFront + vRimFront : albedo * vLightBack + vRimBack;\n" \
   "}\n"
 
 const char* kLitFragment = LIGHTING R"(
 void main() {
   vec4 albedo = texture(uMainTex, vUv0) * uColor * vColor;
+  fragColor = vec4(shade(albedo.rgb), albedo.a);
+}
+)";
+const char* kLitPlainFragment = LIGHTING R"(
+void main() {
+  vec4 albedo = uColor * vColor;
   fragColor = vec4(shade(albedo.rgb), albedo.a);
 }
 )";
@@ -171,6 +209,10 @@ const char* vertexSource(ShaderKind kind) {
     case ShaderKind::Ui:
     case ShaderKind::Text: return kUiVertex;
     case ShaderKind::Line: return kLineVertex;
+    case ShaderKind::Lit:
+    case ShaderKind::LitPlain:
+    case ShaderKind::Rider:
+    case ShaderKind::Bike: return kLitVertex;
     default: return kMeshVertex;
   }
 }
@@ -178,6 +220,7 @@ const char* vertexSource(ShaderKind kind) {
 const char* fragmentSource(ShaderKind kind) {
   switch (kind) {
     case ShaderKind::Lit: return kLitFragment;
+    case ShaderKind::LitPlain: return kLitPlainFragment;
     case ShaderKind::Rider: return kRiderFragment;
     case ShaderKind::Bike: return kBikeFragment;
     case ShaderKind::Ui: return kUiFragment;

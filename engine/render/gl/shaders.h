@@ -5,7 +5,8 @@
 
 namespace engine::render::gl {
 
-enum class ShaderKind { Lit, Rider, Bike, Unlit, Particle, Ui, Text, Line, Count };
+// LitPlain is "lit" for a material without a main texture: the same look without a texture fetch.
+enum class ShaderKind { Lit, LitPlain, Rider, Bike, Unlit, Particle, Ui, Text, Line, Count };
 
 ShaderKind shaderKindFor(const std::string& name);
 const char* vertexSource(ShaderKind kind);
