@@ -109,11 +109,12 @@ bool AutoPlayer::watchdog(int scene) {
 }
 
 void AutoPlayer::pedal(float staminaRatio) {
-  float interval = 1.0f / std::max(tapsPerSecond, 0.5f);
-  // A tired rider taps slower until the stamina comes back.
-  if (staminaRatio < 0.3f) interval *= 2.5f;
-  if (sceneTime_ < nextTap_) return;
-  nextTap_ = sceneTime_ + interval;
+  // Bursts with rests, as a player who has learnt the pacing rides: tap hard while there is
+  // stamina, stop when it runs low and wait until most of it has come back.
+  if (staminaRatio <= restBelow) resting_ = true;
+  else if (staminaRatio >= rideAbove) resting_ = false;
+  if (resting_ || sceneTime_ < nextTap_) return;
+  nextTap_ = sceneTime_ + 1.0f / std::max(tapsPerSecond, 0.5f);
   Vec2 s = screenSize();
   engine::input::queue({InputKind::Tap, 0, {s.x * 0.5f, s.y * 0.55f}});
 }
@@ -163,7 +164,13 @@ void AutoPlayer::onUpdate() {
     findControllers();
     if (scene == 1) {
       if (step_ == Step::Boot) enter(Step::RoomFirst);
-      else if (step_ == Step::RaceFirst) enter(Step::RoomSecond);
+      else if (step_ == Step::RaceFirst) {
+        // Race on until the level opens the next bike, then shop for it.
+        const GameCtr* game = GameCtr::_self.get();
+        const bool moreWins = game && game->nowLv < goalLevel && ++warmupRaces_ < maxWarmupRaces;
+        if (game && game->nowLv < goalLevel && !moreWins) giveUp(fmt::format("reach level {} in {} races", goalLevel, maxWarmupRaces));
+        enter(moreWins ? Step::RoomFirst : Step::RoomSecond);
+      }
       else if (step_ == Step::Garage) enter(Step::RoomThird);
       else if (step_ == Step::RaceSecond) {
         ++loops_;

@@ -2,10 +2,11 @@
 // The game playing itself, as a person would: taps through the engine's input queue at a human
 // rhythm and presses on-screen buttons the way the event system does (only interactable ones).
 //
-// One loop: room (pedal, buy an upgrade when affordable, wait for the race button) -> race (pedal,
-// take the prize) -> room -> garage (browse both ways, buy the next bike when level and money
-// allow, select it, paint strokes in two colours, save) -> room -> race (the painting shows on
-// the player's bike) -> room. Then it asks the runtime to quit unless told to keep looping.
+// One loop: room (pedal, buy an upgrade when affordable, wait for the race button) -> race (pedal
+// in bursts with rests, take the prize), again until the level opens the second bike -> room ->
+// garage (browse both ways, buy the next bike when level and money allow, select it, paint
+// strokes in two colours, save) -> room -> race (the painting shows on the player's bike) ->
+// room. Then it asks the runtime to quit unless told to keep looping.
 //
 // Every step has a way out, so a run always ends: a painting that cannot be saved is cancelled,
 // a ridden bike that is not owned gives way to an owned one, a button that cannot be pressed
@@ -30,8 +31,15 @@ class AutoPlayer : public engine::Component {
  public:
   /// Keep playing loops instead of quitting after the first (the run has its own limit).
   bool keepLooping = false;
-  /// Taps per second while pedalling at full stamina.
+  /// Taps per second while pedalling.
   float tapsPerSecond = 6;
+  /// The pacing: stop tapping when the stamina falls to this share of its maximum, start again
+  /// once it is back above `rideAbove`. At fresh levels this wins where steady tapping fades.
+  float restBelow = 0.1f, rideAbove = 0.8f;
+  /// Races are run until this level (which opens the second bike) before the garage, at most
+  /// `maxWarmupRaces` of them.
+  int goalLevel = 3;
+  int maxWarmupRaces = 5;
 
   int loopsDone() const { return loops_; }
   /// What the player could not do, in order.
@@ -70,6 +78,8 @@ class AutoPlayer : public engine::Component {
   bool dragging_ = false;
   engine::Vec2 dragFrom_{0}, dragTo_{0};
   int dragFrame_ = 0;
+  bool resting_ = false;
+  int warmupRaces_ = 0;  // pedalling paused until the stamina has come back
   engine::Ref<RoomMainCtr> room_;
   engine::Ref<RoomPlayerCtr> roomPlayer_;
   engine::Ref<PlayerCtr> racePlayer_;

@@ -15,8 +15,9 @@ namespace {
 
 using HeadlessRun = ShellTest;
 
-// The whole loop as a player would play it, headless at 60 frames per second.
-TEST_F(HeadlessRun, AutoplayGoesRoomRaceRoomGarageRoomRaceAndQuits) {
+// The whole loop as a good player would play it, headless at 60 frames per second: it wins its
+// races with bursts and rests, races on to level 3, buys the second bike, paints and races it.
+TEST_F(HeadlessRun, AutoplayWinsToLevelThreeThenBuysPaintsAndRacesTheSecondBike) {
   registerGameScenes();
   rt_->loadSceneImmediate(0);
   AutoPlayer* player = startAutoplay(false);
@@ -27,14 +28,17 @@ TEST_F(HeadlessRun, AutoplayGoesRoomRaceRoomGarageRoomRaceAndQuits) {
     ++frames;
   }
   ASSERT_TRUE(rt_->quitRequested()) << "stuck at: " << (ref ? ref->step() : "gone");
-  EXPECT_EQ(rt_->loadedScenes(), (std::vector<int>{0, 1, 2, 1, 3, 1, 2, 1}));
+  EXPECT_EQ(rt_->loadedScenes(), (std::vector<int>{0, 1, 2, 1, 2, 1, 3, 1, 2, 1}));
   nlohmann::json report = engine::report::build();
-  EXPECT_EQ(report["paintings"], nlohmann::json({"userBike0.png"}));
-  EXPECT_EQ(report["owned"], "1000000");
+  for (const auto& race : report["races"]) EXPECT_EQ(race["place"], 1) << race.dump();
+  EXPECT_GE(report["save"]["nowLv"].get<int>(), 3);
+  EXPECT_EQ(report["paintings"], nlohmann::json({"userBike1.png"}));
+  EXPECT_EQ(report["owned"], "1100000");
+  EXPECT_EQ(report["save"]["playerBikeID"], 1);
   EXPECT_GT(report["save"]["money"].get<int>(), 0);
   EXPECT_EQ(report["save"]["ifShowRaceBtn"], 1);
   engine::log::Capture capture;
-  auto painting = Pelmar::Texture2DSaver::Get("userBike0");
+  auto painting = Pelmar::Texture2DSaver::Get("userBike1");
   ASSERT_TRUE(painting) << (capture.lines().empty() ? "no warning" : capture.lines()[0].text);
   int painted = 0;
   for (auto p : painting->pixels32()) painted += p.a > 0;
