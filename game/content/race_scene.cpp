@@ -76,20 +76,25 @@ void addSegment(models::MeshBuilder& m, float x0) {
 engine::GameObject* buildSegment(engine::Transform* parent) {
   static auto material = lit(engine::Color::white());
   engine::GameObject* seg = make("mapMid", parent);
-  models::MeshBuilder m;
-  addSegment(m, 0);
-  models::attachMesh(seg, m.build("trackSegment"), material);
+  // The course's meshes never change: build them once per run, not on every race.
+  static const std::shared_ptr<engine::Mesh> mesh = [] {
+    models::MeshBuilder m;
+    addSegment(m, 0);
+    return m.build("trackSegment");
+  }();
+  models::attachMesh(seg, mesh, material);
   return seg;
 }
 
 // The finish: a chequered line across the road, an arch of two posts and a chequered banner,
-// and the track dressed on for `runOut` units past the line, so the slow-motion finish plays
-// over road, fences and trees rather than empty ground.
-void buildFinish(engine::Transform* end, float runOut) {
+// and the track dressed on for 120 units past the line, so the slow-motion finish plays over
+// road, fences and trees rather than empty ground.
+void buildFinish(engine::Transform* end) {
   static auto material = lit(engine::Color::white());
+  static const std::shared_ptr<engine::Mesh> mesh = [] {
+  constexpr float kRunOut = 120;
   models::MeshBuilder m;
-  for (float x = 0; x < runOut; x += 10) addSegment(m, x);
-  m.setColor(palette::barrierWhite);
+  for (float x = 0; x < kRunOut; x += 10) addSegment(m, x);
   for (int row = 0; row < 2; ++row)
     for (int k = 0; k < 12; ++k) {
       m.setColor((k + row) % 2 ? palette::textDark : palette::barrierWhite);
@@ -109,7 +114,9 @@ void buildFinish(engine::Transform* end, float runOut) {
       m.setColor((k + row) % 2 ? palette::textDark : palette::barrierWhite);
       m.box({0, 2.95f + 0.2f * float(row), -2.85f + 0.3f * float(k)}, {0.2f, 0.2f, 0.3f});
     }
-  models::attachMesh(make("finishArch", end), m.build("finish"), material);
+  return m.build("finish");
+  }();
+  models::attachMesh(make("finishArch", end), mesh, material);
 }
 
 // A burst of coloured confetti, played by code: `count` pieces in each of `waves` bursts,
@@ -156,7 +163,7 @@ void buildRaceScene() {
   boxObject("startArea", map->mapStart->transform(), {-6, -0.05f, 0}, {12, 0.1f, 4.4f}, lit(palette::road));
   map->mapMid = buildSegment(mapObject->transform());
   engine::GameObject* end = make("mapEnd", mapObject->transform(), {10, 0, 0});
-  buildFinish(end->transform(), 120);
+  buildFinish(end->transform());
   map->mapEnd = end;
   engine::GameObject* endline = make("endlineVFX", end->transform(), {0, 1.5f, 0});
   engine::ParticleSystem* endlineVFX = confetti(endline, palette::finishBanner);
