@@ -8,6 +8,10 @@ namespace engine::ui {
 EventSystem& eventSystem() { return Runtime::current().service<EventSystem>(); }
 bool isPointerOverUi() { return eventSystem().isPointerOverUi(); }
 bool isPointerOverUi(int pointerId) { return eventSystem().isPointerOverUi(pointerId); }
+bool isPointerOverControl() {
+  const auto* events = Runtime::current().findService<EventSystem>();
+  return events && events->isPointerOverControl();
+}
 void buildDrawList(render::UiDrawList& list) { eventSystem().buildDrawList(list); }
 
 void EventSystem::addCanvas(Canvas* canvas) {
@@ -119,6 +123,16 @@ bool EventSystem::isPointerOverUi(int pointerId) const {
 bool EventSystem::isPointerOverUi() const {
   for (int id : presentPointers_)
     if (isPointerOverUi(id)) return true;
+  return false;
+}
+
+bool EventSystem::isPointerOverControl() const {
+  for (const Pointer& p : pointers_) {
+    if (std::find(presentPointers_.begin(), presentPointers_.end(), p.id) == presentPointers_.end()) continue;
+    Graphic* hit = raycast(p.position);
+    for (GameObject* o = hit ? hit->gameObject() : nullptr; o; o = o->parentObject())
+      if (Selectable* s = o->component<Selectable>(); s && s->enabled()) return true;
+  }
   return false;
 }
 

@@ -510,6 +510,9 @@ class EventSystem final : public Service {
   bool isPointerOverUi(int pointerId) const;
   /// Whether any present pointer is over a raycast target.
   bool isPointerOverUi() const;
+  /// Whether any present pointer's topmost raycast target belongs to a control (a button or
+  /// toggle, greyed or not): a press there is aimed at the UI, not at the scene behind it.
+  bool isPointerOverControl() const;
 
   /// Appends every enabled canvas's geometry to `list`.
   void buildDrawList(render::UiDrawList& list);
@@ -558,6 +561,7 @@ EventSystem& eventSystem();
 /// Whether a present pointer is over the UI (any pointer, or the one with `pointerId`).
 bool isPointerOverUi();
 bool isPointerOverUi(int pointerId);
+bool isPointerOverControl();
 /// Fills `list` with this frame's UI (the renderer calls it, or the UI service's render step).
 void buildDrawList(render::UiDrawList& list);
 

@@ -62,15 +62,16 @@ GameObject* gauge(const char* name, engine::Transform* parent, Vec2 pos, float w
   return o;
 }
 
-// The room's gauges: a compact card under the top bar, clear of the rider.
+// The room's gauges: a compact card under the top bar, clear of the rider. The stationary racer
+// integrates no speed, so the panel shows stamina and effort only (the speed row would sit empty).
 UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
-  GameObject* p = kit::panel("PlayerStatePanel", parent, {0, 1}, {30, -172}, {610, 206}, palette::panel, 34)->gameObject();
+  GameObject* p = kit::panel("PlayerStatePanel", parent, {0, 1}, {30, -172}, {610, 148}, palette::panel, 34)->gameObject();
   auto* hud = p->add<UI_playerStateCtr>();
-  const char* names[3] = {"stamina", "speed", "effort"};
-  Color colors[3] = {palette::stamina, palette::speed, palette::effort};
-  GameObject* sliders[3];
-  GameObject* labels[3];
-  for (int i = 0; i < 3; ++i) {
+  const char* names[2] = {"stamina", "effort"};
+  Color colors[2] = {palette::stamina, palette::effort};
+  GameObject* sliders[2];
+  GameObject* labels[2];
+  for (int i = 0; i < 2; ++i) {
     float y = -22.0f - 58 * static_cast<float>(i);
     auto* l = kit::label(names[i], p->transform(), names[i], {0, 1}, {24, y}, {170, 44}, 32, palette::text);
     l->horizontal = ui::HorizontalAlign::Left;
@@ -78,11 +79,9 @@ UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
     sliders[i] = gauge(names[i], p->transform(), {196, y - 5}, 388, colors[i]);
   }
   hud->StaminaSlider = sliders[0];
-  hud->SpeedSlider = sliders[1];
-  hud->ASlider = sliders[2];
+  hud->ASlider = sliders[1];
   hud->staT = labels[0];
-  hud->speedT = labels[1];
-  hud->aT = labels[2];
+  hud->aT = labels[1];
   GameObject* pos = kit::label("posT", p->transform(), "", {1, 0}, {-20, 20}, {200, 80}, 60, palette::accent)->gameObject();
   pos->setActive(false);
   hud->posT = pos;

@@ -38,9 +38,11 @@ void buildBootScene() {
   auto* bar = kit::panel("TopBar", top->transform(), kTop, {0, -20}, {1040, 130}, palette::panel, 50);
   auto* lv = kit::panel("LvBadge", bar->transform(), {0, 0.5f}, {130, 0}, {220, 100}, palette::accent, 50);
   game->lvT = kit::label("lvT", lv->transform(), "<size=-6>Lv</size> 1", kCentre, {0, 0}, {220, 100}, 56, palette::text);
-  auto* coin = kit::panel("Coin", bar->transform(), {1, 0.5f}, {-420, 0}, {80, 80}, palette::finishBanner, 40);
+  // The coin, then the money starting right of it with room for nine digits.
+  auto* coin = kit::panel("Coin", bar->transform(), {1, 0.5f}, {-510, 0}, {80, 80}, palette::finishBanner, 40);
   kit::label("coinMark", coin->transform(), "$", kCentre, {0, 0}, {80, 80}, 52, palette::textDark);
-  game->moneyT = kit::label("moneyT", bar->transform(), "0", {1, 0.5f}, {-200, 0}, {320, 100}, 64, palette::text);
+  game->moneyT = kit::label("moneyT", bar->transform(), "0", {1, 0.5f}, {-40, 0}, {450, 100}, 64, palette::text);
+  game->moneyT->horizontal = engine::ui::HorizontalAlign::Left;
   game->TopUI = top;
 
   // Made only when the progress cannot be written (read-only folder, full disk), so a normal

@@ -4,6 +4,7 @@
 
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
 #include "game/racing/race_cam_ctr.h"
@@ -62,7 +63,8 @@ void PlayerCtr::onUpdate() {
     ui->place = racer->place;
   }
 
-  pendingDown_ = pendingDown_ || engine::Input::pointerDown();
+  // A press on a button is the button's, not a pedal stroke.
+  pendingDown_ = pendingDown_ || (engine::Input::pointerDown() && !engine::ui::isPointerOverControl());
   pendingUp_ = pendingUp_ || engine::Input::pointerUp();
   const float t = float(engine::Time::time());
   if (!ifGameStart) {

@@ -224,7 +224,8 @@ void RoomPlayerCtr::Init() {
 void RoomPlayerCtr::onUpdate() {
   if (!ifInit) return;
   float now = static_cast<float>(engine::Time::time());
-  if (engine::Input::pointerDown()) {
+  // A press on a button (an upgrade, the garage) is the button's, not a pedal stroke.
+  if (engine::Input::pointerDown() && !engine::ui::isPointerOverControl()) {
     ifPressing = true;
     lastPressTime = now;
   }

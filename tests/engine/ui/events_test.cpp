@@ -133,6 +133,25 @@ TEST_F(ClickTest, PointerOverUiFollowsThePointer) {
   EXPECT_TRUE(isPointerOverUi());
 }
 
+TEST_F(ClickTest, PointerOverControlSeesButtonsButNotPanels) {
+  Image* panel = box("Panel", Vec2(0, -660), Vec2(1080, 200));  // a raycast target, not a control
+  const Vec2 kPanel = kEmpty;
+  down(kPanel);
+  ASSERT_EQ(eventSystem().raycast(kPanel), panel);
+  EXPECT_TRUE(isPointerOverUi());
+  EXPECT_FALSE(isPointerOverControl());
+  up(kPanel);
+  down(kLeft);
+  EXPECT_TRUE(isPointerOverControl());
+  up(kLeft);
+  left->setInteractable(false);  // a greyed button is still the UI's
+  down(kLeft);
+  EXPECT_TRUE(isPointerOverControl());
+  up(kLeft);
+  rt.frame(1.0 / 60);
+  EXPECT_FALSE(isPointerOverControl());
+}
+
 namespace {
 
 // A component that logs the handler calls it receives.
