@@ -100,14 +100,18 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
   const engine::Vec3 headTop{s.wheelBase * 0.36f, s.barHeight - 0.08f, 0};
   const engine::Vec3 headLow{s.wheelBase * 0.40f, r + 0.18f, 0};
 
+  PaintAtlas atlas;  // one paint texture for the frame, crank and wheels
   engine::Transform* body = node("bikeBody", t, {0, 0, 0});
   engine::Transform* main = node("bikeMain", body, {0, 0, 0});
   {
     MeshBuilder m;
     m.setColor(frame);
-    int cell = 0;
     auto tube = [&](engine::Vec3 a, engine::Vec3 b, float radius) {
-      m.setCell(cell++);
+      m.setPatch(atlas.longPatch());
+      m.tube(a, b, radius, 10);
+    };
+    auto fitting = [&](engine::Vec3 a, engine::Vec3 b, float radius) {
+      m.setPatch(atlas.smallPatch());
       m.tube(a, b, radius, 10);
     };
     tube(crankAt, seatTop, s.tube);                                           // seat tube
@@ -120,13 +124,14 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
       tube(headLow + engine::Vec3(0, 0, z), frontHub + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.7f);  // fork
     }
     m.setColor(palette::metal);
-    tube(headTop, headTop + engine::Vec3(0.04f, 0.1f, 0), s.tube * 0.8f);                          // stem
-    tube({headTop.x + 0.04f, s.barHeight, -0.26f}, {headTop.x + 0.04f, s.barHeight, 0.26f}, 0.016f);  // bar
+    fitting(headTop, headTop + engine::Vec3(0.04f, 0.1f, 0), s.tube * 0.8f);                          // stem
+    fitting({headTop.x + 0.04f, s.barHeight, -0.26f}, {headTop.x + 0.04f, s.barHeight, 0.26f}, 0.016f);  // bar
     m.setColor(palette::tyre);
-    for (float z : {-0.26f, 0.26f}) tube({headTop.x + 0.04f, s.barHeight, z}, {headTop.x + 0.04f, s.barHeight, z * 0.78f}, 0.024f);
-    m.setCell(cell++);
+    m.setPatch(atlas.smallPatch());  // both grips
+    for (float z : {-0.26f, 0.26f}) m.tube({headTop.x + 0.04f, s.barHeight, z}, {headTop.x + 0.04f, s.barHeight, z * 0.78f}, 0.024f, 10);
+    m.setPatch(atlas.smallPatch());
     m.box({seatTop.x, s.seatHeight, 0}, {0.24f, 0.05f, 0.12f});  // saddle
-    tube(seatTop, {seatTop.x, s.seatHeight, 0}, 0.013f);
+    fitting(seatTop, {seatTop.x, s.seatHeight, 0}, 0.013f);
     auto mesh = keptMesh(id, "bikeFrame" + std::to_string(id), m);
     attachMesh(main->gameObject(), mesh, bikeMaterial());
     addPaintCollider(main->gameObject(), mesh);
@@ -136,18 +141,18 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
   {
     MeshBuilder m;
     m.setColor(palette::metal);
-    m.setCell(40);
+    m.setPatch(atlas.smallPatch());
     m.torus({0, 0, 0.06f}, 0.1f, 0.012f, 24, 6);  // chainring
-    m.setCell(41);
+    m.setPatch(atlas.smallPatch());
     m.tube({0, 0, -0.09f}, {0, 0, 0.09f}, 0.02f, 8);  // axle
-    m.setCell(42);
+    m.setPatch(atlas.smallPatch());
     m.tube({0, 0, -0.09f}, {0, -s.crankArm, -0.09f}, 0.014f, 8);
-    m.setCell(43);
+    m.setPatch(atlas.smallPatch());
     m.tube({0, 0, 0.09f}, {0, s.crankArm, 0.09f}, 0.014f, 8);
     m.setColor(palette::tyre);
-    m.setCell(44);
+    m.setPatch(atlas.smallPatch());
     m.box({0, -s.crankArm, -0.13f}, {0.1f, 0.02f, 0.07f});
-    m.setCell(45);
+    m.setPatch(atlas.smallPatch());
     m.box({0, s.crankArm, 0.13f}, {0.1f, 0.02f, 0.07f});
     auto mesh = keptMesh(id, "crank", m);
     attachMesh(crank->gameObject(), mesh, bikeMaterial());
@@ -162,26 +167,26 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
   engine::Transform* rhand = node("rhandPos", body, {headTop.x + 0.04f, s.barHeight, 0.24f});
   engine::Transform* head = node("headPos", body, {s.wheelBase * 0.05f, s.seatHeight + 0.75f, 0});
 
-  auto wheel = [&](const char* name, engine::Vec3 at, int cell) {
+  // Tyre and rim are long parts (their length is the ring); hub and spokes are fittings.
+  auto wheel = [&](const char* name, engine::Vec3 at) {
     engine::Transform* w = node(name, body, at);
     MeshBuilder m;
     m.setColor(palette::tyre);
-    m.setCell(cell);
+    m.setPatch(atlas.longPatch());
     const float tyre = s.fatTyres ? 0.045f : 0.026f;
     m.torus({0, 0, 0}, r - tyre, tyre, 32, 8);
     m.setColor(frame * 0.6f + palette::metal * 0.4f);
-    m.setCell(cell + 1);
+    m.setPatch(atlas.longPatch());
     m.torus({0, 0, 0}, r - tyre * 2.2f, 0.012f, 32, 4);  // rim
     m.setColor(palette::metal);
-    m.setCell(cell + 2);
+    m.setPatch(atlas.smallPatch());
     m.tube({0, 0, -0.05f}, {0, 0, 0.05f}, 0.025f, 8);
+    m.setPatch(atlas.smallPatch());  // the disc or all the spokes
     if (s.spokes == 0) {
-      m.setCell(cell + 3);
       m.tube({0, 0, -0.012f}, {0, 0, 0.012f}, r - tyre * 2.2f, 24);  // disc wheel
     }
     for (int k = 0; k < s.spokes; ++k) {
       const float a = float(k) / float(s.spokes) * 6.2831853f;
-      m.setCell(cell + 3 + k % 4);
       m.tube({0, 0, 0}, engine::Vec3(std::cos(a), std::sin(a), 0) * (r - tyre * 2.2f), 0.004f, 4);
     }
     auto mesh = keptMesh(id, name, m);
@@ -189,8 +194,8 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
     addPaintCollider(w->gameObject(), mesh);
     return w;
   };
-  engine::Transform* front = wheel("wheelF", frontHub, 48);
-  engine::Transform* back = wheel("wheelB", rear, 56);
+  engine::Transform* front = wheel("wheelF", frontHub);
+  engine::Transform* back = wheel("wheelB", rear);
   engine::Transform* smoke = node("bikeSmokeVFX", t, {rear.x - 0.2f, 0.1f, 0});
   smoke->setLocalEulerAngles({0, 270, 0});
 

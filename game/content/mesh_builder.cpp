@@ -6,18 +6,37 @@
 
 namespace models {
 
-void MeshBuilder::setCell(int cell) {
-  const int c = std::clamp(cell, 0, kAtlasCells * kAtlasCells - 1);
-  const float size = 1.0f / kAtlasCells;
-  const float pad = size * 0.04f;
-  atlas_ = {float(c % kAtlasCells) * size + pad, float(c / kAtlasCells) * size + pad, size - 2 * pad, size - 2 * pad};
+PaintAtlas::Patch PaintAtlas::longPatch() {
+  constexpr float px = 1.0f / kTexture;
+  constexpr int kRows = 10, kColumns = 4;  // rows on the left, upright columns on the right
+  const int i = longUsed_;
+  if (i >= kRows + kColumns) return smallPatch();
+  ++longUsed_;
+  constexpr int pitch = kThin + kGap;
+  if (i < kRows) return {{kGap * px, float(kGap + i * pitch) * px, kLong * px, kThin * px}, false};
+  const int x = kGap + kLong + kGap + (i - kRows) * pitch;  // from 320 up to 464 + 16
+  return {{float(x) * px, kGap * px, kThin * px, kLong * px}, true};
+}
+
+PaintAtlas::Patch PaintAtlas::smallPatch() {
+  constexpr float px = 1.0f / kTexture;
+  constexpr int kSide = 4, pitch = kThin + kGap;
+  const int i = std::min(smallUsed_, kSide * kSide - 1);
+  smallUsed_ = std::min(smallUsed_ + 1, kSide * kSide);
+  // The square below the upright columns: x and y from 320 up to 464 + 16.
+  const int origin = kGap + kLong + kGap;
+  return {{float(origin + (i % kSide) * pitch) * px, float(origin + (i / kSide) * pitch) * px, kThin * px, kThin * px},
+          false};
 }
 
 uint32_t MeshBuilder::vertex(engine::Vec3 p, engine::Vec3 n, engine::Vec2 paint) {
   positions_.push_back(p);
   normals_.push_back(n);
   colors_.push_back(color_);
-  const engine::Vec2 atlas{atlas_.x + paint.x * atlas_.width, atlas_.y + paint.y * atlas_.height};
+  // paint.x runs along the shape; an upright patch takes it on v.
+  const engine::Vec2 local = patch_.vertical ? engine::Vec2(paint.y, paint.x) : paint;
+  const engine::Rect& r = patch_.uv;
+  const engine::Vec2 atlas{r.x + local.x * r.width, r.y + local.y * r.height};
   uv0_.push_back(fixedUv_ ? *fixedUv_ : atlas);
   uv2_.push_back(atlas);
   return uint32_t(positions_.size() - 1);
@@ -64,8 +83,8 @@ void MeshBuilder::tube(engine::Vec3 a, engine::Vec3 b, float radius, int segment
     const float t = float(i) / float(segments);
     const float ang = t * 6.2831853f;
     const engine::Vec3 n = side * std::cos(ang) + up * std::sin(ang);
-    vertex(a + n * radius, n, {t, 0});
-    vertex(b + n * radius, n, {t, 1});
+    vertex(a + n * radius, n, {0, t});
+    vertex(b + n * radius, n, {1, t});
   }
   for (int i = 0; i < segments; ++i) {
     const uint32_t k = first + uint32_t(i) * 2;

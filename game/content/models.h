@@ -25,16 +25,37 @@ class ColorSet;
 
 namespace models {
 
+/// Where the parts of one bike sit in its 512 x 512 paint texture (uv set 1). The brush is 64 px
+/// wide, so a long part (a tube, a tyre) gets a patch 256 px along its length, where a dab covers
+/// a quarter of it and a stroke across the part stays a stripe; small fittings get 16 px squares.
+/// Every patch keeps 32 px (a brush radius) from its neighbours and from the texture's edges, so
+/// a dab on one part never reaches another and is never shifted by the texture's border.
+class PaintAtlas {
+ public:
+  static constexpr int kTexture = 512, kGap = 32, kLong = 256, kThin = 16;
+  /// A patch in texture coordinates; `vertical` when its long side runs along v.
+  struct Patch {
+    engine::Rect uv{0, 0, 0, 0};
+    bool vertical = false;
+  };
+  /// The next free patch for a long part (14 in all), or a small one when they are used up.
+  Patch longPatch();
+  /// The next free 16 x 16 patch (16 in all); the last one is shared once they are used up.
+  Patch smallPatch();
+
+ private:
+  int longUsed_ = 0, smallUsed_ = 0;
+};
+
 /// Collects procedural shapes into one mesh. Every vertex gets a vertex colour, uv set 0 and
-/// uv set 1 (uv2): uv2 places each shape in its own cell of an 8 x 8 atlas over the 512 x 512
-/// paint texture, so paint never lands on two places at once. uv0 equals uv2 unless a fixed
+/// uv set 1 (uv2): uv2 places each shape in its own patch of the bike's paint texture (see
+/// PaintAtlas), so paint never lands on two places at once. uv0 equals uv2 unless a fixed
 /// uv is set (the riders point whole parts at one palette cell).
 class MeshBuilder {
  public:
-  static constexpr int kAtlasCells = 8;
   void setColor(engine::Color c) { color_ = c; }
-  /// Atlas cell 0..63 for the following shapes.
-  void setCell(int cell);
+  /// The paint patch of the following shapes; a shape's length runs along the patch's long side.
+  void setPatch(PaintAtlas::Patch patch) { patch_ = patch; }
   void setFixedUv(engine::Vec2 uv) { fixedUv_ = uv; }
   /// Axis-aligned box (then rotated) by centre and full size.
   void box(engine::Vec3 center, engine::Vec3 size, engine::Quat rotation = engine::Quat(1, 0, 0, 0));
@@ -55,7 +76,7 @@ class MeshBuilder {
   std::vector<engine::Vec2> uv0_, uv2_;
   std::vector<uint32_t> indices_;
   engine::Color color_ = engine::Color::white();
-  engine::Rect atlas_{0, 0, 1, 1};
+  PaintAtlas::Patch patch_{{0, 0, 1, 1}, false};
   std::optional<engine::Vec2> fixedUv_;
 };
 
