@@ -186,6 +186,11 @@ void buildGarageScene() {
   list->unlocklvT = kit::label("unlocklvT", s2->transform(), "", kCentre, {70, 0}, {760, 140}, 68, palette::text);
   list->state_2_UI = s2->gameObject();
 
+  // How the last painting save went: a short line under the top of the screen, over both modes.
+  auto* notice = kit::panel("saveNotice", canvas->transform(), kTop, {0, -290}, {900, 90}, palette::panel, 40);
+  painter->saveNoticeT = kit::label("saveNoticeT", notice->transform(), "", kCentre, {0, 0}, {880, 90}, 34, palette::text);
+  notice->gameObject()->setActive(false);
+
   // Painting UI.
   GameObject* paintUI = kit::node("paintMainUI", canvas->transform(), kCentre, {0, 0}, {1080, 1920});
   paintUI->component<ui::RectTransform>()->stretch();

@@ -123,6 +123,12 @@ class PaintCtr : public engine::Component {
   std::string fName;
   /// Layer the bike models' paint colliders are on.
   std::string paintLayer = "paintCanvas";
+  /// A short line on the garage's screen telling how the last save went; shown for a few
+  /// seconds (optional: without it the outcome is only logged).
+  engine::Ref<engine::ui::Label> saveNoticeT;
+  static constexpr const char* kSavedText = "Paint job saved";
+  static constexpr const char* kSaveFailedText = "Not saved: the bike's picture could not be written";
+  static constexpr float kNoticeSeconds = 2.5f;
 
   void Init();
   void StartPaintMode(int bikeID);
@@ -144,7 +150,9 @@ class PaintCtr : public engine::Component {
 
  private:
   void showCan(bool on);
+  void showNotice(const char* text);
   std::vector<engine::Color32> stampBlock_;
+  double noticeUntil_ = -1;
 };
 
 class ColorPanelCtr : public engine::Component {

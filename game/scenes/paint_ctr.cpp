@@ -77,6 +77,11 @@ void PaintCtr::SetColor(engine::Color _color) {
 }
 
 void PaintCtr::onUpdate() {
+  if (noticeUntil_ >= 0 && engine::Time::time() >= noticeUntil_) {
+    noticeUntil_ = -1;
+    if (engine::ui::Label* label = saveNoticeT.get())
+      if (engine::GameObject* panel = label->gameObject()->parentObject()) panel->setActive(false);
+  }
   if (!canPaint || !ifChooseColor) return;
   if (engine::Input::pointerDown() && !pointerOverUi()) {
     showCan(true);
@@ -95,6 +100,16 @@ void PaintCtr::onUpdate() {
     p.y += static_cast<float>(engine::Screen::width() / 6);
     PaintAt(p);
   }
+}
+
+void PaintCtr::showNotice(const char* text) {
+  engine::ui::Label* label = saveNoticeT.get();
+  if (!label) return;
+  label->setText(text);
+  // The label sits on a small panel of its own (its parent); both show while the notice lasts.
+  if (engine::GameObject* panel = label->gameObject()->parentObject()) panel->setActive(true);
+  label->gameObject()->setActive(true);
+  noticeUntil_ = engine::Time::time() + kNoticeSeconds;
 }
 
 bool PaintCtr::PaintAt(Vec2 screenPoint) {
@@ -141,11 +156,13 @@ bool PaintCtr::OnSaveBtn() {
   auto saved = Pelmar::Texture2DSaver::Save(*_texture2D, bikeFileName, &why);
   if (!saved) {
     engine::log::warning("paint: {} not saved ({}); still painting", bikeFileName, why);
+    showNotice(kSaveFailedText);
     fName.clear();
     return false;
   }
   fName = *saved;
   savedList().push_back(fName);
+  showNotice(kSavedText);
   game_sounds::play(Sfx::SaveChime);
   if (_bikeListCtr) _bikeListCtr->BackToSelect();
   else StopPaintMode();

@@ -35,6 +35,7 @@ class GarageTest : public ShellTest {
   GameCtr* game = nullptr;
   BikeListCtr* list = nullptr;
   PaintCtr* painter = nullptr;
+  engine::GameObject* notice = nullptr;
   engine::Camera* cam = nullptr;
   engine::GameObject* canvas0 = nullptr;
 
@@ -70,6 +71,9 @@ class GarageTest : public ShellTest {
     painter = engine::GameObject::create("painter")->add<PaintCtr>();
     painter->_bikeListCtr = list;
     list->_paintCtr = painter;
+    notice = engine::GameObject::create("saveNotice");
+    painter->saveNoticeT = engine::GameObject::create("saveNoticeT", notice->transform())->add<engine::ui::Label>();
+    notice->setActive(false);
     auto brush = std::make_shared<engine::Texture>(64, 64);
     brush->fill({1, 1, 1, 1});
     painter->_brush = brush;
@@ -201,6 +205,10 @@ TEST_F(GarageTest, StrokesLandAtTheTexelsUnderTheHitAndSavingWritesThePainting) 
   EXPECT_EQ(t2d.getPixel(256, 256), (engine::Color{1, 0, 0, 1}));
   for (int edge : {220, 291}) EXPECT_EQ(t2d.getPixel(edge, 256).a, 0) << edge;
   ASSERT_TRUE(painter->OnSaveBtn());
+  EXPECT_TRUE(notice->activeInHierarchy());
+  EXPECT_EQ(painter->saveNoticeT->text(), PaintCtr::kSavedText);
+  run(PaintCtr::kNoticeSeconds + 0.1);  // the line goes away by itself
+  EXPECT_FALSE(notice->activeInHierarchy());
   EXPECT_FALSE(list->ifPaint);
   EXPECT_EQ(painter->fName, "userBike0.png");
   auto stored = Pelmar::Texture2DSaver::Get("userBike0");
@@ -223,6 +231,8 @@ TEST_F(GarageTest, AFailedSaveKeepsTheOldPaintingAndStaysInPaintingMode) {
   fs::rename(folder, dir_ / "kept");
   std::ofstream(dir_ / "Texture2dSaved") << "x";
   EXPECT_FALSE(painter->OnSaveBtn());
+  EXPECT_TRUE(notice->activeInHierarchy());
+  EXPECT_EQ(painter->saveNoticeT->text(), PaintCtr::kSaveFailedText);
   EXPECT_TRUE(list->ifPaint);
   EXPECT_TRUE(painter->canPaint);
   fs::remove(dir_ / "Texture2dSaved");
