@@ -46,7 +46,8 @@ std::string usageText() {
          "  --screenshot FILE    save the last frame as a PNG when the run ends\n"
          "  --overlay            show the developer overlay (frame times, phases, scene tree; F3 toggles)\n"
          "  --workers N          job system worker threads (0: jobs run inline; default: one per core)\n"
-         "  --audio-out FILE     write everything the game played to a WAV file (mixed by game frames)\n";
+         "  --audio-out FILE     write everything the game played to a WAV file (mixed by game frames)\n"
+         "  --screen WxH         screen size in pixels, 100 to 8192 each (default 720x1280)\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -104,6 +105,15 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       int64_t n = 0;
       if (!parseInt(v, n) || n < 0 || n > 256) return r.error = "--workers takes a whole number from 0 to 256, not '" + v + "'", r;
       o.workers = static_cast<int>(n);
+    } else if (a == "--screen") {
+      if (!value(v)) return r;
+      const size_t x = v.find('x');
+      int64_t w = 0, h = 0;
+      if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) || w < 100 ||
+          h < 100 || w > 8192 || h > 8192)
+        return r.error = "--screen takes WIDTHxHEIGHT in pixels, 100 to 8192 each, not '" + v + "'", r;
+      o.screenWidth = static_cast<int>(w);
+      o.screenHeight = static_cast<int>(h);
     } else if (a == "--audio-out") {
       if (!value(o.audioOut)) return r;
       if (o.audioOut.empty()) return r.error = "--audio-out needs a file name", r;

@@ -26,6 +26,8 @@ struct Options {
   bool overlay = false;  // the developer overlay shows from the start (F3 toggles it in a window)
   int workers = -1;       // job system worker threads; -1: the machine's cores
   std::string audioOut;   // WAV file that receives everything the game played
+  int screenWidth = 720;  // the screen in pixels (the window, the offscreen frame, headless layout)
+  int screenHeight = 1280;
 
   bool limited() const { return frames >= 0 || seconds >= 0; }
 };

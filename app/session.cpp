@@ -136,18 +136,24 @@ int runSession(const Options& options) {
   Options o = options;
   if (!o.headless) {
     std::string error;
-    if (!engine::platform::openWindow({}, &error)) {
+    engine::platform::WindowOptions window;
+    window.width = o.screenWidth;
+    window.height = o.screenHeight;
+    if (!engine::platform::openWindow(window, &error)) {
       std::fprintf(stderr, "crankset: cannot open a window (%s); running headless instead\n", error.c_str());
       o.headless = true;
     }
   } else if (!o.screenshot.empty()) {
     // Screenshots of a headless run come from an offscreen GL context.
     std::string error;
-    if (!engine::platform::openOffscreen(720, 1280, &error)) {
+    if (!engine::platform::openOffscreen(o.screenWidth, o.screenHeight, &error)) {
       std::fprintf(stderr, "crankset: no offscreen GL context for the screenshot: %s\n", error.c_str());
       return 1;
     }
   }
+  // A headless run lays its scenes out for the chosen screen too (a window or offscreen frame
+  // sets the size itself).
+  if (o.headless && !engine::platform::isOpen()) engine::Screen::setSize(o.screenWidth, o.screenHeight);
   if (o.overlay) engine::platform::setOverlayVisible(true);
   // Sound: a capture mixes by game frames (deterministic headless, silent on the speakers); a
   // window plays on the sound device; a headless run stays on the silent null backend.

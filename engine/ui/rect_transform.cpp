@@ -167,6 +167,7 @@ float CanvasScaler::scaleFactorFor(Vec2 screen) const {
   if (m.screen == screen && m.reference == referenceResolution && m.match == matchWidthOrHeight && m.mode == mode)
     return m.result;
   float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  if (mode == Mode::Expand) match = screen.x / referenceResolution.x < screen.y / referenceResolution.y ? 0.0f : 1.0f;
   float logW = std::log2(screen.x / referenceResolution.x);
   float logH = std::log2(screen.y / referenceResolution.y);
   m = {screen, referenceResolution, matchWidthOrHeight, std::exp2(logW + (logH - logW) * match), mode};

@@ -197,7 +197,9 @@ class Canvas final : public Component {
 /// 0 keeps the width fitted, 1 the height, values between blend them.
 class CanvasScaler final : public Component {
  public:
-  enum class Mode { ConstantPixelSize, ScaleWithScreenSize };
+  /// ScaleWithScreenSize blends the width and height ratios by matchWidthOrHeight; Expand takes
+  /// the smaller ratio, so the whole reference rectangle fits any screen shape.
+  enum class Mode { ConstantPixelSize, ScaleWithScreenSize, Expand };
   Mode mode = Mode::ScaleWithScreenSize;
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0;  // 0..1

@@ -22,8 +22,10 @@ engine::GameObject* canvas(const char* name, int sortOrder) {
   auto* c = o->add<ui::Canvas>();
   c->setSortOrder(sortOrder);
   auto* scaler = o->add<ui::CanvasScaler>();
+  // The whole 1080 x 1920 layout stays on screen from tall portrait phones to landscape; the
+  // anchors spread it over the extra room.
   scaler->referenceResolution = {1080, 1920};
-  scaler->matchWidthOrHeight = 0.5f;
+  scaler->mode = ui::CanvasScaler::Mode::Expand;
   return o;
 }
 

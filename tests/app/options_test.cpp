@@ -31,6 +31,12 @@ TEST(Options, ValuesAndErrors) {
       {{"--audio-out", "run.wav"}, true},
       {{"--audio-out"}, false},
       {{"--audio-out", ""}, false},
+      {{"--screen", "540x1170"}, true},
+      {{"--screen", "1066x600"}, true},
+      {{"--screen", "540"}, false},
+      {{"--screen", "0x600"}, false},
+      {{"--screen", "540x1170x2"}, false},
+      {{"--screen", "99999x600"}, false},
   };
   for (const Case& c : cases) {
     ParseResult r = parseOptions(c.args);
@@ -43,6 +49,9 @@ TEST(Options, ValuesAndErrors) {
   EXPECT_EQ(r.options.dataDir, "/tmp/x");
   EXPECT_EQ(r.options.workers, -1);
   EXPECT_EQ(parseOptions({"--workers", "3"}).options.workers, 3);
+  const Options screen = parseOptions({"--screen", "300x1200"}).options;
+  EXPECT_EQ(screen.screenWidth, 300);
+  EXPECT_EQ(screen.screenHeight, 1200);
 }
 
 TEST(Options, HelpListsEveryFlag) {

@@ -65,6 +65,18 @@ TEST_F(LayoutTest, ScalerBlendsWidthAndHeightLogarithmically) {
   EXPECT_NEAR(scaler->scaleFactorFor({540, 1920}), 1.0f / std::sqrt(2.0f), 1e-5f);
 }
 
+TEST_F(LayoutTest, ExpandFitsTheWholeReferenceOnEveryScreenShape) {
+  scaler->mode = CanvasScaler::Mode::Expand;
+  struct Case { Vec2 screen; float scale; };
+  for (Case c : {Case{{300, 1200}, 300.0f / 1080}, Case{{540, 1170}, 0.5f}, Case{{1066, 600}, 600.0f / 1920},
+                 Case{{720, 1280}, 720.0f / 1080}}) {
+    const float s = scaler->scaleFactorFor(c.screen);
+    EXPECT_NEAR(s, c.scale, 1e-5f) << c.screen.x << "x" << c.screen.y;
+    EXPECT_LE(1080 * s, c.screen.x + 0.01f);
+    EXPECT_LE(1920 * s, c.screen.y + 0.01f);
+  }
+}
+
 TEST_F(LayoutTest, MovingTheTransformMovesTheAnchoredPosition) {
   // A page slid out by tweening its local position (to the canvas width) keeps that offset as
   // its anchored position, and setting the anchored position brings it back.
