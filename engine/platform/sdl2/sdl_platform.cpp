@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/core/clipboard.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -132,6 +133,14 @@ bool open(const WindowOptions& o, bool offscreen, std::string* error) {
   g.quit = false;
   g.haveLastFrame = false;
   g.haveLastSwap = false;
+  clipboard::setSystem([](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
+                       [] {
+                         if (!SDL_HasClipboardText()) return std::string();
+                         char* text = SDL_GetClipboardText();
+                         std::string out = text ? text : "";
+                         SDL_free(text);
+                         return out;
+                       });
   return true;
 }
 
@@ -151,6 +160,7 @@ bool openOffscreen(int width, int height, std::string* error) {
 bool isOpen() { return g.window != nullptr; }
 
 void close() {
+  clipboard::setSystem(nullptr, nullptr);
   // The backend and the overlay let go of their GL objects while the context still exists.
   detail::overlayDetach();
   render::useNullBackend();
@@ -294,27 +304,9 @@ bool saveScreenshot(const std::filesystem::path& path, std::string* error) {
   return true;
 }
 
-namespace {
-std::string& processClipboard() {
-  static std::string text;
-  return text;
-}
-}  // namespace
+void setClipboardText(const std::string& text) { clipboard::setText(text); }
 
-void setClipboardText(const std::string& text) {
-  processClipboard() = text;
-  if (g.window) SDL_SetClipboardText(text.c_str());
-}
-
-std::string clipboardText() {
-  if (g.window && SDL_HasClipboardText()) {
-    char* text = SDL_GetClipboardText();
-    std::string out = text ? text : "";
-    SDL_free(text);
-    return out;
-  }
-  return processClipboard();
-}
+std::string clipboardText() { return clipboard::text(); }
 
 std::string glDescription() {
   if (!g.context) return {};

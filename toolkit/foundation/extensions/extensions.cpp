@@ -11,7 +11,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/platform.h"
+#include "engine/core/clipboard.h"
 #include "engine/render/camera.h"
 #include "engine/render/image_file.h"
 #include "toolkit/foundation/common/common.h"
@@ -271,7 +271,7 @@ std::string AddColor(std::string_view text, Color color) {
   return out;
 }
 
-void CopyToClipboard(const std::string& text) { platform::setClipboardText(text); }
+void CopyToClipboard(const std::string& text) { clipboard::setText(text); }
 
 std::string AddZero(int n) {
   if (n >= 0 && n <= 9) return "0" + std::to_string(n);

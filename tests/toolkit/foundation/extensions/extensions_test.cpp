@@ -8,7 +8,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/platform.h"
+#include "engine/core/clipboard.h"
 #include "engine/render/image_file.h"
 #include "toolkit/foundation/common/common.h"
 #include "toolkit/jobs/do_job/do_job.h"
@@ -43,7 +43,7 @@ TEST(TextExtensions, ZerosMinutesAndColourTags) {
 
 TEST(TextExtensions, CopyToClipboardKeepsTheTextWithoutAWindow) {
   CopyToClipboard("seed 42");
-  EXPECT_EQ(platform::clipboardText(), "seed 42");
+  EXPECT_EQ(clipboard::text(), "seed 42");
 }
 
 TEST(VectorExtensions, EdgeCasesOfTheSmallHelpers) {
