@@ -313,6 +313,7 @@ void buildRoomScene() {
 
   GameObject* cam = kit::camera("Main Camera", world->transform(), {1.35f, 2.05f, -7.4f}, {0, 0, 0}, Color::fromHex(0xFFB37F), 40);
   cam->transform()->lookAt({0.1f, 0.55f, 0.4f});
+  cam->add<RoomCamFit>()->camera = cam->component<engine::Camera>();
   IconMaskCtr* iconMask = mask(cam->transform());
 
   GameObject* ctrObject = empty("RoomMainCtr", world->transform());

@@ -243,3 +243,14 @@ TEST_F(HintTest, PulsesFiveSecondsThenFadesOrHidesOnTap) {
 }
 
 }  // namespace
+
+TEST(RoomCamFit, NarrowScreensOpenTheViewSoItIsAsWideAsOnAPhone) {
+  RoomCamFit fit;
+  struct Case { float aspect, fov; };
+  for (Case c : {Case{9.0f / 16.0f, 40}, Case{1066.0f / 600.0f, 40}, Case{0.25f, 78.63f}, Case{540.0f / 1170.0f, 47.84f}}) {
+    const float fov = fit.FovFor(c.aspect);
+    EXPECT_NEAR(fov, c.fov, 0.1f) << c.aspect;
+    // The horizontal half-width at unit distance never drops below the phone's.
+    EXPECT_GE(std::tan(glm::radians(fov) * 0.5f) * c.aspect, std::tan(glm::radians(40.0f) * 0.5f) * 9 / 16 - 1e-5f);
+  }
+}
