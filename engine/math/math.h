@@ -166,7 +166,9 @@ float perlinNoise(float x, float y);
 /// permutation polynomial computes it (no tables, so it vectorises).
 float classicNoise(Vec2 p);
 /// classicNoise at (x[i], y[i]) for i < n into out[i]; the same values as the scalar form,
-/// several at a time (about 1 ns a sample on one core with AVX2).
+/// several at a time (a few ns a sample on one core with AVX2).
 void classicNoise(const float* x, const float* y, float* out, std::size_t n);
+/// classicNoise at (x[i], y) for one row of a grid: the same values, the y work done once.
+void classicNoiseRow(const float* x, float y, float* out, std::size_t n);
 
 }  // namespace engine

@@ -8,21 +8,21 @@ namespace engine {
 
 namespace {
 
-// floor for the value range noise works in (|x| < 2^31), written so that it vectorises on
-// plain SSE2 too (no round instruction needed).
-inline float floorFast(float x) {
-  float t = static_cast<float>(static_cast<int32_t>(x));
-  return t > x ? t - 1.0f : t;
-}
+// Everything inlines into the row loop, which the AVX2 clone runs eight samples at a time
+// (floor becomes a round instruction; a compare-and-branch floor would neither vectorise nor
+// predict well on random values).
+#define NOISE_INLINE inline __attribute__((always_inline))
 
-inline float mod289(float x) { return x - floorFast(x * (1.0f / 289.0f)) * 289.0f; }
-inline float permute(float x) { return mod289(((x * 34.0f) + 1.0f) * x); }
-inline float fade(float t) { return (t * t * t) * (t * (t * 6.0f - 15.0f) + 10.0f); }
-inline float mixf(float a, float b, float t) { return a * (1.0f - t) + b * t; }
+NOISE_INLINE float floorFast(float x) { return __builtin_floorf(x); }
+
+NOISE_INLINE float mod289(float x) { return x - floorFast(x * (1.0f / 289.0f)) * 289.0f; }
+NOISE_INLINE float permute(float x) { return mod289(((x * 34.0f) + 1.0f) * x); }
+NOISE_INLINE float fade(float t) { return (t * t * t) * (t * (t * 6.0f - 15.0f) + 10.0f); }
+NOISE_INLINE float mixf(float a, float b, float t) { return a * (1.0f - t) + b * t; }
 
 // One corner's gradient dotted with the offset, normalised with the Taylor inverse square root.
-inline float corner(float hash, float fx, float fy) {
-  float q = hash / 41.0f;
+NOISE_INLINE float corner(float hash, float fx, float fy) {
+  float q = hash * (1.0f / 41.0f);
   float gx = 2.0f * (q - floorFast(q)) - 1.0f;
   float gy = std::fabs(gx) - 0.5f;
   gx = gx - floorFast(gx + 0.5f);
@@ -30,21 +30,34 @@ inline float corner(float hash, float fx, float fy) {
   return norm * (gx * fx + gy * fy);
 }
 
-inline float classic(float px, float py) {
-  float x0 = floorFast(px), y0 = floorFast(py);
-  float fx0 = px - x0, fy0 = py - y0;
-  float fx1 = fx0 - 1.0f, fy1 = fy0 - 1.0f;
-  float ix0 = x0 - 289.0f * floorFast(x0 / 289.0f);
-  float iy0 = y0 - 289.0f * floorFast(y0 / 289.0f);
-  float ix1 = (x0 + 1.0f) - 289.0f * floorFast((x0 + 1.0f) / 289.0f);
-  float iy1 = (y0 + 1.0f) - 289.0f * floorFast((y0 + 1.0f) / 289.0f);
+// The y half of a lattice cell, shared by every sample of a row.
+struct RowY {
+  float fy0, fy1, iy0, iy1, v;
+};
+NOISE_INLINE RowY rowY(float py) {
+  float y0 = floorFast(py);
+  RowY r;
+  r.fy0 = py - y0;
+  r.fy1 = r.fy0 - 1.0f;
+  r.iy0 = y0 - 289.0f * floorFast(y0 * (1.0f / 289.0f));
+  r.iy1 = (y0 + 1.0f) - 289.0f * floorFast((y0 + 1.0f) * (1.0f / 289.0f));
+  r.v = fade(r.fy0);
+  return r;
+}
+
+NOISE_INLINE float classic(float px, const RowY& r) {
+  float x0 = floorFast(px);
+  float fx0 = px - x0;
+  float fx1 = fx0 - 1.0f;
+  float ix0 = x0 - 289.0f * floorFast(x0 * (1.0f / 289.0f));
+  float ix1 = (x0 + 1.0f) - 289.0f * floorFast((x0 + 1.0f) * (1.0f / 289.0f));
   float px0 = permute(ix0), px1 = permute(ix1);
-  float n00 = corner(permute(px0 + iy0), fx0, fy0);
-  float n10 = corner(permute(px1 + iy0), fx1, fy0);
-  float n01 = corner(permute(px0 + iy1), fx0, fy1);
-  float n11 = corner(permute(px1 + iy1), fx1, fy1);
-  float u = fade(fx0), v = fade(fy0);
-  return 2.3f * mixf(mixf(n00, n10, u), mixf(n01, n11, u), v);
+  float n00 = corner(permute(px0 + r.iy0), fx0, r.fy0);
+  float n10 = corner(permute(px1 + r.iy0), fx1, r.fy0);
+  float n01 = corner(permute(px0 + r.iy1), fx0, r.fy1);
+  float n11 = corner(permute(px1 + r.iy1), fx1, r.fy1);
+  float u = fade(fx0);
+  return 2.3f * mixf(mixf(n00, n10, u), mixf(n01, n11, u), r.v);
 }
 
 // Ken Perlin's reference permutation, doubled to skip the wrap.
@@ -79,11 +92,46 @@ inline float grad(int hash, float x, float y) {
 
 }  // namespace
 
-float classicNoise(Vec2 p) { return classic(p.x, p.y); }
 
-__attribute__((target_clones("avx2", "default"))) void classicNoise(const float* x, const float* y, float* out,
-                                                                     std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], y[i]);
+namespace {
+void classicPoints(const float* x, const float* y, float* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], rowY(y[i]));
+}
+__attribute__((target("avx2"))) void classicPointsAvx2(const float* x, const float* y, float* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], rowY(y[i]));
+}
+void classicRow(const float* x, float y, float* out, std::size_t n) {
+  const RowY r = rowY(y);
+  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], r);
+}
+__attribute__((target("avx2"))) void classicRowAvx2(const float* x, float y, float* out, std::size_t n) {
+  const RowY r = rowY(y);
+  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], r);
+}
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+}  // namespace
+
+// Multiplications by reciprocals instead of divisions: the same lattice and gradients as the
+// shader formula within float rounding, at a fraction of the cost.
+void classicNoise(const float* x, const float* y, float* out, std::size_t n) {
+  if (kHasAvx2)
+    classicPointsAvx2(x, y, out, n);
+  else
+    classicPoints(x, y, out, n);
+}
+
+void classicNoiseRow(const float* x, float y, float* out, std::size_t n) {
+  if (kHasAvx2)
+    classicRowAvx2(x, y, out, n);
+  else
+    classicRow(x, y, out, n);
+}
+
+// One sample through the same code, so a point gives the same bits alone or in a row.
+float classicNoise(Vec2 p) {
+  float out;
+  classicNoise(&p.x, &p.y, &out, 1);
+  return out;
 }
 
 float perlinNoise(float x, float y) {

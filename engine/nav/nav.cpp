@@ -105,10 +105,11 @@ bool NavMeshData::build(std::span<const Vec3> vertices, std::span<const int> ind
   cfg.cs = s.cellSize;
   cfg.ch = s.cellHeight;
   cfg.walkableSlopeAngle = s.agentSlope;
-  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
-  cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / s.cellHeight));
-  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
-  cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / s.cellSize);
+  // Metres to cells; the small slack keeps 2.0 / 0.2 at 10 cells despite float rounding.
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight - 1e-3f));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / s.cellHeight + 1e-3f));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize - 1e-3f));
+  cfg.maxEdgeLen = static_cast<int>(std::lround(s.maxEdgeLength / s.cellSize));
   cfg.maxSimplificationError = s.maxSimplificationError;
   cfg.minRegionArea = static_cast<int>(s.minRegionArea * s.minRegionArea);
   cfg.mergeRegionArea = static_cast<int>(s.mergeRegionArea * s.mergeRegionArea);

@@ -28,6 +28,9 @@ TEST(Noise, ClassicNoiseIsTheClassicFormulaAboutMinusOneToOne) {
   EXPECT_LT(lo, -0.5f);
   EXPECT_GT(hi, 0.5f);
   EXPECT_EQ(classicNoise(Vec2(3, 7)), 0.0f);
+  std::vector<float> row(64);
+  classicNoiseRow(xs.data(), ys[0], row.data(), row.size());
+  for (size_t k = 0; k < row.size(); ++k) EXPECT_EQ(row[k], batch[k]) << "a row gives the points' bits";
 }
 
 TEST(Noise, PerlinNoiseIsAboutZeroToOneAndDiffersFromTheClassic) {

@@ -122,13 +122,12 @@ void NoiseGridJob::execute(int row) {
   if ((static_cast<size_t>(row) + 1) * w > all.size()) engine::detail::throwIndex((row + 1) * w - 1, all.size(), "NoiseGridJob");
   float* dst = all.data() + static_cast<size_t>(row) * w;
   constexpr size_t kChunk = 256;
-  float xs[kChunk], ys[kChunk];
+  float xs[kChunk];
   const float y = (originY + static_cast<float>(row)) * scale;
-  std::fill(ys, ys + kChunk, y);
   for (size_t begin = 0; begin < w; begin += kChunk) {
     size_t n = std::min(kChunk, w - begin);
     for (size_t k = 0; k < n; ++k) xs[k] = (originX + static_cast<float>(begin + k)) * scale;
-    engine::classicNoise(xs, ys, dst + begin, n);
+    engine::classicNoiseRow(xs, y, dst + begin, n);
   }
 }
 
