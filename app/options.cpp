@@ -82,10 +82,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         return r.error = "--fixed-dt takes seconds from 0.0001 to 1, not '" + v + "'", r;
     } else if (a == "--frames") {
       if (!value(v)) return r;
-      if (!parseInt(v, o.frames) || o.frames < 0) return r.error = "--frames takes a whole number >= 0, not '" + v + "'", r;
+      if (!parseInt(v, o.frames) || o.frames < 0)
+        return r.error = "--frames takes a whole number >= 0, not '" + v + "'", r;
     } else if (a == "--seconds") {
       if (!value(v)) return r;
-      if (!parseDouble(v, o.seconds) || o.seconds < 0) return r.error = "--seconds takes seconds >= 0, not '" + v + "'", r;
+      if (!parseDouble(v, o.seconds) || o.seconds < 0)
+        return r.error = "--seconds takes seconds >= 0, not '" + v + "'", r;
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return r;
       if (o.dataDir.empty()) return r.error = "--data-dir needs a folder", r;
@@ -103,7 +105,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--workers") {
       if (!value(v)) return r;
       int64_t n = 0;
-      if (!parseInt(v, n) || n < 0 || n > 256) return r.error = "--workers takes a whole number from 0 to 256, not '" + v + "'", r;
+      if (!parseInt(v, n) || n < 0 || n > 256)
+        return r.error = "--workers takes a whole number from 0 to 256, not '" + v + "'", r;
       o.workers = static_cast<int>(n);
     } else if (a == "--screen") {
       if (!value(v)) return r;

@@ -16,14 +16,14 @@ struct Options {
   uint64_t seed = 1;
   bool seedGiven = false;
   double fixedDt = 1.0 / 60;
-  int64_t frames = -1;    // -1: no frame limit
-  double seconds = -1;    // -1: no time limit (simulated seconds headless, real in a window)
-  std::string dataDir;    // empty: the default data folder
-  std::string report;     // "" or "json"
+  int64_t frames = -1;  // -1: no frame limit
+  double seconds = -1;  // -1: no time limit (simulated seconds headless, real in a window)
+  std::string dataDir;  // empty: the default data folder
+  std::string report;   // "" or "json"
   std::string inputScript;
   std::string recordFile;
   std::string screenshot;
-  bool overlay = false;  // the developer overlay shows from the start (F3 toggles it in a window)
+  bool overlay = false;   // the developer overlay shows from the start (F3 toggles it in a window)
   int workers = -1;       // job system worker threads; -1: the machine's cores
   std::string audioOut;   // WAV file that receives everything the game played
   int screenWidth = 720;  // the screen in pixels (the window, the offscreen frame, headless layout)

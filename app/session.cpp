@@ -43,7 +43,8 @@ nlohmann::json visibleLabels() {
     for (engine::ui::Label* label : root->componentsInChildren<engine::ui::Label>()) {
       if (!label->isActiveAndEnabled() || label->text().empty()) continue;
       std::string path = label->gameObject()->name();
-      for (engine::Transform* t = label->transform()->parent(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
+      for (engine::Transform* t = label->transform()->parent(); t; t = t->parent())
+        path = t->gameObject()->name() + "/" + path;
       std::string key = path;
       for (int n = 2; labels.contains(key); ++n) key = path + " [" + std::to_string(n) + "]";
       labels[key] = label->text();
@@ -165,8 +166,8 @@ int runSession(const Options& options) {
         std::fprintf(stderr, "crankset: --audio-out: %s\n", fallback.c_str());
         return 2;
       }
-      engine::log::info("audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend",
-                        error);
+      engine::log::info(
+          "audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend", error);
     }
   } else if (!o.headless) {
     std::string error;

@@ -2,9 +2,9 @@
 // null backend, and a capture's frame mixing eight voices through the null mixer and through
 // OpenAL Soft's loopback device into a WAV stream; and the synthesis of a typical effect.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
@@ -32,7 +32,8 @@ BENCHMARK(BM_SilentFrameWithSounds);
 // range(0): 0 the null mixer, 1 OpenAL's loopback device.
 void BM_CaptureFrameEightVoices(benchmark::State& state) {
   engine::log::setStderrEnabled(false);
-  const auto path = std::filesystem::temp_directory_path() / ("crankset-bench-audio-" + std::to_string(getpid()) + ".wav");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("crankset-bench-audio-" + std::to_string(getpid()) + ".wav");
   {
     engine::Runtime rt;
     const auto mixer = state.range(0) ? engine::audio::Mixer::OpenAl : engine::audio::Mixer::Null;

@@ -51,7 +51,8 @@ void BM_SprayStampAndUpload(benchmark::State& state) {
     auto r = paint::stampRect(u, 0.5f, 512, 64);
     block.resize(static_cast<size_t>(r.w * r.h));
     auto all = t.pixels32();
-    for (int row = 0; row < r.h; ++row) std::copy_n(all.begin() + (r.y + row) * 512 + r.x, r.w, block.begin() + row * r.w);
+    for (int row = 0; row < r.h; ++row)
+      std::copy_n(all.begin() + (r.y + row) * 512 + r.x, r.w, block.begin() + row * r.w);
     paint::blendBlock(block, r.w, r.h, brush, 64);
     t.setPixels32(r.x, r.y, r.w, r.h, block);
     t.apply();

@@ -24,7 +24,9 @@ engine::Texture variant(int k) {
   engine::Texture t(512, 512);
   auto b = static_cast<uint8_t>(k & 0xFF);
   auto px = t.editPixels32();
-  for (size_t i = 0; i < px.size(); ++i) px[i] = (i / 512) % 64 == 0 ? engine::Color32{255, 255, 255, 0} : engine::Color32{b, static_cast<uint8_t>(255 - b), 7, 255};
+  for (size_t i = 0; i < px.size(); ++i)
+    px[i] = (i / 512) % 64 == 0 ? engine::Color32{255, 255, 255, 0}
+                                : engine::Color32{b, static_cast<uint8_t>(255 - b), 7, 255};
   return t;
 }
 
@@ -42,8 +44,8 @@ int identify(const engine::Texture& t) {
 
 int main(int argc, char** argv) {
   int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-  std::filesystem::path dir = argc > 2 ? std::filesystem::path(argv[2])
-                                       : std::filesystem::temp_directory_path() / "crankset-kill-trial";
+  std::filesystem::path dir =
+      argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "crankset-kill-trial";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   engine::files::setDataDir(dir);

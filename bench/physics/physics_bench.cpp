@@ -193,8 +193,8 @@ void BM_RaycastMeshWithUv2(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * 10000);
-  state.counters["ns_per_ray"] = benchmark::Counter(double(state.iterations()) * 10000,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_ray"] =
+      benchmark::Counter(double(state.iterations()) * 10000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RaycastMeshWithUv2)->Unit(benchmark::kMillisecond);
 

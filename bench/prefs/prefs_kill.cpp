@@ -17,7 +17,8 @@
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 150;
-  const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("crankset-prefs-kill-" + engine::newGuid());
+  const fs::path dir =
+      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("crankset-prefs-kill-" + engine::newGuid());
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
@@ -43,10 +44,11 @@ int main(int argc, char** argv) {
     framesWritten += r.storedFrame - r.startFrame;
   }
   std::sort(perTrial.begin(), perTrial.end());
-  std::printf("%d kills, %d failed; %lld frames committed in all (median %lld per run); "
-              "%d kills fell between a commit and its report\n",
-              trials, failures, static_cast<long long>(framesWritten),
-              static_cast<long long>(perTrial[perTrial.size() / 2]), caughtBetween);
+  std::printf(
+      "%d kills, %d failed; %lld frames committed in all (median %lld per run); "
+      "%d kills fell between a commit and its report\n",
+      trials, failures, static_cast<long long>(framesWritten), static_cast<long long>(perTrial[perTrial.size() / 2]),
+      caughtBetween);
   fs::remove_all(dir, ec);
   return failures == 0 ? 0 : 1;
 }

@@ -1,23 +1,22 @@
 // The race's cost: one steady race frame with the full field (four racers with bikes, riders,
 // HUD and race bar), and a whole race played headless at a fixed 1/60 s.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <unistd.h>
 
 #include "bench/common/alloc_counter.h"
+#include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
-#include "engine/audio/audio.h"
 #include "game/content/race_scene.h"
 #include "game/content/sound_bank.h"
 #include "game/racing/player_ctr.h"
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/racer.h"
 #include "game/shell/game_sounds.h"
-
 
 namespace {
 
@@ -94,7 +93,8 @@ BENCHMARK(BM_WholeRace)->Unit(benchmark::kMillisecond);
 // The same race heard, as `--audio-out` runs it: the game's sounds made and mixed by frames
 // into a WAV file. Argument 0: OpenAL's loopback device; 1: the null backend's mixer.
 void BM_WholeRaceHeard(benchmark::State& state) {
-  const auto path = std::filesystem::temp_directory_path() / ("crankset-race-bench-" + std::to_string(getpid()) + ".wav");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("crankset-race-bench-" + std::to_string(getpid()) + ".wav");
   game_sounds::install(makeSoundBank);
   double simulated = 0, wall = 0;
   for (auto _ : state) {

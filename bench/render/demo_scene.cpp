@@ -19,7 +19,8 @@ std::shared_ptr<Mesh> sphere(int triangles) {
     const float v = float(r) / rings, theta = v * 3.14159265f;
     for (int s = 0; s <= segments; ++s) {
       const float u = float(s) / segments, phi = u * 6.2831853f;
-      pos.push_back({std::sin(theta) * std::cos(phi) * 0.5f, -std::cos(theta) * 0.5f, std::sin(theta) * std::sin(phi) * 0.5f});
+      pos.push_back(
+          {std::sin(theta) * std::cos(phi) * 0.5f, -std::cos(theta) * 0.5f, std::sin(theta) * std::sin(phi) * 0.5f});
       uv.push_back({u, v});
     }
   }

@@ -24,8 +24,8 @@ struct Threads {
 
 void perSample(benchmark::State& state, double samplesPerIteration) {
   state.counters["s_per_sample"] =  // printed with an SI prefix: 4.2n is 4.2 ns
-      benchmark::Counter(samplesPerIteration, benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+      benchmark::Counter(samplesPerIteration,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Scalar classic noise, one call per sample, on the calling thread: the plain loop.
@@ -74,8 +74,12 @@ void BM_DoJobComputeM4(benchmark::State& state) {
   state.counters["threads"] = double(state.range(1));
 }
 BENCHMARK(BM_DoJobComputeM4)
-    ->Args({64, 8})->Args({64, 1})->Args({1'000'000, 8})->Args({1'000'000, 1})
-    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+    ->Args({64, 8})
+    ->Args({64, 1})
+    ->Args({1'000'000, 8})
+    ->Args({1'000'000, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The bare kernel loop: the same matrices from the same ordinary arrays, no job system.
 void BM_BareComputeM4Loop(benchmark::State& state) {

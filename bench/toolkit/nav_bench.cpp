@@ -57,8 +57,10 @@ struct Scene {
     for (const Box& bx : boxes) {
       int base = int(positions.size());
       for (float y : {0.0f, 2.0f})
-        positions.insert(positions.end(), {{float(bx.x0), y, float(bx.z0)}, {float(bx.x1), y, float(bx.z0)},
-                                           {float(bx.x1), y, float(bx.z1)}, {float(bx.x0), y, float(bx.z1)}});
+        positions.insert(positions.end(), {{float(bx.x0), y, float(bx.z0)},
+                                           {float(bx.x1), y, float(bx.z0)},
+                                           {float(bx.x1), y, float(bx.z1)},
+                                           {float(bx.x0), y, float(bx.z1)}});
       auto q = [&](int a, int b, int c, int d) {
         indices.insert(indices.end(), {base + a, base + b, base + c, base + a, base + c, base + d});
       };

@@ -90,8 +90,9 @@ void BM_LayoutRichTextLabel(benchmark::State& state) {
   TextSettings settings;
   settings.fontSize = 80;
   settings.wrap = true;
-  const std::string text = "<#ffae00>1</color><size=-16>st<size=-60>\nstamina</color></size> "
-                           "<size=-30>Great!</size>\n1st <b>bold</b> <color=#00FF00>green</color> 150<size=-12> $";
+  const std::string text =
+      "<#ffae00>1</color><size=-16>st<size=-60>\nstamina</color></size> "
+      "<size=-30>Great!</size>\n1st <b>bold</b> <color=#00FF00>green</color> 150<size=-12> $";
   layoutText(text, settings, {-300, -150, 600, 300});  // warm the glyph cache
   for (auto _ : state) {
     TextLayout l = layoutText(text, settings, {-300, -150, 600, 300});

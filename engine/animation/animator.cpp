@@ -268,20 +268,33 @@ bool Animator::conditionsHold(const AnimatorTransition& t) const {
     const ParameterValue* p = findParameter(c.parameter);
     if (!p) {
       std::string name = controller_->nameOf(c.parameter);
-      warnOnce(c.parameter, fmt::format("Animator on '{0}': a transition to '{1}' tests a missing parameter {2}",
-                                        gameObject()->name(), t.destination, name.empty() ? fmt::format("#{}", c.parameter) : name));
+      warnOnce(c.parameter,
+               fmt::format("Animator on '{0}': a transition to '{1}' tests a missing parameter {2}",
+                           gameObject()->name(), t.destination, name.empty() ? fmt::format("#{}", c.parameter) : name));
       return false;
     }
     bool numeric = p->type == Type::Float || p->type == Type::Int;
     float value = p->type == Type::Float ? p->f : float(p->i);
     bool holds = false;
     switch (c.mode) {
-      case Mode::Greater: holds = numeric && (p->type == Type::Int ? p->i > int(c.threshold) : value > c.threshold); break;
-      case Mode::Less: holds = numeric && (p->type == Type::Int ? p->i < int(c.threshold) : value < c.threshold); break;
-      case Mode::Equals: holds = p->type == Type::Int && p->i == int(c.threshold); break;
-      case Mode::NotEqual: holds = p->type == Type::Int && p->i != int(c.threshold); break;
-      case Mode::IsTrue: holds = (p->type == Type::Bool || p->type == Type::Trigger) && p->b; break;
-      case Mode::IsFalse: holds = (p->type == Type::Bool || p->type == Type::Trigger) && !p->b; break;
+      case Mode::Greater:
+        holds = numeric && (p->type == Type::Int ? p->i > int(c.threshold) : value > c.threshold);
+        break;
+      case Mode::Less:
+        holds = numeric && (p->type == Type::Int ? p->i < int(c.threshold) : value < c.threshold);
+        break;
+      case Mode::Equals:
+        holds = p->type == Type::Int && p->i == int(c.threshold);
+        break;
+      case Mode::NotEqual:
+        holds = p->type == Type::Int && p->i != int(c.threshold);
+        break;
+      case Mode::IsTrue:
+        holds = (p->type == Type::Bool || p->type == Type::Trigger) && p->b;
+        break;
+      case Mode::IsFalse:
+        holds = (p->type == Type::Bool || p->type == Type::Trigger) && !p->b;
+        break;
     }
     if (!holds) return false;
   }
@@ -459,7 +472,8 @@ void Animator::play(std::string_view state, int layer, float normalizedTime) {
 void Animator::play(uint32_t stateHash, int layer, float normalizedTime) {
   std::string name = controller_ ? controller_->nameOf(stateHash) : std::string();
   if (name.empty()) {
-    warnOnce(stateHash, fmt::format("Animator on '{0}': no state with hash {1} to play", gameObject()->name(), stateHash));
+    warnOnce(stateHash,
+             fmt::format("Animator on '{0}': no state with hash {1} to play", gameObject()->name(), stateHash));
     return;
   }
   play(std::string_view(name), layer, normalizedTime);
@@ -473,7 +487,8 @@ void Animator::crossFade(std::string_view state, float seconds, int layer, float
   int li = 0, si = 0;
   ensureLayers();
   if (!findState(nameHash(state), layer, li, si)) {
-    warnOnce(nameHash(state), fmt::format("Animator on '{0}': no state '{1}' to cross-fade to", gameObject()->name(), state));
+    warnOnce(nameHash(state),
+             fmt::format("Animator on '{0}': no state '{1}' to cross-fade to", gameObject()->name(), state));
     return;
   }
   startTransition(li, si, seconds, normalizedOffset);
@@ -483,7 +498,8 @@ void Animator::crossFade(std::string_view state, float seconds, int layer, float
 void Animator::crossFade(uint32_t stateHash, float seconds, int layer, float normalizedOffset) {
   std::string name = controller_ ? controller_->nameOf(stateHash) : std::string();
   if (name.empty()) {
-    warnOnce(stateHash, fmt::format("Animator on '{0}': no state with hash {1} to cross-fade to", gameObject()->name(), stateHash));
+    warnOnce(stateHash, fmt::format("Animator on '{0}': no state with hash {1} to cross-fade to", gameObject()->name(),
+                                    stateHash));
     return;
   }
   crossFade(std::string_view(name), seconds, layer, normalizedOffset);
@@ -550,9 +566,15 @@ void Animator::notifyPlaying(Notify which) {
       if (k >= items.size()) break;
       StateBehaviour* b = items[k].get();
       switch (which) {
-        case Notify::Update: b->onStateUpdate(*this, t.info, t.layer); break;
-        case Notify::Move: b->onStateMove(*this, t.info, t.layer); break;
-        case Notify::IK: b->onStateIK(*this, t.info, t.layer); break;
+        case Notify::Update:
+          b->onStateUpdate(*this, t.info, t.layer);
+          break;
+        case Notify::Move:
+          b->onStateMove(*this, t.info, t.layer);
+          break;
+        case Notify::IK:
+          b->onStateIK(*this, t.info, t.layer);
+          break;
       }
     }
 }
@@ -735,7 +757,9 @@ std::string Animator::nextStateName(int layer) const {
   return info.valid() ? controller_->nameOf(info.shortNameHash) : std::string();
 }
 
-std::string Animator::resolveHash(uint32_t hash) const { return controller_ ? controller_->nameOf(hash) : std::string(); }
+std::string Animator::resolveHash(uint32_t hash) const {
+  return controller_ ? controller_->nameOf(hash) : std::string();
+}
 
 std::vector<std::shared_ptr<const AnimationClip>> Animator::clips() const {
   return controller_ ? controller_->clips() : std::vector<std::shared_ptr<const AnimationClip>>{};

@@ -293,8 +293,8 @@ class Animator : public Component {
   mutable std::vector<ParameterValue> parameters_;
   mutable std::vector<uint32_t> warned_;
   std::vector<Event> events_;
-  std::vector<Accum> accum_;      // scratch per bone
-  std::vector<LayerPose> pose_;   // scratch per bone: the blended result
+  std::vector<Accum> accum_;     // scratch per bone
+  std::vector<LayerPose> pose_;  // scratch per bone: the blended result
 
   int32_t systemIndex_ = -1;  // slot in AnimationSystem while enabled
 };

@@ -54,7 +54,8 @@ Vec3 sampleCurve(const std::vector<Keyframe<Vec3>>& keys, float time, CurveInter
   float s = (time - k0.time) / dt;
   if (mode == CurveInterpolation::Linear) return glm::mix(k0.value, k1.value, s);
   Vec3 m0, m1;
-  segmentTangents(keys, i, [&](size_t k) { return keys[k].value; }, m0, m1);
+  segmentTangents(
+      keys, i, [&](size_t k) { return keys[k].value; }, m0, m1);
   return hermite(k0.value, m0, k1.value, m1, dt, s);
 }
 
@@ -138,7 +139,9 @@ BoneCurves& AnimationClipBuilder::boneFor(std::string_view path) {
 bool AnimationClipBuilder::acceptKey(std::string_view path, float time, const float* values, int count) const {
   bool ok = finite(time) && time >= 0;
   for (int i = 0; i < count; ++i) ok = ok && finite(values[i]);
-  if (!ok) log::error("Animation clip '{0}': key at time {1} on '{2}' refused (negative time or not a number)", name_, time, path);
+  if (!ok)
+    log::error("Animation clip '{0}': key at time {1} on '{2}' refused (negative time or not a number)", name_, time,
+               path);
   return ok;
 }
 
@@ -209,7 +212,8 @@ std::shared_ptr<const AnimationClip> bob(std::string name, std::string path, Vec
   return b.build();
 }
 
-std::shared_ptr<const AnimationClip> swing(std::string name, std::string path, Vec3 restEuler, Vec3 amplitude, float period) {
+std::shared_ptr<const AnimationClip> swing(std::string name, std::string path, Vec3 restEuler, Vec3 amplitude,
+                                           float period) {
   period = validPeriod(name, period);
   AnimationClipBuilder b(std::move(name));
   b.loop().length(period).defaultInterpolation(CurveInterpolation::Smooth);

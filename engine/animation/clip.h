@@ -108,7 +108,8 @@ namespace clips {
 
 /// Moves a bone from `rest` to rest + offset, back through rest to rest - offset and home again,
 /// once per `periodSeconds` (a sine-like bob).
-std::shared_ptr<const AnimationClip> bob(std::string name, std::string path, Vec3 rest, Vec3 offset, float periodSeconds);
+std::shared_ptr<const AnimationClip> bob(std::string name, std::string path, Vec3 rest, Vec3 offset,
+                                         float periodSeconds);
 
 /// Swings a bone's Euler angles (degrees) between rest + amplitude and rest - amplitude, once per
 /// `periodSeconds`. Keep each amplitude component below 180.
@@ -116,13 +117,14 @@ std::shared_ptr<const AnimationClip> swing(std::string name, std::string path, V
                                            float periodSeconds);
 
 /// Turns a bone a full circle about `axis` once per `periodSeconds`, starting at `rest`.
-std::shared_ptr<const AnimationClip> spin(std::string name, std::string path, Quat rest, Vec3 axis, float periodSeconds);
+std::shared_ptr<const AnimationClip> spin(std::string name, std::string path, Quat rest, Vec3 axis,
+                                          float periodSeconds);
 
 /// One bone's target in a still pose.
 struct PoseTarget {
   std::string path;
-  Vec3 euler{0};                // local Euler degrees
-  bool hasPosition = false;     // also set the local position
+  Vec3 euler{0};             // local Euler degrees
+  bool hasPosition = false;  // also set the local position
   Vec3 position{0};
 };
 /// A still pose held for `lengthSeconds` (not looping), for states such as a finishing pose.

@@ -55,10 +55,18 @@ struct AnimatorCondition {
   uint32_t parameter = 0;  // name hash
   float threshold = 0;     // compared as an int for int parameters
 
-  static AnimatorCondition greater(std::string_view name, float threshold) { return {Mode::Greater, nameHash(name), threshold}; }
-  static AnimatorCondition less(std::string_view name, float threshold) { return {Mode::Less, nameHash(name), threshold}; }
-  static AnimatorCondition equals(std::string_view name, int value) { return {Mode::Equals, nameHash(name), float(value)}; }
-  static AnimatorCondition notEqual(std::string_view name, int value) { return {Mode::NotEqual, nameHash(name), float(value)}; }
+  static AnimatorCondition greater(std::string_view name, float threshold) {
+    return {Mode::Greater, nameHash(name), threshold};
+  }
+  static AnimatorCondition less(std::string_view name, float threshold) {
+    return {Mode::Less, nameHash(name), threshold};
+  }
+  static AnimatorCondition equals(std::string_view name, int value) {
+    return {Mode::Equals, nameHash(name), float(value)};
+  }
+  static AnimatorCondition notEqual(std::string_view name, int value) {
+    return {Mode::NotEqual, nameHash(name), float(value)};
+  }
   static AnimatorCondition isTrue(std::string_view name) { return {Mode::IsTrue, nameHash(name), 0}; }
   static AnimatorCondition isFalse(std::string_view name) { return {Mode::IsFalse, nameHash(name), 0}; }
   /// Holds while the trigger is set; the transition that fires on it clears the trigger.

@@ -118,8 +118,8 @@ bool useOpenAlDevice(std::string* error = nullptr);
 
 enum class Mixer { OpenAl, Null };
 /// From now on mixes everything by game frames into a 16-bit stereo WAV at kSampleRate instead
-/// of a device; sample 0 is now (the time of this frame, or of the last one between frames). false (with `error`) when the file cannot
-/// be written or the mixer is not available (OpenAL without the loopback extension).
+/// of a device; sample 0 is now (the time of this frame, or of the last one between frames). false (with `error`) when
+/// the file cannot be written or the mixer is not available (OpenAL without the loopback extension).
 bool captureTo(const std::string& wavPath, Mixer mixer = Mixer::OpenAl, std::string* error = nullptr);
 /// Mixes what is left up to the last frame's time, completes the capture file and returns
 /// to the null backend; false (with `error`) when writing failed. Nothing to do without a capture.

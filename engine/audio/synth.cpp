@@ -31,11 +31,16 @@ float envelopeAt(const Envelope& e, float t, float seconds) {
 /// One period's value at `phase` in [0, 1).
 float waveAt(Wave wave, double phase) {
   switch (wave) {
-    case Wave::Sine: return float(std::sin(kTwoPi * phase));
-    case Wave::Triangle: return float(phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase);
-    case Wave::Square: return phase < 0.5 ? 1.0f : -1.0f;
-    case Wave::Saw: return float(2 * phase - 1);
-    case Wave::Noise: return 0;
+    case Wave::Sine:
+      return float(std::sin(kTwoPi * phase));
+    case Wave::Triangle:
+      return float(phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase);
+    case Wave::Square:
+      return phase < 0.5 ? 1.0f : -1.0f;
+    case Wave::Saw:
+      return float(2 * phase - 1);
+    case Wave::Noise:
+      return 0;
   }
   return 0;
 }

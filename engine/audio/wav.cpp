@@ -114,7 +114,8 @@ bool WavStream::close(std::string* error) {
   bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, file_) == sizeof h;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (!ok) return fail(error, tooLong_ ? path_ + " outgrew a WAV file (4 GiB)" : "cannot write " + path_ + " (disk full?)");
+  if (!ok)
+    return fail(error, tooLong_ ? path_ + " outgrew a WAV file (4 GiB)" : "cannot write " + path_ + " (disk full?)");
   return true;
 }
 
@@ -137,18 +138,17 @@ std::optional<Wav> readWav(const std::string& path, std::string* error) {
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16) return fail(error, path + " has a damaged format chunk"), std::nullopt;
       const unsigned char* f = bytes.data() + body;
-      if (get16(f) != 1 || get16(f + 14) != 16)
-        return fail(error, path + " is not 16-bit PCM"), std::nullopt;
+      if (get16(f) != 1 || get16(f + 14) != 16) return fail(error, path + " is not 16-bit PCM"), std::nullopt;
       wav.channels = int(get16(f + 2));
       wav.sampleRate = int(get32(f + 4));
-      if (wav.channels < 1 || wav.sampleRate < 1) return fail(error, path + " has a damaged format chunk"), std::nullopt;
+      if (wav.channels < 1 || wav.sampleRate < 1)
+        return fail(error, path + " has a damaged format chunk"), std::nullopt;
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat) return fail(error, path + " has samples before its format"), std::nullopt;
       const size_t count = size / 2;
       wav.samples.resize(count);
-      for (size_t i = 0; i < count; ++i)
-        wav.samples[i] = float(int16_t(get16(bytes.data() + body + 2 * i))) / 32767.0f;
+      for (size_t i = 0; i < count; ++i) wav.samples[i] = float(int16_t(get16(bytes.data() + body + 2 * i))) / 32767.0f;
       return wav;
     }
     at = body + size + (size & 1);

@@ -9,7 +9,9 @@
 namespace engine {
 
 Component::Component() { kind_ = ObjectKind::Component; }
-Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) { kind_ = ObjectKind::Component; }
+Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {
+  kind_ = ObjectKind::Component;
+}
 Component::~Component() = default;
 
 Transform* Component::transform() const { return owner_ ? owner_->transform() : nullptr; }

@@ -160,9 +160,10 @@ void destroyImmediate(Object* object) {
   if (!object) return;
   Runtime& rt = Runtime::current();
   if (rt.inComponentStep()) {
-    log::error("destroyImmediate('{0}') is refused inside a component step, where it would change the world under "
-               "the running frame; use destroy(), which destroys at the end of the frame",
-               object->name());
+    log::error(
+        "destroyImmediate('{0}') is refused inside a component step, where it would change the world under "
+        "the running frame; use destroy(), which destroys at the end of the frame",
+        object->name());
     return;
   }
   rt.destroyNow(object);

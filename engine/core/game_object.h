@@ -14,9 +14,9 @@ namespace engine {
 
 namespace detail {
 struct ComponentType {
-  std::string_view name;  // simple class name
+  std::string_view name;                  // simple class name
   Component* (*clone)(const Component&);  // nullptr when the class cannot be copied
-  uint32_t index;  // dense, in order of first use: the key of the lookup caches below
+  uint32_t index;                         // dense, in order of first use: the key of the lookup caches below
 };
 uint32_t nextComponentTypeIndex();
 template <class T>
@@ -30,8 +30,7 @@ Component* cloneComponent(const Component& source) {
 }
 template <class T>
 const ComponentType* componentTypeOf() {
-  static const ComponentType type{simpleTypeName<T>(),
-                                  std::is_copy_constructible_v<T> ? &cloneComponent<T> : nullptr,
+  static const ComponentType type{simpleTypeName<T>(), std::is_copy_constructible_v<T> ? &cloneComponent<T> : nullptr,
                                   nextComponentTypeIndex()};
   return &type;
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The debug log: info, warning and error lines to stderr and to the log file in the data
 // folder. Text is kept as written (colour tags included); formats use fmt's "{0}" style.
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace engine::log {
 

@@ -77,7 +77,8 @@ class Ref {
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* object) : handle_(object ? static_cast<const Object*>(object)->handle() : detail::Handle{}) {}
-  Ref(const Ref& other) : handle_(detail::t_remap ? detail::remapHandle(*detail::t_remap, other.handle_) : other.handle_) {}
+  Ref(const Ref& other)
+      : handle_(detail::t_remap ? detail::remapHandle(*detail::t_remap, other.handle_) : other.handle_) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Ref(const Ref<U>& other) : Ref(other.get()) {}
   Ref& operator=(const Ref& other) {

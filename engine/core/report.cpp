@@ -9,7 +9,9 @@ static std::map<std::string, std::function<nlohmann::json()>>& providers() {
   return p;
 }
 
-void provide(const std::string& key, std::function<nlohmann::json()> provider) { providers()[key] = std::move(provider); }
+void provide(const std::string& key, std::function<nlohmann::json()> provider) {
+  providers()[key] = std::move(provider);
+}
 void remove(const std::string& key) { providers().erase(key); }
 
 nlohmann::json build() {

@@ -2,9 +2,8 @@
 // The run report: a JSON object that `crankset --report json` prints at exit. Modules add their
 // keys through providers, called once when the report is written.
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace engine::report {
 

@@ -29,7 +29,8 @@ Runtime::~Runtime() {
     if (root) destroyObjectTree(root);
   scheduler_.reset();
   // Services go in the reverse order of their making: a later one may use an earlier one.
-  std::sort(services_.begin(), services_.end(), [](const ServiceEntry& a, const ServiceEntry& b) { return a.made < b.made; });
+  std::sort(services_.begin(), services_.end(),
+            [](const ServiceEntry& a, const ServiceEntry& b) { return a.made < b.made; });
   while (!services_.empty()) services_.pop_back();
   g_current = nullptr;
 }
@@ -456,9 +457,10 @@ void Runtime::loadScene(int buildIndex) {
 
 void Runtime::loadSceneImmediate(int buildIndex) {
   if (inComponentStep()) {
-    log::error("loadSceneImmediate({0}) is refused inside a component step, where it would change the world "
-               "under the running frame; use loadScene({0}), which loads at the end of the frame",
-               buildIndex);
+    log::error(
+        "loadSceneImmediate({0}) is refused inside a component step, where it would change the world "
+        "under the running frame; use loadScene({0}), which loads at the end of the frame",
+        buildIndex);
     return;
   }
   if (!hasScene(buildIndex)) {

@@ -29,7 +29,7 @@ struct Runtime::Scheduler {
     uint32_t nameHash = 0;
     double due = 0;
     double slack = 0;  // rounding allowance of `due` (see addDelayed)
-    float rate = 0;  // > 0: repeating
+    float rate = 0;    // > 0: repeating
     uint64_t sequence = 0;
     std::function<void()> fn;
     bool done = false;

@@ -1,13 +1,14 @@
+#include "engine/input/input.h"
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
 
 namespace engine::input {
 

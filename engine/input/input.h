@@ -107,8 +107,8 @@ class Script {
 
   struct Frame {
     uint64_t frame = 0;
-    std::optional<double> dt;  // seconds
-    std::vector<Event> events; // in file order
+    std::optional<double> dt;   // seconds
+    std::vector<Event> events;  // in file order
   };
 
   /// The script, or nothing with `error` set to "line N: what is wrong" (or why the file

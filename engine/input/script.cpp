@@ -1,12 +1,12 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <istream>
 #include <limits>
 #include <system_error>
-#include <istream>
-
-#include <fmt/format.h>
 
 #include "engine/input/input.h"
 
@@ -23,11 +23,16 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"down", Kind::PointerDown, false, 2},    {"up", Kind::PointerUp, false, 2},
-    {"move", Kind::PointerMove, false, 2},    {"tap", Kind::Tap, false, 2},
-    {"wheel", Kind::Wheel, false, 1},         {"touchdown", Kind::TouchDown, true, 2},
-    {"touchmove", Kind::TouchMove, true, 2},  {"touchup", Kind::TouchUp, true, 2},
-    {"touchcancel", Kind::TouchCancel, true, 2}, {"key", Kind::Key, true, 0},
+    {"down", Kind::PointerDown, false, 2},
+    {"up", Kind::PointerUp, false, 2},
+    {"move", Kind::PointerMove, false, 2},
+    {"tap", Kind::Tap, false, 2},
+    {"wheel", Kind::Wheel, false, 1},
+    {"touchdown", Kind::TouchDown, true, 2},
+    {"touchmove", Kind::TouchMove, true, 2},
+    {"touchup", Kind::TouchUp, true, 2},
+    {"touchcancel", Kind::TouchCancel, true, 2},
+    {"key", Kind::Key, true, 0},
 };
 
 const Verb* verbOf(Kind kind) {
@@ -110,7 +115,8 @@ class ScriptReader {
     if (v->hasId) {
       long long id = 0;
       if (!parseInt(words[w], id) || id < 0 || id > 1'000'000)
-        return fail(fmt::format("'{}' is not a {} (an integer from 0)", words[w], v->kind == Kind::Key ? "key code" : "finger id"));
+        return fail(fmt::format("'{}' is not a {} (an integer from 0)", words[w],
+                                v->kind == Kind::Key ? "key code" : "finger id"));
       e.id = int(id);
       ++w;
     }

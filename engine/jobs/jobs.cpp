@@ -140,7 +140,8 @@ TransformAccessArray::~TransformAccessArray() {
 }
 
 bool TransformAccessArray::isCreated() const {
-  return id_.generation != 0 && detail::nativeSlot(id_.slot).generation.load(std::memory_order_acquire) == id_.generation;
+  return id_.generation != 0 &&
+         detail::nativeSlot(id_.slot).generation.load(std::memory_order_acquire) == id_.generation;
 }
 
 TransformAccessArray::Data& TransformAccessArray::data() const { return *liveData(id_, "TransformAccessArray"); }
@@ -318,9 +319,12 @@ struct JobHandle::State {
       return;
     }
     // Fixed batch boundaries keep results independent of how the batches are spread.
-    tbb::parallel_for(tbb::blocked_range<int>(0, batches), [this](const tbb::blocked_range<int>& r) {
-      for (int b = r.begin(); b != r.end(); ++b) body(b * batchCount, std::min(length, (b + 1) * batchCount));
-    }, tbb::auto_partitioner());
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, batches),
+        [this](const tbb::blocked_range<int>& r) {
+          for (int b = r.begin(); b != r.end(); ++b) body(b * batchCount, std::min(length, (b + 1) * batchCount));
+        },
+        tbb::auto_partitioner());
   }
 
   void finish() {

@@ -100,7 +100,8 @@ class NativeArray {
 
   /// True while the array exists (created and not yet disposed).
   bool isCreated() const {
-    return id_.generation != 0 && detail::nativeSlot(id_.slot).generation.load(std::memory_order_acquire) == id_.generation;
+    return id_.generation != 0 &&
+           detail::nativeSlot(id_.slot).generation.load(std::memory_order_acquire) == id_.generation;
   }
   std::size_t length() const { return slot().length; }
   Allocator allocator() const { return allocator_; }
@@ -254,22 +255,29 @@ JobHandle scheduleRanges(int length, int batchCount, bool inOrder, std::function
                          TransformAccessArray* transforms);
 
 template <class J>
-concept RunsInOrder = requires { J::kRunInOrder; } && J::kRunInOrder;
+concept RunsInOrder = requires {
+  J::kRunInOrder;
+}
+&&J::kRunInOrder;
 }  // namespace detail
 
 /// Schedules job.execute() once.
 template <class Job>
 JobHandle schedule(const Job& job) {
-  return detail::scheduleRanges(1, 1, true, [local = Job(job)](int, int) mutable { local.execute(); }, nullptr);
+  return detail::scheduleRanges(
+      1, 1, true, [local = Job(job)](int, int) mutable { local.execute(); }, nullptr);
 }
 
 /// Schedules job.execute(i) for i in [0, length), in batches of `batchCount` indices.
 template <class Job>
 JobHandle scheduleParallelFor(const Job& job, int length, int batchCount) {
-  return detail::scheduleRanges(length, batchCount, detail::RunsInOrder<Job>, [job](int begin, int end) {
-    Job local = job;  // each batch runs on its own copy of the record
-    for (int i = begin; i < end; ++i) local.execute(i);
-  }, nullptr);
+  return detail::scheduleRanges(
+      length, batchCount, detail::RunsInOrder<Job>,
+      [job](int begin, int end) {
+        Job local = job;  // each batch runs on its own copy of the record
+        for (int i = begin; i < end; ++i) local.execute(i);
+      },
+      nullptr);
 }
 
 /// Schedules job.execute(i, access) for every transform of `transforms`. The array must stay
@@ -279,11 +287,13 @@ JobHandle scheduleTransforms(const Job& job, TransformAccessArray& transforms, i
   std::vector<TransformAccess> accesses;
   accesses.reserve(static_cast<size_t>(transforms.length()));
   for (int i = 0; i < transforms.length(); ++i) accesses.push_back(transforms.access(i));
-  return detail::scheduleRanges(transforms.length(), batchCount, detail::RunsInOrder<Job>,
-                                [job, accesses = std::move(accesses)](int begin, int end) mutable {
-                                  Job local = job;
-                                  for (int i = begin; i < end; ++i) local.execute(i, accesses[static_cast<size_t>(i)]);
-                                }, &transforms);
+  return detail::scheduleRanges(
+      transforms.length(), batchCount, detail::RunsInOrder<Job>,
+      [job, accesses = std::move(accesses)](int begin, int end) mutable {
+        Job local = job;
+        for (int i = begin; i < end; ++i) local.execute(i, accesses[static_cast<size_t>(i)]);
+      },
+      &transforms);
 }
 
 }  // namespace engine

@@ -77,8 +77,9 @@ const std::string& NavMeshData::error() const { return impl_->error; }
 int NavMeshData::polygonCount() const { return impl_ ? impl_->polygons : 0; }
 const NavBuildSettings& NavMeshData::settings() const { return impl_->settings; }
 
-bool NavMeshData::build(std::span<const Vec3> vertices, std::span<const int> indices, std::span<const int> triangleAreas,
-                        const NavBuildSettings& s, std::span<const NavSolidBox> solids) {
+bool NavMeshData::build(std::span<const Vec3> vertices, std::span<const int> indices,
+                        std::span<const int> triangleAreas, const NavBuildSettings& s,
+                        std::span<const NavSolidBox> solids) {
   if (!impl_) impl_ = std::make_unique<Impl>();
   *impl_ = Impl{};
   Impl& m = *impl_;
@@ -155,8 +156,10 @@ bool NavMeshData::build(std::span<const Vec3> vertices, std::span<const int> ind
       lo = glm::min(lo, world);
       hi = glm::max(hi, world);
     }
-    int x0 = std::max(0, static_cast<int>((lo.x - cfg.bmin[0]) / cfg.cs)), x1 = std::min(cfg.width - 1, static_cast<int>((hi.x - cfg.bmin[0]) / cfg.cs));
-    int z0 = std::max(0, static_cast<int>((lo.z - cfg.bmin[2]) / cfg.cs)), z1 = std::min(cfg.height - 1, static_cast<int>((hi.z - cfg.bmin[2]) / cfg.cs));
+    int x0 = std::max(0, static_cast<int>((lo.x - cfg.bmin[0]) / cfg.cs)),
+        x1 = std::min(cfg.width - 1, static_cast<int>((hi.x - cfg.bmin[0]) / cfg.cs));
+    int z0 = std::max(0, static_cast<int>((lo.z - cfg.bmin[2]) / cfg.cs)),
+        z1 = std::min(cfg.height - 1, static_cast<int>((hi.z - cfg.bmin[2]) / cfg.cs));
     int y0 = std::max(0, static_cast<int>(std::floor((lo.y - cfg.bmin[1]) / cfg.ch)));
     int y1 = std::max(y0 + 1, static_cast<int>(std::floor((hi.y - cfg.bmin[1]) / cfg.ch)) - 1);
     for (int z = z0; z <= z1; ++z)
@@ -176,7 +179,8 @@ bool NavMeshData::build(std::span<const Vec3> vertices, std::span<const int> ind
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.chf)) return fail("eroding failed");
   if (!rcBuildDistanceField(&ctx, *w.chf)) return fail("distance field failed");
   if (!rcBuildRegions(&ctx, *w.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("regions failed");
-  if (!rcBuildContours(&ctx, *w.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.cset)) return fail("contours failed");
+  if (!rcBuildContours(&ctx, *w.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.cset))
+    return fail("contours failed");
   if (!rcBuildPolyMesh(&ctx, *w.cset, cfg.maxVertsPerPoly, *w.pmesh)) return fail("polygon mesh failed");
   if (!rcBuildPolyMeshDetail(&ctx, *w.pmesh, *w.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *w.dmesh))
     return fail("detail mesh failed");
@@ -260,7 +264,8 @@ NavMeshTriangulation NavMeshData::triangulation() const {
     if (!tile || !tile->header) continue;
     const int base = static_cast<int>(out.vertices.size());
     const int nv = tile->header->vertCount;
-    for (int v = 0; v < nv; ++v) out.vertices.push_back({tile->verts[v * 3], tile->verts[v * 3 + 1], tile->verts[v * 3 + 2]});
+    for (int v = 0; v < nv; ++v)
+      out.vertices.push_back({tile->verts[v * 3], tile->verts[v * 3 + 1], tile->verts[v * 3 + 2]});
     for (int v = 0; v < tile->header->detailVertCount; ++v)
       out.vertices.push_back({tile->detailVerts[v * 3], tile->detailVerts[v * 3 + 1], tile->detailVerts[v * 3 + 2]});
     for (int pi = 0; pi < tile->header->polyCount; ++pi) {
@@ -270,7 +275,8 @@ NavMeshTriangulation NavMeshData::triangulation() const {
       for (int t = 0; t < pd.triCount; ++t) {
         const unsigned char* tri = &tile->detailTris[(pd.triBase + t) * 4];
         for (int k = 0; k < 3; ++k) {
-          int idx = tri[k] < poly.vertCount ? poly.verts[tri[k]] : nv + static_cast<int>(pd.vertBase) + (tri[k] - poly.vertCount);
+          int idx = tri[k] < poly.vertCount ? poly.verts[tri[k]]
+                                            : nv + static_cast<int>(pd.vertBase) + (tri[k] - poly.vertCount);
           out.indices.push_back(base + idx);
         }
         out.areas.push_back(poly.getArea());
@@ -316,10 +322,13 @@ bool NavMeshData::calculatePath(Vec3 start, Vec3 end, NavMeshPath& path, int are
   if (partial) q.closestPointOnPoly(polys[npolys - 1], e, target, nullptr);  // as close as it gets
   float straight[kMaxPathPolys * 3];
   int ncorners = 0;
-  if (dtStatusFailed(q.findStraightPath(s, target, polys, npolys, straight, nullptr, nullptr, &ncorners, kMaxPathPolys)))
+  if (dtStatusFailed(
+          q.findStraightPath(s, target, polys, npolys, straight, nullptr, nullptr, &ncorners, kMaxPathPolys)))
     return false;
-  for (int i = 0; i < ncorners; ++i) path.corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
-  path.status = partial || dtStatusDetail(st, DT_PARTIAL_RESULT) ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
+  for (int i = 0; i < ncorners; ++i)
+    path.corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
+  path.status =
+      partial || dtStatusDetail(st, DT_PARTIAL_RESULT) ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
   return true;
 }
 
@@ -471,7 +480,8 @@ bool NavMesh::bake(const NavBuildSettings& settings) {
       const Mat4& m = src->transform()->localToWorldMatrix();
       int base = static_cast<int>(verts.size());
       for (Vec3 v : src->vertices) verts.push_back(transformPoint(m, v));
-      for (int i : src->indices) indices.push_back(i >= 0 && static_cast<size_t>(i) < src->vertices.size() ? base + i : -1);
+      for (int i : src->indices)
+        indices.push_back(i >= 0 && static_cast<size_t>(i) < src->vertices.size() ? base + i : -1);
       for (size_t t = 0; t < src->indices.size() / 3; ++t) areas.push_back(src->area);
       if (src->solidBox) solids.push_back({m, src->boxHalfSize});
     }

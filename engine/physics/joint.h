@@ -19,7 +19,7 @@ namespace engine::physics {
 namespace detail {
 struct JointState;
 class World;
-}
+}  // namespace detail
 
 /// Angle limits of a hinge. Degrees, min <= max within [-180, 180].
 struct JointLimits {

@@ -16,7 +16,7 @@ namespace engine::physics {
 namespace detail {
 struct BodyState;
 class World;
-}
+}  // namespace detail
 
 /// Everything a body can be set up with at once; see the setters for units.
 struct RigidbodySettings {
@@ -91,7 +91,7 @@ class Rigidbody final : public Component {
 
   void pushSettings();
   RigidbodySettings settings_;
-  Vec3 velocity_{0};         // kept while the body is out of the simulation
+  Vec3 velocity_{0};  // kept while the body is out of the simulation
   Vec3 angularVelocity_{0};
   detail::NativeSlot<detail::BodyState> native_;
 };

@@ -21,7 +21,7 @@ namespace engine::platform {
 
 struct WindowOptions {
   std::string title = "Crankset";
-  int width = 720;    // pixels (portrait by default)
+  int width = 720;  // pixels (portrait by default)
   int height = 1280;
   bool resizable = true;
   bool vsync = true;

@@ -1,6 +1,7 @@
 #include "engine/prefs/kill_trial.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"

@@ -1,5 +1,6 @@
 #include "engine/prefs/prefs.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <optional>
 #include <system_error>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -243,7 +242,8 @@ Verdict readStore(const fs::path& path, ValueMap& values, std::string& why) {
     int rc;
     while ((rc = sqlite3_step(shape.get())) == SQLITE_ROW) {
       const unsigned char* name = sqlite3_column_text(shape.get(), 0);
-      columns += fmt::format("{}:{};", name ? reinterpret_cast<const char*>(name) : "", sqlite3_column_int(shape.get(), 1));
+      columns +=
+          fmt::format("{}:{};", name ? reinterpret_cast<const char*>(name) : "", sqlite3_column_int(shape.get(), 1));
     }
     if (rc != SQLITE_DONE) return failed();
     if (columns != "key:1;type:0;value:0;") {
@@ -265,15 +265,17 @@ Verdict readStore(const fs::path& path, ValueMap& values, std::string& why) {
     switch (sqlite3_column_int(all.get(), 1)) {
       case kInt: {
         const int64_t v = sqlite3_column_int64(all.get(), 2);
-        const int64_t clamped = std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-        if (clamped != v) log::warning("Preferences: key '{}' holds {}, beyond an integer; read as {}", key, v, clamped);
+        const int64_t clamped =
+            std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        if (clamped != v)
+          log::warning("Preferences: key '{}' holds {}, beyond an integer; read as {}", key, v, clamped);
         values[key] = int(clamped);
         break;
       }
       case kFloat:
         // SQLite keeps a NaN as NULL.
         values[key] = sqlite3_column_type(all.get(), 2) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
-                                                                        : float(sqlite3_column_double(all.get(), 2));
+                                                                       : float(sqlite3_column_double(all.get(), 2));
         break;
       case kString:
         values[key] = text(2);
@@ -413,8 +415,7 @@ class PrefsService : public Service {
     db_.exec("ROLLBACK");
     // Logged once per run of failures: a full disk would otherwise log every frame.
     if (!failing_)
-      log::error("Preferences: cannot write '{}' ({}); values are kept in memory and tried again", path_.string(),
-                 why);
+      log::error("Preferences: cannot write '{}' ({}); values are kept in memory and tried again", path_.string(), why);
     failing_ = true;
     return false;
   }
@@ -453,9 +454,10 @@ class PrefsService : public Service {
       close();
       return false;
     }
-    upsert_ = db_.prepare("INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"
-                          " ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-                          why);
+    upsert_ = db_.prepare(
+        "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"
+        " ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+        why);
     remove_ = db_.prepare("DELETE FROM prefs WHERE key = ?1", why);
     if (!upsert_ || !remove_) {
       close();

@@ -47,7 +47,7 @@ struct LightState {
 struct CameraPass {
   Mat4 view{1}, projection{1};
   Vec3 position{0};
-  PixelRect viewport;            // in target pixels
+  PixelRect viewport;               // in target pixels
   RenderTexture* target = nullptr;  // nullptr: the screen
   bool clearColor = true, clearDepth = true;
   Color background = Color::black();

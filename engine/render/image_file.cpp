@@ -1,12 +1,12 @@
 #include "engine/render/image_file.h"
 
+#include <fmt/format.h>
 #include <spng.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 
@@ -29,7 +29,8 @@ bool sizeAcceptable(uint64_t w, uint64_t h, std::string* why) {
 
 // Files run top-down and textures bottom-up: copy rows in reverse.
 void copyFlipped(const uint8_t* src, uint8_t* dst, int rowBytes, int rows) {
-  for (int r = 0; r < rows; ++r) std::memcpy(dst + size_t(r) * rowBytes, src + size_t(rows - 1 - r) * rowBytes, rowBytes);
+  for (int r = 0; r < rows; ++r)
+    std::memcpy(dst + size_t(r) * rowBytes, src + size_t(rows - 1 - r) * rowBytes, rowBytes);
 }
 
 std::vector<uint8_t> packedRows(const Texture& t, int channels) {
@@ -74,7 +75,8 @@ ImageResult decodePng(std::span<const uint8_t> bytes) {
   if (!c.ctx) return fail("out of memory");
   spng_set_image_limits(c.ctx, kMaxImageSide, kMaxImageSide);
   spng_set_chunk_limits(c.ctx, 64u << 20, 64u << 20);
-  if (int e = spng_set_png_buffer(c.ctx, bytes.data(), bytes.size())) return fail(fmt::format("PNG: {}", spng_strerror(e)));
+  if (int e = spng_set_png_buffer(c.ctx, bytes.data(), bytes.size()))
+    return fail(fmt::format("PNG: {}", spng_strerror(e)));
   spng_ihdr ihdr{};
   if (int e = spng_get_ihdr(c.ctx, &ihdr)) return fail(fmt::format("PNG header: {}", spng_strerror(e)));
   std::string why;
@@ -84,11 +86,13 @@ ImageResult decodePng(std::span<const uint8_t> bytes) {
   const bool alpha = hasTrns || ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
                      ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
   size_t size = 0;
-  if (int e = spng_decoded_image_size(c.ctx, SPNG_FMT_RGBA8, &size)) return fail(fmt::format("PNG: {}", spng_strerror(e)));
+  if (int e = spng_decoded_image_size(c.ctx, SPNG_FMT_RGBA8, &size))
+    return fail(fmt::format("PNG: {}", spng_strerror(e)));
   std::vector<uint8_t> rows(size);
   if (int e = spng_decode_image(c.ctx, rows.data(), rows.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
     return fail(fmt::format("PNG data: {}", spng_strerror(e)));
-  auto tex = std::make_shared<Texture>(int(ihdr.width), int(ihdr.height), alpha ? TextureFormat::RGBA8 : TextureFormat::RGB8);
+  auto tex =
+      std::make_shared<Texture>(int(ihdr.width), int(ihdr.height), alpha ? TextureFormat::RGBA8 : TextureFormat::RGB8);
   auto px = tex->editPixels32();
   copyFlipped(rows.data(), reinterpret_cast<uint8_t*>(px.data()), int(ihdr.width) * 4, int(ihdr.height));
   ImageResult r;

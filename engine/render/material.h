@@ -30,9 +30,9 @@ namespace engine {
 class MeshFilter;
 
 enum class BlendMode {
-  Opaque,     // no blending, depth write on
-  Alpha,      // src * a + dst * (1 - a), depth write off, drawn after opaque geometry
-  Additive,   // src * a + dst, depth write off, drawn after opaque geometry
+  Opaque,    // no blending, depth write on
+  Alpha,     // src * a + dst * (1 - a), depth write off, drawn after opaque geometry
+  Additive,  // src * a + dst, depth write off, drawn after opaque geometry
 };
 
 enum class CullMode { Back, Front, Off };
@@ -73,7 +73,9 @@ class Material {
 
   /// nullptr clears the slot (the shader then samples plain white).
   void setTexture(uint32_t id, std::shared_ptr<Texture> texture);
-  void setTexture(std::string_view name, std::shared_ptr<Texture> texture) { setTexture(propertyId(name), std::move(texture)); }
+  void setTexture(std::string_view name, std::shared_ptr<Texture> texture) {
+    setTexture(propertyId(name), std::move(texture));
+  }
   std::shared_ptr<Texture> getTexture(uint32_t id) const;
   std::shared_ptr<Texture> getTexture(std::string_view name) const { return getTexture(propertyId(name)); }
 

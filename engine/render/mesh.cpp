@@ -14,11 +14,15 @@ const std::vector<uint32_t> kNoIndices;
 
 int indicesPerPrimitive(MeshTopology t) {
   switch (t) {
-    case MeshTopology::Triangles: return 3;
-    case MeshTopology::Quads: return 4;
-    case MeshTopology::Lines: return 2;
+    case MeshTopology::Triangles:
+      return 3;
+    case MeshTopology::Quads:
+      return 4;
+    case MeshTopology::Lines:
+      return 2;
     case MeshTopology::LineStrip:
-    case MeshTopology::Points: return 1;
+    case MeshTopology::Points:
+      return 1;
   }
   return 1;
 }

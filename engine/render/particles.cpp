@@ -42,10 +42,7 @@ float pick(std::mt19937& rng, MinMax range) {
 ParticleSystem::ParticleSystem() : rng_(uint32_t(Random::range(0, 0x7FFFFFFF))) {}
 
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
-    : Component(other),
-      ParticleSettings(other),
-      stopped(other.stopped),
-      rng_(uint32_t(Random::range(0, 0x7FFFFFFF))) {}
+    : Component(other), ParticleSettings(other), stopped(other.stopped), rng_(uint32_t(Random::range(0, 0x7FFFFFFF))) {}
 
 void ParticleSystem::onWake() {
   if (playOnAwake) play(false);

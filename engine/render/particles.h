@@ -64,7 +64,7 @@ struct ParticleSettings {
 
   // --- shape and look over life ---------------------------------------------------------------
   ParticleShape shape = ParticleShape::Cone;
-  float shapeAngle = 25;   // degrees
+  float shapeAngle = 25;  // degrees
   float shapeRadius = 0.2f;
   /// Alpha fades to 0 over the last part of each particle's life.
   bool fadeOut = true;
@@ -83,10 +83,10 @@ class ParticleSystem : public Component, public ParticleSettings {
     Vec3 position{0};  // world space
     Vec3 velocity{0};  // world units per second
     Color color = Color::white();
-    float size = 1;       // world units (quad side)
-    float lifetime = 1;   // seconds
-    float age = 0;        // seconds
-    float rotation = 0;   // degrees about the view axis
+    float size = 1;      // world units (quad side)
+    float lifetime = 1;  // seconds
+    float age = 0;       // seconds
+    float rotation = 0;  // degrees about the view axis
   };
 
   /// Replaces every setting (those not named take their defaults).

@@ -133,9 +133,12 @@ const Material& fallbackMaterial() {
 int triangleCount(const Mesh& mesh, int subMesh) {
   const size_t n = mesh.indices(subMesh).size();
   switch (mesh.topology(subMesh)) {
-    case MeshTopology::Triangles: return int(n / 3);
-    case MeshTopology::Quads: return int(n / 4 * 2);
-    default: return 0;
+    case MeshTopology::Triangles:
+      return int(n / 3);
+    case MeshTopology::Quads:
+      return int(n / 4 * 2);
+    default:
+      return 0;
   }
 }
 
@@ -152,7 +155,8 @@ struct Frustum {
   bool mayShow(const Bounds& box, const Mat4& model) const {
     const Vec3 c = transformPoint(model, box.center);
     const glm::mat3 axes(model);
-    const Vec3 e = glm::abs(axes[0]) * box.extents.x + glm::abs(axes[1]) * box.extents.y + glm::abs(axes[2]) * box.extents.z;
+    const Vec3 e =
+        glm::abs(axes[0]) * box.extents.x + glm::abs(axes[1]) * box.extents.y + glm::abs(axes[2]) * box.extents.z;
     for (const Vec4& p : planes) {
       const Vec3 n(p);
       if (glm::dot(n, c) + p.w + glm::dot(glm::abs(n), e) < 0) return false;

@@ -28,10 +28,10 @@ namespace engine::render {
 /// What the last frame drew (the same on both backends).
 struct FrameStats {
   int cameras = 0;
-  int meshDraws = 0;     // sub-mesh draws, particle and line draws included
+  int meshDraws = 0;  // sub-mesh draws, particle and line draws included
   int triangles = 0;
   int particles = 0;
-  int lines = 0;         // line renderers drawn
+  int lines = 0;  // line renderers drawn
   int debugLines = 0;
   int uiCommands = 0;
   int uiTriangles = 0;

@@ -18,9 +18,9 @@ struct UiVertex {
 };
 
 struct UiDrawCommand {
-  std::shared_ptr<Texture> texture;  // nullptr = plain white
+  std::shared_ptr<Texture> texture;         // nullptr = plain white
   uint32_t firstIndex = 0, indexCount = 0;  // a range of UiDrawList::indices (triangles)
-  bool alphaOnlyTexture = false;  // glyph atlases: coverage in the alpha channel, colour from vertices
+  bool alphaOnlyTexture = false;            // glyph atlases: coverage in the alpha channel, colour from vertices
   /// Scissor in pixels (origin bottom left); empty = no clipping.
   PixelRect clip{};
 };

@@ -1,7 +1,6 @@
 #include "engine/sdk/sdk.h"
 
 #include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/files.h"
@@ -58,10 +57,14 @@ class Sink {
 
 const char* unitName(ads::AdUnit unit) {
   switch (unit) {
-    case ads::AdUnit::RewardedVideo: return "rewardedVideo";
-    case ads::AdUnit::Interstitial: return "interstitial";
-    case ads::AdUnit::Offerwall: return "offerwall";
-    case ads::AdUnit::Banner: return "banner";
+    case ads::AdUnit::RewardedVideo:
+      return "rewardedVideo";
+    case ads::AdUnit::Interstitial:
+      return "interstitial";
+    case ads::AdUnit::Offerwall:
+      return "offerwall";
+    case ads::AdUnit::Banner:
+      return "banner";
   }
   return "unknown";
 }
@@ -143,9 +146,9 @@ namespace {
 void send(std::string_view name, std::optional<float> value) {
   auto& s = sdk();
   s.events_->push_back({std::string(name), value});
-  s.analyticsSink.write("designEvent", {{"name", name},
-                                        {"value", value ? json(*value) : json(nullptr)},
-                                        {"initialized", s.analyticsInitialized}});
+  s.analyticsSink.write(
+      "designEvent",
+      {{"name", name}, {"value", value ? json(*value) : json(nullptr)}, {"initialized", s.analyticsInitialized}});
 }
 }  // namespace
 
@@ -161,7 +164,8 @@ bool isInitialized() { return sdk().social == SdkService::SocialState::Initializ
 
 void initialize(std::function<void()> onInitialized, std::function<void(bool gameShown)> onGameVisibility) {
   auto& s = sdk();
-  s.socialSink.write("initialize", {{"hasInitCallback", bool(onInitialized)}, {"hasVisibilityCallback", bool(onGameVisibility)}});
+  s.socialSink.write("initialize",
+                     {{"hasInitCallback", bool(onInitialized)}, {"hasVisibilityCallback", bool(onGameVisibility)}});
   s.onGameVisibility = std::move(onGameVisibility);
   s.onSocialInitialized = std::move(onInitialized);
   if (s.social == SdkService::SocialState::Initializing) return;  // the pending completion calls the new callback

@@ -32,21 +32,31 @@ float power(float t, int k) {
 
 float inOf(Ease family, float t, float shape) {
   switch (family) {
-    case Ease::InQuad: return t * t;
-    case Ease::InCubic: return power(t, 3);
-    case Ease::InQuart: return power(t, 4);
-    case Ease::InQuint: return power(t, 5);
-    case Ease::InSine: return 1 - std::cos(t * kPi * 0.5f);
-    case Ease::InExpo: return std::exp2(10 * t - 10);
-    case Ease::InCirc: return 1 - std::sqrt(std::fmax(0.f, 1 - t * t));
-    case Ease::InBack: return t * t * ((shape + 1) * t - shape);
+    case Ease::InQuad:
+      return t * t;
+    case Ease::InCubic:
+      return power(t, 3);
+    case Ease::InQuart:
+      return power(t, 4);
+    case Ease::InQuint:
+      return power(t, 5);
+    case Ease::InSine:
+      return 1 - std::cos(t * kPi * 0.5f);
+    case Ease::InExpo:
+      return std::exp2(10 * t - 10);
+    case Ease::InCirc:
+      return 1 - std::sqrt(std::fmax(0.f, 1 - t * t));
+    case Ease::InBack:
+      return t * t * ((shape + 1) * t - shape);
     case Ease::InElastic: {
       // Amplitude 1: the quarter-period phase shift makes the curve meet 0 and 1 at the ends.
       float s = shape * 0.25f;
       return -std::exp2(10 * (t - 1)) * std::sin((t - 1 - s) * 2 * kPi / shape);
     }
-    case Ease::InBounce: return 1 - outBounce(1 - t);
-    default: return t;
+    case Ease::InBounce:
+      return 1 - outBounce(1 - t);
+    default:
+      return t;
   }
 }
 
@@ -73,11 +83,10 @@ float ease(Ease e, float t, float shape) {
 
 const char* easeName(Ease e) {
   static constexpr const char* names[kEaseCount] = {
-      "Linear",    "InQuad",    "OutQuad",    "InOutQuad",    "InCubic",   "OutCubic",    "InOutCubic",
-      "InQuart",   "OutQuart",  "InOutQuart", "InQuint",      "OutQuint",  "InOutQuint",  "InSine",
-      "OutSine",   "InOutSine", "InExpo",     "OutExpo",      "InOutExpo", "InCirc",      "OutCirc",
-      "InOutCirc", "InBack",    "OutBack",    "InOutBack",    "InElastic", "OutElastic",  "InOutElastic",
-      "InBounce",  "OutBounce", "InOutBounce"};
+      "Linear",    "InQuad",     "OutQuad",    "InOutQuad",    "InCubic",    "OutCubic",  "InOutCubic", "InQuart",
+      "OutQuart",  "InOutQuart", "InQuint",    "OutQuint",     "InOutQuint", "InSine",    "OutSine",    "InOutSine",
+      "InExpo",    "OutExpo",    "InOutExpo",  "InCirc",       "OutCirc",    "InOutCirc", "InBack",     "OutBack",
+      "InOutBack", "InElastic",  "OutElastic", "InOutElastic", "InBounce",   "OutBounce", "InOutBounce"};
   int i = int(e);
   return i >= 0 && i < kEaseCount ? names[i] : "Unknown";
 }

@@ -65,8 +65,7 @@ class InlineFunction<R(Args...), Capacity> {
   /// True when a callable of type F is kept inside the object (no heap allocation).
   template <class F>
   static constexpr bool fitsInline() {
-    return sizeof(F) <= Capacity && alignof(F) <= alignof(void*) &&
-           std::is_nothrow_move_constructible_v<F>;
+    return sizeof(F) <= Capacity && alignof(F) <= alignof(void*) && std::is_nothrow_move_constructible_v<F>;
   }
 
  private:

@@ -37,11 +37,11 @@ enum Flag : uint16_t {
   kHasTarget = 1 << 6,
   kHasOwner = 1 << 7,
   kOnStepped = 1 << 8,
-  kJoined = 1 << 9,      // in the pass: its base is a clock time (or, paused, a play time)
-  kRepeats = 1 << 10,    // plays more than once
-  kScalar = 1 << 11,     // a single float: the ends live in the Step
-  kReadInHead = 1 << 12, // not joined yet, and its getter sits in the Step's first 16 bytes
-  kExtra = 1 << 13,      // has an Extra record
+  kJoined = 1 << 9,       // in the pass: its base is a clock time (or, paused, a play time)
+  kRepeats = 1 << 10,     // plays more than once
+  kScalar = 1 << 11,      // a single float: the ends live in the Step
+  kReadInHead = 1 << 12,  // not joined yet, and its getter sits in the Step's first 16 bytes
+  kExtra = 1 << 13,       // has an Extra record
 };
 
 // What the frame pass reads for every tween, kept small and dense in creation order so the
@@ -52,8 +52,8 @@ struct Step {
   // (negative while in the delay). Before it joins, these first 16 bytes are free for its
   // getter (kReadInHead): it joins and starts in the same pass, after which it is not needed.
   double base = 0;
-  float inverseDuration = 0;  // 1 / duration, 0 for a zero-length tween; set when it joins
-  float from = 0;             // scalar tweens only; the others keep their ends in Extra
+  float inverseDuration = 0;      // 1 / duration, 0 for a zero-length tween; set when it joins
+  float from = 0;                 // scalar tweens only; the others keep their ends in Extra
   detail::AnyFn write = nullptr;  // the setter of a value tween (WriteFloatBeside / WriteValueBeside)
   // A float field: the float*. A value tween: the setter's captures, or the Writer* of a
   // setter kept in Extra.
@@ -132,16 +132,21 @@ int componentCount(Kind k) {
     case Kind::FloatField:
     case Kind::LocalX:
     case Kind::LocalY:
-    case Kind::LocalZ: return 1;
-    case Kind::Vec2: return 2;
+    case Kind::LocalZ:
+      return 1;
+    case Kind::Vec2:
+      return 2;
     case Kind::Vec3:
     case Kind::Position:
     case Kind::LocalPosition:
     case Kind::LocalEuler:
-    case Kind::LocalScale: return 3;
+    case Kind::LocalScale:
+      return 3;
     case Kind::Color:
-    case Kind::Rotation: return 4;
-    case Kind::Int: return 0;
+    case Kind::Rotation:
+      return 4;
+    case Kind::Int:
+      return 0;
   }
   return 0;
 }
@@ -189,7 +194,8 @@ float shortestDelta(float from, float to) {
 
 // The flags that send a tween off the short path of the pass; a tween takes the short path
 // when exactly kAlive, kStarted and kScalar of these are set.
-constexpr uint16_t kSlowPathFlags = kAlive | kStarted | kPaused | kHasTarget | kHasOwner | kOnStepped | kRepeats | kScalar;
+constexpr uint16_t kSlowPathFlags =
+    kAlive | kStarted | kPaused | kHasTarget | kHasOwner | kOnStepped | kRepeats | kScalar;
 constexpr uint16_t kShortPath = kAlive | kStarted | kScalar;
 // A plain tween (a float with no Extra record: no callbacks, delay, repeats or owner) joins
 // and finishes on paths of their own, the two things every tween does once.
@@ -222,7 +228,8 @@ class TweenSystem final : public Service {
     const uint32_t pos = positionOf(size_++);
     info.at = pos;
     info.extra = 0;
-    if (((pos - blocksStart_) >> kBlockBits) == stepBlocks_.size()) stepBlocks_.push_back(std::make_unique<StepBlock>());
+    if (((pos - blocksStart_) >> kBlockBits) == stepBlocks_.size())
+      stepBlocks_.push_back(std::make_unique<StepBlock>());
     // Filled in place: a Step built aside and copied in costs a stalled wide load.
     Step& s = stepAt(pos);
     // Making tweens in a row writes Steps in a row: ask for the lines ahead before the stores.
@@ -459,8 +466,10 @@ class TweenSystem final : public Service {
   float easeAt(const Step& s, float p) {
     if (__builtin_expect(s.ease == Ease::OutQuad, 1)) return p * (2 - p);  // the default
     switch (s.ease) {
-      case Ease::Linear: return p;
-      case Ease::InQuad: return p * p;
+      case Ease::Linear:
+        return p;
+      case Ease::InQuad:
+        return p * p;
       default: {
         const Extra* e = extraIf(s.slot);
         return ease(s.ease, p, e ? e->shape : std::numeric_limits<float>::quiet_NaN());
@@ -572,7 +581,9 @@ class TweenSystem final : public Service {
     return true;
   }
 
-  Transform* transformOf(uint32_t slot) { return static_cast<Transform*>(engine::detail::resolve(extraIf(slot)->target)); }
+  Transform* transformOf(uint32_t slot) {
+    return static_cast<Transform*>(engine::detail::resolve(extraIf(slot)->target));
+  }
 
   // step() for a plain tween in its first pass, with the same arithmetic: it joins, reads its
   // start value and takes its first step. Returns whether it stays in the list.
@@ -733,15 +744,33 @@ class TweenSystem final : public Service {
         else
           extraIf(slot)->reader(start);
         break;
-      case Kind::FloatField: start.f[0] = *fieldOf(*s); break;
-      case Kind::Position: setVec3(start, transformOf(slot)->position()); break;
-      case Kind::LocalPosition: setVec3(start, transformOf(slot)->localPosition()); break;
-      case Kind::LocalX: start.f[0] = transformOf(slot)->localPosition().x; break;
-      case Kind::LocalY: start.f[0] = transformOf(slot)->localPosition().y; break;
-      case Kind::LocalZ: start.f[0] = transformOf(slot)->localPosition().z; break;
-      case Kind::Rotation: setQuat(start, transformOf(slot)->rotation()); break;
-      case Kind::LocalEuler: setVec3(start, transformOf(slot)->localEulerAngles()); break;
-      case Kind::LocalScale: setVec3(start, transformOf(slot)->localScale()); break;
+      case Kind::FloatField:
+        start.f[0] = *fieldOf(*s);
+        break;
+      case Kind::Position:
+        setVec3(start, transformOf(slot)->position());
+        break;
+      case Kind::LocalPosition:
+        setVec3(start, transformOf(slot)->localPosition());
+        break;
+      case Kind::LocalX:
+        start.f[0] = transformOf(slot)->localPosition().x;
+        break;
+      case Kind::LocalY:
+        start.f[0] = transformOf(slot)->localPosition().y;
+        break;
+      case Kind::LocalZ:
+        start.f[0] = transformOf(slot)->localPosition().z;
+        break;
+      case Kind::Rotation:
+        setQuat(start, transformOf(slot)->rotation());
+        break;
+      case Kind::LocalEuler:
+        setVec3(start, transformOf(slot)->localEulerAngles());
+        break;
+      case Kind::LocalScale:
+        setVec3(start, transformOf(slot)->localScale());
+        break;
     }
     if (generation != before) return;  // the getter ended it
     s = stepOf(slot);
@@ -796,8 +825,12 @@ class TweenSystem final : public Service {
     }
     Transform* t = transformOf(slot);
     switch (s.kind) {
-      case Kind::Position: t->setPosition(vec3Of(v)); break;
-      case Kind::LocalPosition: t->setLocalPosition(vec3Of(v)); break;
+      case Kind::Position:
+        t->setPosition(vec3Of(v));
+        break;
+      case Kind::LocalPosition:
+        t->setLocalPosition(vec3Of(v));
+        break;
       case Kind::LocalX:
       case Kind::LocalY:
       case Kind::LocalZ: {
@@ -806,10 +839,17 @@ class TweenSystem final : public Service {
         t->setLocalPosition(p);
         break;
       }
-      case Kind::Rotation: t->setRotation(quatOf(v)); break;
-      case Kind::LocalEuler: t->setLocalEulerAngles(vec3Of(v)); break;
-      case Kind::LocalScale: t->setLocalScale(vec3Of(v)); break;
-      default: break;
+      case Kind::Rotation:
+        t->setRotation(quatOf(v));
+        break;
+      case Kind::LocalEuler:
+        t->setLocalEulerAngles(vec3Of(v));
+        break;
+      case Kind::LocalScale:
+        t->setLocalScale(vec3Of(v));
+        break;
+      default:
+        break;
     }
   }
 
@@ -832,15 +872,15 @@ class TweenSystem final : public Service {
   }
 
   std::vector<std::unique_ptr<StepBlock>> stepBlocks_;  // the list: every tween, in creation order
-  size_t size_ = 0;           // Steps in the list
-  uint32_t head_ = 0;         // position of the first
-  uint32_t blocksStart_ = 0;  // position of the first Step of stepBlocks_[0]
+  size_t size_ = 0;                                     // Steps in the list
+  uint32_t head_ = 0;                                   // position of the first
+  uint32_t blocksStart_ = 0;                            // position of the first Step of stepBlocks_[0]
   std::vector<std::unique_ptr<SlotBlock>> slotBlocks_;
   uint32_t slotCount_ = 0;
   uint32_t freeHead_ = kNoSlot, freeTail_ = kNoSlot;
   std::vector<std::unique_ptr<ExtraBlock>> extraBlocks_;
   uint32_t extraCount_ = 0;
-  uint32_t extraFree_ = 0;  // 1 + index of the first free record; 0: none
+  uint32_t extraFree_ = 0;               // 1 + index of the first free record; 0: none
   std::vector<PendingRun> pendingRuns_;  // the list's tail not joined yet, by frame made in
   size_t pending_ = 0;                   // Steps in those runs
   int live_ = 0;
@@ -903,7 +943,8 @@ Tween makeValue(Kind kind, ValueAccess&& access, const Value& end, float seconds
     e.writer = std::move(access.writer);
     Writer* w = &e.writer;
     std::memcpy(step.dest.bytes, &w, sizeof w);
-    step.write = kind == Kind::Float ? reinterpret_cast<AnyFn>(&writeFloatBoxed) : reinterpret_cast<AnyFn>(&writeValueBoxed);
+    step.write =
+        kind == Kind::Float ? reinterpret_cast<AnyFn>(&writeFloatBoxed) : reinterpret_cast<AnyFn>(&writeValueBoxed);
   }
   return t;
 }
@@ -971,7 +1012,8 @@ Tween& Tween::byOffset(bool on) {
 
 Tween& Tween::ownedBy(const Component* owner) {
   if (Step* s = live(*this)) {
-    sys().setRare(*s, owner != nullptr, [&](Extra& x) { x.owner = owner ? owner->handle() : engine::detail::Handle{}; });
+    sys().setRare(*s, owner != nullptr,
+                  [&](Extra& x) { x.owner = owner ? owner->handle() : engine::detail::Handle{}; });
     setFlag(s, kHasOwner, owner != nullptr);
   }
   return *this;
@@ -1027,7 +1069,9 @@ void Tween::kill(bool complete) { tween::kill(*this, complete); }
 // Factories and management
 
 Tween position(Transform* t, Vec3 end, float s) { return makeTransform(Kind::Position, t, vec3Value(end), s); }
-Tween localPosition(Transform* t, Vec3 end, float s) { return makeTransform(Kind::LocalPosition, t, vec3Value(end), s); }
+Tween localPosition(Transform* t, Vec3 end, float s) {
+  return makeTransform(Kind::LocalPosition, t, vec3Value(end), s);
+}
 Tween localX(Transform* t, float end, float s) { return makeTransform(Kind::LocalX, t, floatValue(end), s); }
 Tween localY(Transform* t, float end, float s) { return makeTransform(Kind::LocalY, t, floatValue(end), s); }
 Tween localZ(Transform* t, float end, float s) { return makeTransform(Kind::LocalZ, t, floatValue(end), s); }

@@ -60,16 +60,36 @@ namespace engine::tween {
 /// bounces on them.
 enum class Ease : uint8_t {
   Linear,
-  InQuad, OutQuad, InOutQuad,
-  InCubic, OutCubic, InOutCubic,
-  InQuart, OutQuart, InOutQuart,
-  InQuint, OutQuint, InOutQuint,
-  InSine, OutSine, InOutSine,
-  InExpo, OutExpo, InOutExpo,
-  InCirc, OutCirc, InOutCirc,
-  InBack, OutBack, InOutBack,
-  InElastic, OutElastic, InOutElastic,
-  InBounce, OutBounce, InOutBounce,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InQuart,
+  OutQuart,
+  InOutQuart,
+  InQuint,
+  OutQuint,
+  InOutQuint,
+  InSine,
+  OutSine,
+  InOutSine,
+  InExpo,
+  OutExpo,
+  InOutExpo,
+  InCirc,
+  OutCirc,
+  InOutCirc,
+  InBack,
+  OutBack,
+  InOutBack,
+  InElastic,
+  OutElastic,
+  InOutElastic,
+  InBounce,
+  OutBounce,
+  InOutBounce,
 };
 inline constexpr int kEaseCount = int(Ease::InOutBounce) + 1;
 
@@ -238,18 +258,29 @@ struct alignas(8) Capture {
   unsigned char bytes[8];
 };
 template <class F>
-inline constexpr bool kFitsBeside = sizeof(F) <= sizeof(Capture) && alignof(F) <= alignof(Capture) &&
-                                    std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>;
+inline constexpr bool kFitsBeside =
+    sizeof(F) <= sizeof(Capture) &&
+    alignof(F) <= alignof(Capture) && std::is_trivially_copyable_v<F>&& std::is_trivially_destructible_v<F>;
 using AnyFn = void (*)();
 using ReadBeside = void (*)(Capture*, Value&);
-using WriteFloatBeside = void (*)(Capture*, float);  // float tweens
+using WriteFloatBeside = void (*)(Capture*, float);         // float tweens
 using WriteValueBeside = void (*)(Capture*, const Value&);  // the other value types
 
 enum class Kind : uint8_t {
-  Float, Int, Vec2, Vec3, Color,                      // through a getter and a setter
-  Position, LocalPosition, LocalX, LocalY, LocalZ,    // transform targets from here on
-  Rotation, LocalEuler, LocalScale,
-  FloatField,                                         // a float written in place
+  Float,
+  Int,
+  Vec2,
+  Vec3,
+  Color,  // through a getter and a setter
+  Position,
+  LocalPosition,
+  LocalX,
+  LocalY,
+  LocalZ,  // transform targets from here on
+  Rotation,
+  LocalEuler,
+  LocalScale,
+  FloatField,  // a float written in place
 };
 
 template <class T>

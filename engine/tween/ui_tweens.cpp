@@ -16,7 +16,10 @@ Tween anchoredPosition(ui::RectTransform* r, Vec2 end, float seconds) {
 Tween anchoredY(ui::RectTransform* r, float end, float seconds) {
   if (!r) return {};
   return value([r] { return r->anchoredPosition().y; },
-               [r](float y) { r->setAnchoredPosition({r->anchoredPosition().x, y}); }, end, seconds)
+               [r](float y) {
+                 r->setAnchoredPosition({r->anchoredPosition().x, y});
+               },
+               end, seconds)
       .boundTo(r);
 }
 
@@ -32,8 +35,7 @@ Tween alpha(ui::Graphic* g, float end, float seconds) {
 
 Tween alpha(ui::CanvasGroup* group, float end, float seconds) {
   if (!group) return {};
-  return value([group] { return group->alpha; }, [group](float a) { group->alpha = a; }, end, seconds)
-      .boundTo(group);
+  return value([group] { return group->alpha; }, [group](float a) { group->alpha = a; }, end, seconds).boundTo(group);
 }
 
 }  // namespace engine::tween

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ui/text.h"
-#include "engine/ui/ui.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/render/ui_draw.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui.h"
 
 namespace engine::ui {
 

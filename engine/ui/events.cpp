@@ -115,7 +115,8 @@ Graphic* EventSystem::raycast(Vec2 point) const {
 
 bool EventSystem::isPointerOverUi(int pointerId) const {
   for (const Pointer& p : pointers_)
-    if (p.id == pointerId && std::find(presentPointers_.begin(), presentPointers_.end(), p.id) != presentPointers_.end())
+    if (p.id == pointerId &&
+        std::find(presentPointers_.begin(), presentPointers_.end(), p.id) != presentPointers_.end())
       return raycast(p.position) != nullptr;
   return false;
 }

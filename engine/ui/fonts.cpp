@@ -1,12 +1,12 @@
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <unordered_map>
-
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "engine/core/log.h"
@@ -17,7 +17,7 @@ namespace engine::ui::text {
 namespace {
 
 constexpr int kPageSize = 512;
-constexpr int kPadding = 2;  // empty pixels around each glyph so filtering never bleeds
+constexpr int kPadding = 2;    // empty pixels around each glyph so filtering never bleeds
 constexpr int kMaxPages = 48;  // about 12 MB of coverage; beyond it the atlases start over
 constexpr int kMaxPixelSize = 400;
 
@@ -48,7 +48,8 @@ std::string findFont(bool bold) {
     FcPatternDestroy(pattern);
   }
   if (found.empty()) {
-    std::string fallback = std::string("/usr/share/fonts/truetype/dejavu/") + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+    std::string fallback =
+        std::string("/usr/share/fonts/truetype/dejavu/") + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
     std::error_code ec;
     if (std::filesystem::exists(fallback, ec)) found = fallback;
   }
@@ -61,7 +62,9 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 struct KeyHash {
-  size_t operator()(const Key& k) const { return std::hash<uint64_t>()((uint64_t(k.codepoint) << 16) ^ uint64_t(k.pixelSize)); }
+  size_t operator()(const Key& k) const {
+    return std::hash<uint64_t>()((uint64_t(k.codepoint) << 16) ^ uint64_t(k.pixelSize));
+  }
 };
 
 struct Shelf {

@@ -1,4 +1,5 @@
 #include "engine/input/input.h"
+
 #include "engine/ui/ui.h"
 
 namespace engine::ui {

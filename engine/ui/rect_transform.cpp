@@ -27,8 +27,8 @@ RectTransform* RectTransform::parentRect() const {
 Canvas* RectTransform::canvas() const { return gameObject()->componentInParent<Canvas>(true); }
 
 namespace {
-uint64_t g_passStamp = 0;   // of the pass alive, 0 when none
-uint64_t g_lastStamp = 0;   // stamps are never reused
+uint64_t g_passStamp = 0;  // of the pass alive, 0 when none
+uint64_t g_lastStamp = 0;  // stamps are never reused
 }  // namespace
 
 LayoutPass::LayoutPass() : outermost_(g_passStamp == 0) {

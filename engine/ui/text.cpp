@@ -1,8 +1,8 @@
+#include "engine/ui/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-
-#include "engine/ui/text.h"
 
 namespace engine::ui {
 
@@ -65,10 +65,14 @@ bool parseColour(std::string_view v, Color& out) {
     std::string_view name;
     Color color;
   };
-  static const Named named[] = {{"white", Color::white()},   {"black", Color::black()},
-                                {"red", Color::red()},       {"green", Color::green()},
-                                {"blue", Color::blue()},     {"yellow", Color::yellow()},
-                                {"orange", Color::fromHex(0xFFA500)}, {"grey", Color::gray()},
+  static const Named named[] = {{"white", Color::white()},
+                                {"black", Color::black()},
+                                {"red", Color::red()},
+                                {"green", Color::green()},
+                                {"blue", Color::blue()},
+                                {"yellow", Color::yellow()},
+                                {"orange", Color::fromHex(0xFFA500)},
+                                {"grey", Color::gray()},
                                 {"gray", Color::gray()}};
   for (const auto& n : named)
     if (v == n.name) {
@@ -362,8 +366,8 @@ const TextLayout& Label::layout() const {
   RectTransform* rt = gameObject()->component<RectTransform>();
   Rect box = rt ? rt->rect() : Rect{};
   bool same = layoutValid_ && layoutAtlasGeneration_ == text::atlasGeneration() && layoutText_ == text_ &&
-              layoutSettings_ == s && layoutBox_.x == box.x && layoutBox_.y == box.y &&
-              layoutBox_.width == box.width && layoutBox_.height == box.height;
+              layoutSettings_ == s && layoutBox_.x == box.x && layoutBox_.y == box.y && layoutBox_.width == box.width &&
+              layoutBox_.height == box.height;
   if (!same) {
     layout_ = layoutText(text_, s, box);
     layoutText_ = text_;

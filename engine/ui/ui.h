@@ -52,10 +52,13 @@ class Event {
   /// Returns an id for removeListener.
   int addListener(Callback callback) { return addListener(nullptr, std::move(callback)); }
   int addListener(Object* owner, Callback callback) {
-    listeners_.push_back({++lastId_, owner ? Ref<Object>(owner) : Ref<Object>(), owner != nullptr, std::move(callback)});
+    listeners_.push_back(
+        {++lastId_, owner ? Ref<Object>(owner) : Ref<Object>(), owner != nullptr, std::move(callback)});
     return lastId_;
   }
-  void removeListener(int id) { std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; }); }
+  void removeListener(int id) {
+    std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
+  }
   void removeAllListeners() { listeners_.clear(); }
   size_t listenerCount() const { return listeners_.size(); }
   void invoke(Args... args) {
@@ -94,7 +97,10 @@ class RectTransform final : public Component {
   Vec2 sizeDelta() const { return sizeDelta_; }
   void setAnchorMin(Vec2 v) { anchorMin_ = v; }
   void setAnchorMax(Vec2 v) { anchorMax_ = v; }
-  void setAnchors(Vec2 min, Vec2 max) { anchorMin_ = min; anchorMax_ = max; }
+  void setAnchors(Vec2 min, Vec2 max) {
+    anchorMin_ = min;
+    anchorMax_ = max;
+  }
   void setPivot(Vec2 v) { pivot_ = v; }
   void setAnchoredPosition(Vec2 v);
   void setSizeDelta(Vec2 v) { sizeDelta_ = v; }
@@ -202,7 +208,7 @@ class CanvasScaler final : public Component {
   enum class Mode { ConstantPixelSize, ScaleWithScreenSize, Expand };
   Mode mode = Mode::ScaleWithScreenSize;
   Vec2 referenceResolution{1080, 1920};
-  float matchWidthOrHeight = 0;  // 0..1
+  float matchWidthOrHeight = 0;   // 0..1
   float constantScaleFactor = 1;  // for ConstantPixelSize
 
   /// Scale factor for a screen of `screenSize` pixels.
@@ -381,15 +387,15 @@ struct TextSettings {
 /// One glyph placed by the layout, in the label's rectangle space (canvas units).
 struct PlacedGlyph {
   char32_t codepoint;
-  Rect quad;     // where the glyph bitmap goes
-  Rect uv;       // in the atlas page, 0..1
+  Rect quad;      // where the glyph bitmap goes
+  Rect uv;        // in the atlas page, 0..1
   int page = -1;  // atlas page (index into textAtlasTextures()), -1 for no bitmap (spaces)
   Color color;
 };
 
 struct TextLayout {
   std::vector<PlacedGlyph> glyphs;
-  Vec2 size{0};   // the text block's width and height, canvas units
+  Vec2 size{0};  // the text block's width and height, canvas units
   int lineCount = 0;
   float scale = 1;  // < 1 when Shrink reduced the text
 };
@@ -451,7 +457,7 @@ struct PointerEvent {
   int pointerId = 0;
   Vec2 position{0};
   Vec2 pressPosition{0};
-  Vec2 delta{0};  // movement since the last event of this pointer
+  Vec2 delta{0};                        // movement since the last event of this pointer
   GameObject* pressedObject = nullptr;  // the raycast hit at the press
 };
 

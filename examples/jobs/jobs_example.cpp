@@ -101,11 +101,11 @@ int main(int argc, char** argv) {
       moveWithJobs(t);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     kernelMs = kernelMs * 0.9 + 0.1 * ms;
-    ctx.setStatus(fmt::format(
-        "{}   workers <color=#FFD24A>{}</color>   move {:.2f} ms   frame {:.1f} ms",
-        Pelmar::DoJob::NoJobs ? "<color=#FF8C69>no jobs</color> (main thread, 0..1 noise)"
-                              : "<color=#7CFC9A>jobs</color> (noise grid + transform setter kernels)",
-        JobSystem::workerCount(), kernelMs, frameMs));
+    ctx.setStatus(fmt::format("{}   workers <color=#FFD24A>{}</color>   move {:.2f} ms   frame {:.1f} ms",
+                              Pelmar::DoJob::NoJobs
+                                  ? "<color=#FF8C69>no jobs</color> (main thread, 0..1 noise)"
+                                  : "<color=#7CFC9A>jobs</color> (noise grid + transform setter kernels)",
+                              JobSystem::workerCount(), kernelMs, frameMs));
   };
   return examples::run(argc, argv, ex);
 }

@@ -20,8 +20,8 @@ struct Obstacle {
   Vec3 centre;
   Vec3 size;
 };
-const Obstacle kObstacles[] = {{{-5, 0.75f, 2}, {4, 1.5f, 1}},  {{3, 0.75f, 4}, {1, 1.5f, 6}},
-                               {{6, 0.75f, -4}, {5, 1.5f, 1}},  {{-3, 0.75f, -4}, {2, 1.5f, 2}},
+const Obstacle kObstacles[] = {{{-5, 0.75f, 2}, {4, 1.5f, 1}},      {{3, 0.75f, 4}, {1, 1.5f, 6}},
+                               {{6, 0.75f, -4}, {5, 1.5f, 1}},      {{-3, 0.75f, -4}, {2, 1.5f, 2}},
                                {{0, 0.75f, 0}, {1.5f, 1.5f, 1.5f}}, {{-8, 0.75f, -1}, {1, 1.5f, 5}},
                                {{8, 0.75f, 3}, {1.5f, 1.5f, 1.5f}}, {{-1, 0.75f, 7}, {6, 1.5f, 1}}};
 
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
           Debug::drawLine(path.corners[i - 1] + Vec3(0, 0.1f, 0), path.corners[i] + Vec3(0, 0.1f, 0), kPath, 0, false);
     }
     const NavMeshData* d = NavMesh::data();
-    ctx.setStatus(fmt::format("{} polygons   agents walking <color=#FFD24A>{}</color> of {}",
-                              d ? d->polygonCount() : 0, walking, agents.size()));
+    ctx.setStatus(fmt::format("{} polygons   agents walking <color=#FFD24A>{}</color> of {}", d ? d->polygonCount() : 0,
+                              walking, agents.size()));
   };
   return examples::run(argc, argv, ex);
 }

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "engine/core/report.h"
-
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
@@ -33,7 +32,9 @@ bool press(const char* name) {
   return o && press(o->component<engine::ui::Button>());
 }
 
-Vec2 screenSize() { return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())}; }
+Vec2 screenSize() {
+  return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
+}
 
 }  // namespace
 
@@ -47,14 +48,22 @@ AutoPlayer* startAutoplay(bool keepLooping) {
 
 const char* AutoPlayer::step() const {
   switch (step_) {
-    case Step::Boot: return "boot";
-    case Step::RoomFirst: return "room";
-    case Step::RaceFirst: return "race";
-    case Step::RoomSecond: return "room, to the garage";
-    case Step::Garage: return "garage";
-    case Step::RoomThird: return "room, to the race";
-    case Step::RaceSecond: return "race with the painted bike";
-    case Step::Done: return "done";
+    case Step::Boot:
+      return "boot";
+    case Step::RoomFirst:
+      return "room";
+    case Step::RaceFirst:
+      return "race";
+    case Step::RoomSecond:
+      return "room, to the garage";
+    case Step::Garage:
+      return "garage";
+    case Step::RoomThird:
+      return "room, to the race";
+    case Step::RaceSecond:
+      return "race with the painted bike";
+    case Step::Done:
+      return "done";
   }
   return "";
 }
@@ -111,8 +120,10 @@ bool AutoPlayer::watchdog(int scene) {
 void AutoPlayer::pedal(float staminaRatio) {
   // Bursts with rests, as a player who has learnt the pacing rides: tap hard while there is
   // stamina, stop when it runs low and wait until most of it has come back.
-  if (staminaRatio <= restBelow) resting_ = true;
-  else if (staminaRatio >= rideAbove) resting_ = false;
+  if (staminaRatio <= restBelow)
+    resting_ = true;
+  else if (staminaRatio >= rideAbove)
+    resting_ = false;
   if (resting_ || sceneTime_ < nextTap_) return;
   nextTap_ = sceneTime_ + 1.0f / std::max(tapsPerSecond, 0.5f);
   Vec2 s = screenSize();
@@ -163,15 +174,17 @@ void AutoPlayer::onUpdate() {
     leftScene_ = false;
     findControllers();
     if (scene == 1) {
-      if (step_ == Step::Boot) enter(Step::RoomFirst);
+      if (step_ == Step::Boot)
+        enter(Step::RoomFirst);
       else if (step_ == Step::RaceFirst) {
         // Race on until the level opens the next bike, then shop for it.
         const GameCtr* game = GameCtr::_self.get();
         const bool moreWins = game && game->nowLv < goalLevel && ++warmupRaces_ < maxWarmupRaces;
-        if (game && game->nowLv < goalLevel && !moreWins) giveUp(fmt::format("reach level {} in {} races", goalLevel, maxWarmupRaces));
+        if (game && game->nowLv < goalLevel && !moreWins)
+          giveUp(fmt::format("reach level {} in {} races", goalLevel, maxWarmupRaces));
         enter(moreWins ? Step::RoomFirst : Step::RoomSecond);
-      }
-      else if (step_ == Step::Garage) enter(Step::RoomThird);
+      } else if (step_ == Step::Garage)
+        enter(Step::RoomThird);
       else if (step_ == Step::RaceSecond) {
         ++loops_;
         enter(Step::Done);
@@ -202,9 +215,12 @@ void AutoPlayer::onUpdate() {
     }
     return;
   }
-  if (scene == 1) inRoom();
-  else if (scene == 2) inRace();
-  else if (scene == 3) inGarage();
+  if (scene == 1)
+    inRoom();
+  else if (scene == 2)
+    inRace();
+  else if (scene == 3)
+    inGarage();
 }
 
 void AutoPlayer::inRoom() {
@@ -301,9 +317,15 @@ void AutoPlayer::inGarage() {
   const bool shownOwned = list->nowBike >= 0 && static_cast<size_t>(list->nowBike) < list->bikeState.size() &&
                           list->bikeState[static_cast<size_t>(list->nowBike)] == 0;
   switch (garageAction_) {
-    case 0: actionAt_ = 1.5f; break;                                         // a look around
-    case 1: drag({s.x * 0.7f, s.y * 0.45f}, {s.x * 0.7f - 2 * s.x / 15, s.y * 0.45f}); break;  // two bikes on
-    case 2: drag({s.x * 0.3f, s.y * 0.45f}, {s.x * 0.3f + 2 * s.x / 15, s.y * 0.45f}); break;  // and back
+    case 0:
+      actionAt_ = 1.5f;
+      break;  // a look around
+    case 1:
+      drag({s.x * 0.7f, s.y * 0.45f}, {s.x * 0.7f - 2 * s.x / 15, s.y * 0.45f});
+      break;  // two bikes on
+    case 2:
+      drag({s.x * 0.3f, s.y * 0.45f}, {s.x * 0.3f + 2 * s.x / 15, s.y * 0.45f});
+      break;  // and back
     case 3:
       // Walk the row to the bike to ride (the next one for sale, else the ridden one).
       if (list->nowBike != target) {
@@ -342,11 +364,22 @@ void AutoPlayer::inGarage() {
       }
       actionAt_ = sceneTime_ + 0.8f;
       break;
-    case 5: chooseColour(2); break;
-    case 6: strokeOverBike(1); break;
-    case 7: chooseColour(4); break;
-    case 8: strokeOverBike(-1); break;
-    case 9: press("saveBtn"); actionAt_ = sceneTime_ + 0.8f; break;
+    case 5:
+      chooseColour(2);
+      break;
+    case 6:
+      strokeOverBike(1);
+      break;
+    case 7:
+      chooseColour(4);
+      break;
+    case 8:
+      strokeOverBike(-1);
+      break;
+    case 9:
+      press("saveBtn");
+      actionAt_ = sceneTime_ + 0.8f;
+      break;
     case kLeave:
       if (list->ifPaint) {
         // Still painting: the save failed. Cancel, then leave as usual.
@@ -360,7 +393,8 @@ void AutoPlayer::inGarage() {
         if (!press("backBtn")) game->GoRoomScene();
       }
       break;
-    default: return;
+    default:
+      return;
   }
   ++garageAction_;
   if (actionAt_ <= sceneTime_) actionAt_ = sceneTime_ + 0.4f;

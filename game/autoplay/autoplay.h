@@ -71,7 +71,7 @@ class AutoPlayer : public engine::Component {
   int scene_ = -1;
   float sceneTime_ = 0;  // seconds since the current scene opened
   float nextTap_ = 0;
-  float actionAt_ = 0;   // when the next scripted garage action is due
+  float actionAt_ = 0;  // when the next scripted garage action is due
   int garageAction_ = 0;
   int upgradesBought_ = 0;
   int loops_ = 0;
@@ -89,9 +89,9 @@ class AutoPlayer : public engine::Component {
   engine::Ref<ColorPanelCtr> colors_;
   float nextLookup_ = 0;  // scene time of the next retry for a controller still missing
   int arrowPresses_ = 0;
-  int retarget_ = -1;     // an owned bike to paint instead of an unowned ridden one
+  int retarget_ = -1;  // an owned bike to paint instead of an unowned ridden one
   bool leftScene_ = false;
-  float loopTime_ = 0;    // unscaled seconds since the loop began
+  float loopTime_ = 0;  // unscaled seconds since the loop began
   std::vector<std::string> gaveUp_;
   std::weak_ptr<std::vector<std::string>> notes_;  // the report's copy
 };

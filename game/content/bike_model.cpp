@@ -18,10 +18,10 @@ struct BikeShape {
   float seatHeight;  // above the ground
   float barHeight;
   float crankArm;
-  float tube;        // frame tube radius
+  float tube;  // frame tube radius
   int spokes;
-  bool lowStep;      // a step-through frame (city bike, cruiser)
-  bool fatTyres;     // mountain bike, bmx
+  bool lowStep;   // a step-through frame (city bike, cruiser)
+  bool fatTyres;  // mountain bike, bmx
 };
 
 // Road bike, city bike, mountain bike, bmx, cruiser, track racer, tourer.
@@ -114,21 +114,22 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
       m.setPatch(atlas.smallPatch());
       m.tube(a, b, radius, 10);
     };
-    tube(crankAt, seatTop, s.tube);                                           // seat tube
+    tube(crankAt, seatTop, s.tube);                                                    // seat tube
     tube(crankAt, s.lowStep ? headLow : headTop - engine::Vec3(0, 0.06f, 0), s.tube);  // down tube
-    if (!s.lowStep) tube(seatTop, headTop, s.tube * 0.9f);                    // top tube
-    tube(headLow, headTop, s.tube * 1.1f);                                    // head tube
+    if (!s.lowStep) tube(seatTop, headTop, s.tube * 0.9f);                             // top tube
+    tube(headLow, headTop, s.tube * 1.1f);                                             // head tube
     for (float z : {-0.05f, 0.05f}) {
-      tube(crankAt + engine::Vec3(0, 0, z), rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.6f);  // chain stays
-      tube(seatTop + engine::Vec3(0, 0, z), rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.55f);  // seat stays
+      tube(crankAt + engine::Vec3(0, 0, z), rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.6f);      // chain stays
+      tube(seatTop + engine::Vec3(0, 0, z), rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.55f);     // seat stays
       tube(headLow + engine::Vec3(0, 0, z), frontHub + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.7f);  // fork
     }
     m.setColor(palette::metal);
-    fitting(headTop, headTop + engine::Vec3(0.04f, 0.1f, 0), s.tube * 0.8f);                          // stem
+    fitting(headTop, headTop + engine::Vec3(0.04f, 0.1f, 0), s.tube * 0.8f);                             // stem
     fitting({headTop.x + 0.04f, s.barHeight, -0.26f}, {headTop.x + 0.04f, s.barHeight, 0.26f}, 0.016f);  // bar
     m.setColor(palette::tyre);
     m.setPatch(atlas.smallPatch());  // both grips
-    for (float z : {-0.26f, 0.26f}) m.tube({headTop.x + 0.04f, s.barHeight, z}, {headTop.x + 0.04f, s.barHeight, z * 0.78f}, 0.024f, 10);
+    for (float z : {-0.26f, 0.26f})
+      m.tube({headTop.x + 0.04f, s.barHeight, z}, {headTop.x + 0.04f, s.barHeight, z * 0.78f}, 0.024f, 10);
     m.setPatch(atlas.smallPatch());
     m.box({seatTop.x, s.seatHeight, 0}, {0.24f, 0.05f, 0.12f});  // saddle
     fitting(seatTop, {seatTop.x, s.seatHeight, 0}, 0.013f);

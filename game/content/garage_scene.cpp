@@ -92,7 +92,13 @@ void garageSet(engine::Transform* world) {
 engine::ui::Button* arrowButton(const char* name, engine::Transform* parent, const char* caption, float side,
                                 BikeListCtr* list, void (BikeListCtr::*handler)()) {
   Vec2 anchor{side < 0 ? 0.0f : 1.0f, 0.5f};
-  auto* b = kit::button(name, parent, {.anchor = anchor, .pos = {side * -28, 170}, .size = {140, 140}, .color = Color(1, 1, 1, 0.92f), .owner = list, .onClick = [list, handler] { (list->*handler)(); }});
+  auto* b = kit::button(name, parent,
+                        {.anchor = anchor,
+                         .pos = {side * -28, 170},
+                         .size = {140, 140},
+                         .color = Color(1, 1, 1, 0.92f),
+                         .owner = list,
+                         .onClick = [list, handler] { (list->*handler)(); }});
   b->gameObject()->component<ui::Image>()->setRounded(70, Color::white());
   auto* l = kit::label("caption", b->transform(), caption, kCentre, {side * 4, 6}, {140, 140}, 90, palette::textDark);
   l->shadowColor = Color(0, 0, 0, 0);
@@ -104,13 +110,17 @@ engine::ui::Button* arrowButton(const char* name, engine::Transform* parent, con
 void buildGarageScene() {
   engine::Runtime::ActivationBatch batch;
   GameObject* world = empty("Garage", nullptr);
-  kit::lights(world->transform(), {.keyColor = Color::fromHex(0xFFF1E0), .keyIntensity = 0.7f, .keyEuler = {45, 35, 0},
-                                   .ambientSky = Color(0.52f, 0.52f, 0.58f, 1), .ambientGround = Color(0.30f, 0.28f, 0.30f, 1)});
+  kit::lights(world->transform(), {.keyColor = Color::fromHex(0xFFF1E0),
+                                   .keyIntensity = 0.7f,
+                                   .keyEuler = {45, 35, 0},
+                                   .ambientSky = Color(0.52f, 0.52f, 0.58f, 1),
+                                   .ambientGround = Color(0.30f, 0.28f, 0.30f, 1)});
   garageSet(world->transform());
 
   // The current bike's centre sits left of its holder (the model is placed at (-0.8, 0, 0)
   // in it): frame that point, between the presentation and the painting pose.
-  GameObject* cam = kit::camera("Main Camera", world->transform(), {-0.65f, 1.75f, -8.4f}, {0, 0, 0}, Color::fromHex(0x6C7CF0), 40);
+  GameObject* cam =
+      kit::camera("Main Camera", world->transform(), {-0.65f, 1.75f, -8.4f}, {0, 0, 0}, Color::fromHex(0x6C7CF0), 40);
   cam->transform()->lookAt({-0.65f, 0.3f, -0.35f});
 
   GameObject* listObject = empty("BikeList", world->transform());
@@ -134,8 +144,12 @@ void buildGarageScene() {
   GameObject* can = empty("paintCan", world->transform());
   GameObject* canBody = kit::solid("canBody", can->transform(), box, palette::barrierRed, {0, 0, -0.25f});
   canBody->transform()->setLocalScale({0.12f, 0.3f, 0.12f});
-  kit::solid("canLabel", can->transform(), box, Color::white(), {0, -0.02f, -0.25f})->transform()->setLocalScale({0.125f, 0.1f, 0.125f});
-  kit::solid("canCap", can->transform(), box, palette::metal, {0, 0.18f, -0.25f})->transform()->setLocalScale({0.08f, 0.06f, 0.08f});
+  kit::solid("canLabel", can->transform(), box, Color::white(), {0, -0.02f, -0.25f})
+      ->transform()
+      ->setLocalScale({0.125f, 0.1f, 0.125f});
+  kit::solid("canCap", can->transform(), box, palette::metal, {0, 0.18f, -0.25f})
+      ->transform()
+      ->setLocalScale({0.08f, 0.06f, 0.08f});
   auto* spray = empty("paintVFX", can->transform(), {0, 0.2f, -0.2f})->add<engine::ParticleSystem>();
   spray->configure({.playOnAwake = false,
                     .startLifetime = {0.2f, 0.35f},
@@ -152,24 +166,60 @@ void buildGarageScene() {
   GameObject* select = kit::node("selectMainUI", canvas->transform(), kCentre, {0, 0}, {1080, 1920});
   select->component<ui::RectTransform>()->stretch();
   list->selectMainUI = select;
-  kit::button("backBtn", select->transform(), {.caption = "BACK", .anchor = {0, 1}, .pos = {30, -172}, .size = {260, 110}, .color = palette::panel, .fontSize = 46, .owner = list, .onClick = [list] { list->OnBackBtn(); }});
+  kit::button("backBtn", select->transform(),
+              {.caption = "BACK",
+               .anchor = {0, 1},
+               .pos = {30, -172},
+               .size = {260, 110},
+               .color = palette::panel,
+               .fontSize = 46,
+               .owner = list,
+               .onClick = [list] { list->OnBackBtn(); }});
   list->leftArrow = arrowButton("leftArrow", select->transform(), "<", -1, list, &BikeListCtr::OnLeftBtn)->gameObject();
-  list->rightArrow = arrowButton("rightArrow", select->transform(), ">", 1, list, &BikeListCtr::OnRightBtn)->gameObject();
+  list->rightArrow =
+      arrowButton("rightArrow", select->transform(), ">", 1, list, &BikeListCtr::OnRightBtn)->gameObject();
 
   auto* s0 = kit::panel("state_0_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panelLight, 50);
-  kit::label("ownedT", s0->transform(), "YOUR BIKE", kTop, {0, -18}, {900, 50}, 34, Color::fromHex(0x8D99AE))->shadowColor = Color(0, 0, 0, 0);
-  kit::button("confirmBtn", s0->transform(), {.caption = "RIDE", .anchor = kBottom, .pos = {-215, 30}, .size = {400, 140}, .color = palette::button, .fontSize = 62, .owner = list, .onClick = [list] { list->OnConfirmBtn(); }});
-  kit::button("paintBtn", s0->transform(), {.caption = "PAINT", .anchor = kBottom, .pos = {215, 30}, .size = {400, 140}, .color = palette::accent, .fontSize = 62, .owner = list, .onClick = [list] { list->OnPaintBtn(); }});
+  kit::label("ownedT", s0->transform(), "YOUR BIKE", kTop, {0, -18}, {900, 50}, 34, Color::fromHex(0x8D99AE))
+      ->shadowColor = Color(0, 0, 0, 0);
+  kit::button("confirmBtn", s0->transform(),
+              {.caption = "RIDE",
+               .anchor = kBottom,
+               .pos = {-215, 30},
+               .size = {400, 140},
+               .color = palette::button,
+               .fontSize = 62,
+               .owner = list,
+               .onClick = [list] { list->OnConfirmBtn(); }});
+  kit::button("paintBtn", s0->transform(),
+              {.caption = "PAINT",
+               .anchor = kBottom,
+               .pos = {215, 30},
+               .size = {400, 140},
+               .color = palette::accent,
+               .fontSize = 62,
+               .owner = list,
+               .onClick = [list] { list->OnPaintBtn(); }});
   list->state_0_UI = s0->gameObject();
 
   auto* s1 = kit::panel("state_1_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panelLight, 50);
-  kit::label("forSaleT", s1->transform(), "FOR SALE", kTop, {0, -18}, {900, 50}, 34, Color::fromHex(0x8D99AE))->shadowColor = Color(0, 0, 0, 0);
+  kit::label("forSaleT", s1->transform(), "FOR SALE", kTop, {0, -18}, {900, 50}, 34, Color::fromHex(0x8D99AE))
+      ->shadowColor = Color(0, 0, 0, 0);
   auto* coin = kit::panel("coin", s1->transform(), kBottom, {-380, 52}, {96, 96}, palette::finishBanner, 48);
-  kit::label("coinMark", coin->transform(), "$", kCentre, {0, 0}, {96, 96}, 60, palette::textDark)->shadowColor = Color(0, 0, 0, 0);
+  kit::label("coinMark", coin->transform(), "$", kCentre, {0, 0}, {96, 96}, 60, palette::textDark)->shadowColor =
+      Color(0, 0, 0, 0);
   list->costT = kit::label("costT", s1->transform(), "0", kBottom, {-150, 40}, {340, 120}, 80, palette::textDark);
   list->costT->horizontal = ui::HorizontalAlign::Left;
   list->costT->shadowColor = Color(0, 0, 0, 0);
-  list->buyBtn = kit::button("buyBtn", s1->transform(), {.caption = "BUY", .anchor = kBottom, .pos = {215, 30}, .size = {400, 140}, .color = palette::button, .fontSize = 62, .owner = list, .onClick = [list] { list->OnBuyBtn(); }});
+  list->buyBtn = kit::button("buyBtn", s1->transform(),
+                             {.caption = "BUY",
+                              .anchor = kBottom,
+                              .pos = {215, 30},
+                              .size = {400, 140},
+                              .color = palette::button,
+                              .fontSize = 62,
+                              .owner = list,
+                              .onClick = [list] { list->OnBuyBtn(); }});
   kit::addButtonLook(list->buyBtn.get());
   list->state_1_UI = s1->gameObject();
 
@@ -188,7 +238,8 @@ void buildGarageScene() {
 
   // How the last painting save went: a short line under the top of the screen, over both modes.
   auto* notice = kit::panel("saveNotice", canvas->transform(), kTop, {0, -290}, {900, 90}, palette::panel, 40);
-  painter->saveNoticeT = kit::label("saveNoticeT", notice->transform(), "", kCentre, {0, 0}, {880, 90}, 34, palette::text);
+  painter->saveNoticeT =
+      kit::label("saveNoticeT", notice->transform(), "", kCentre, {0, 0}, {880, 90}, 34, palette::text);
   notice->gameObject()->setActive(false);
 
   // Painting UI.
@@ -196,8 +247,10 @@ void buildGarageScene() {
   paintUI->component<ui::RectTransform>()->stretch();
   list->paintMainUI = paintUI;
   auto* hint = kit::panel("paintHint", paintUI->transform(), kTop, {0, -172}, {760, 100}, palette::panel, 40);
-  kit::label("paintHintT", hint->transform(), "Pick a colour, then drag on the bike", kCentre, {0, 0}, {740, 100}, 38, palette::text);
-  auto* colorPanel = kit::panel("ColorPanel", paintUI->transform(), kBottom, {0, 270}, {1020, 280}, palette::panelLight, 50);
+  kit::label("paintHintT", hint->transform(), "Pick a colour, then drag on the bike", kCentre, {0, 0}, {740, 100}, 38,
+             palette::text);
+  auto* colorPanel =
+      kit::panel("ColorPanel", paintUI->transform(), kBottom, {0, 270}, {1020, 280}, palette::panelLight, 50);
   static constexpr uint32_t kSprayColors[10] = {0xFF3B30, 0xFF9500, 0xFFCC00, 0x4CD964, 0x5AC8FA,
                                                 0x007AFF, 0x5856D6, 0xFF2D55, 0xFFFFFF, 0x1C1C1E};
   std::vector<ui::Image*> swatches;
@@ -205,9 +258,12 @@ void buildGarageScene() {
     float x = -392.0f + 196.0f * static_cast<float>(i % 5);
     float y = i < 5 ? 64.0f : -64.0f;
     // A grey rim behind each swatch keeps the white one visible on the light panel.
-    auto* rim = kit::panel("colorRim", colorPanel->transform(), kCentre, {x, y}, {124, 124}, Color::fromHex(0xC9CFDB), 62);
+    auto* rim =
+        kit::panel("colorRim", colorPanel->transform(), kCentre, {x, y}, {124, 124}, Color::fromHex(0xC9CFDB), 62);
     (void)rim;
-    auto* b = kit::button("colorBtn", colorPanel->transform(), {.anchor = kCentre, .pos = {x, y}, .size = {112, 112}, .color = Color::fromHex(kSprayColors[i])});
+    auto* b =
+        kit::button("colorBtn", colorPanel->transform(),
+                    {.anchor = kCentre, .pos = {x, y}, .size = {112, 112}, .color = Color::fromHex(kSprayColors[i])});
     b->normalColor = Color::white();
     b->pressedColor = Color(0.85f, 0.85f, 0.85f, 1);
     b->disabledColor = {1, 1, 1, 1};
@@ -228,9 +284,34 @@ void buildGarageScene() {
   colors->_paintCtr = painter;
   for (ui::Image* img : swatches) {
     engine::Ref<ui::Image> ref = img;
-    img->gameObject()->component<ui::Button>()->onClick.addListener(colors, [colors, ref] { colors->OnColorChoose(ref.get()); });
+    img->gameObject()->component<ui::Button>()->onClick.addListener(
+        colors, [colors, ref] { colors->OnColorChoose(ref.get()); });
   }
-  kit::button("cancelBtn", paintUI->transform(), {.caption = "CANCEL", .anchor = kBottom, .pos = {-345, 100}, .size = {310, 130}, .color = palette::barrierRed, .fontSize = 52, .owner = painter, .onClick = [painter] { painter->OnCancelBtn(); }});
-  kit::button("clearBtn", paintUI->transform(), {.caption = "CLEAR", .anchor = kBottom, .pos = {0, 100}, .size = {310, 130}, .color = Color::fromHex(0x7A86A8), .fontSize = 52, .owner = painter, .onClick = [painter] { painter->OnClearBtn(); }});
-  kit::button("saveBtn", paintUI->transform(), {.caption = "SAVE", .anchor = kBottom, .pos = {345, 100}, .size = {310, 130}, .color = palette::button, .fontSize = 52, .owner = painter, .onClick = [painter] { painter->OnSaveBtn(); }});
+  kit::button("cancelBtn", paintUI->transform(),
+              {.caption = "CANCEL",
+               .anchor = kBottom,
+               .pos = {-345, 100},
+               .size = {310, 130},
+               .color = palette::barrierRed,
+               .fontSize = 52,
+               .owner = painter,
+               .onClick = [painter] { painter->OnCancelBtn(); }});
+  kit::button("clearBtn", paintUI->transform(),
+              {.caption = "CLEAR",
+               .anchor = kBottom,
+               .pos = {0, 100},
+               .size = {310, 130},
+               .color = Color::fromHex(0x7A86A8),
+               .fontSize = 52,
+               .owner = painter,
+               .onClick = [painter] { painter->OnClearBtn(); }});
+  kit::button("saveBtn", paintUI->transform(),
+              {.caption = "SAVE",
+               .anchor = kBottom,
+               .pos = {345, 100},
+               .size = {310, 130},
+               .color = palette::button,
+               .fontSize = 52,
+               .owner = painter,
+               .onClick = [painter] { painter->OnSaveBtn(); }});
 }

@@ -2,8 +2,10 @@
 
 #include "engine/core/core.h"
 #include "engine/render/render.h"
-#include "game/content/palette.h"
+#include "engine/ui/ui.h"
 #include "game/content/models.h"
+#include "game/content/palette.h"
+#include "game/content/shell_kit.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
 #include "game/models/player_bike_tex_ctr.h"
@@ -15,8 +17,6 @@
 #include "game/racing/racer_creator.h"
 #include "game/racing/stamina_hint.h"
 #include "game/racing/widgets.h"
-#include "engine/ui/ui.h"
-#include "game/content/shell_kit.h"
 #include "game/scenes/hint_ani.h"
 #include "game/shell/icon_mask_ctr.h"
 
@@ -92,29 +92,29 @@ engine::GameObject* buildSegment(engine::Transform* parent) {
 void buildFinish(engine::Transform* end) {
   static auto material = lit(engine::Color::white());
   static const std::shared_ptr<engine::Mesh> mesh = [] {
-  constexpr float kRunOut = 120;
-  models::MeshBuilder m;
-  for (float x = 0; x < kRunOut; x += 10) addSegment(m, x);
-  for (int row = 0; row < 2; ++row)
-    for (int k = 0; k < 12; ++k) {
-      m.setColor((k + row) % 2 ? palette::textDark : palette::barrierWhite);
-      m.box({-0.2f + 0.4f * float(row), 0.007f, -2.2f + float(k) * 0.4f + 0.2f}, {0.4f, 0.004f, 0.4f});
+    constexpr float kRunOut = 120;
+    models::MeshBuilder m;
+    for (float x = 0; x < kRunOut; x += 10) addSegment(m, x);
+    for (int row = 0; row < 2; ++row)
+      for (int k = 0; k < 12; ++k) {
+        m.setColor((k + row) % 2 ? palette::textDark : palette::barrierWhite);
+        m.box({-0.2f + 0.4f * float(row), 0.007f, -2.2f + float(k) * 0.4f + 0.2f}, {0.4f, 0.004f, 0.4f});
+      }
+    for (float z : {-2.9f, 2.9f}) {
+      m.setColor(palette::barrierWhite);
+      m.box({0, 1.6f, z}, {0.22f, 3.2f, 0.22f});
+      m.setColor(palette::barrierRed);
+      m.box({0, 0.2f, z}, {0.3f, 0.4f, 0.3f});
     }
-  for (float z : {-2.9f, 2.9f}) {
-    m.setColor(palette::barrierWhite);
-    m.box({0, 1.6f, z}, {0.22f, 3.2f, 0.22f});
+    // The banner: a red board with a chequered band along its middle, seen from both sides.
     m.setColor(palette::barrierRed);
-    m.box({0, 0.2f, z}, {0.3f, 0.4f, 0.3f});
-  }
-  // The banner: a red board with a chequered band along its middle, seen from both sides.
-  m.setColor(palette::barrierRed);
-  m.box({0, 3.05f, 0}, {0.16f, 0.9f, 6.0f});
-  for (int row = 0; row < 2; ++row)
-    for (int k = 0; k < 20; ++k) {
-      m.setColor((k + row) % 2 ? palette::textDark : palette::barrierWhite);
-      m.box({0, 2.95f + 0.2f * float(row), -2.85f + 0.3f * float(k)}, {0.2f, 0.2f, 0.3f});
-    }
-  return m.build("finish");
+    m.box({0, 3.05f, 0}, {0.16f, 0.9f, 6.0f});
+    for (int row = 0; row < 2; ++row)
+      for (int k = 0; k < 20; ++k) {
+        m.setColor((k + row) % 2 ? palette::textDark : palette::barrierWhite);
+        m.box({0, 2.95f + 0.2f * float(row), -2.85f + 0.3f * float(k)}, {0.2f, 0.2f, 0.3f});
+      }
+    return m.build("finish");
   }();
   models::attachMesh(make("finishArch", end), mesh, material);
 }
@@ -172,7 +172,8 @@ void buildRaceScene() {
   engine::GameObject* creatorObject = make("RacerCreator", world->transform());
   RacerCreator* creator = creatorObject->add<RacerCreator>();
   engine::GameObject* riders = make("CharacterTemplate", world->transform(), {0, -100, 0});
-  for (int i = 0; i < 3; ++i) models::copyRider(i, riders->transform())->transform()->setLocalPosition({float(i) * 3, 0, 0});
+  for (int i = 0; i < 3; ++i)
+    models::copyRider(i, riders->transform())->transform()->setLocalPosition({float(i) * 3, 0, 0});
   engine::GameObject* bikes = make("BikeTemplate", world->transform(), {0, -100, 10});
   for (int i = 0; i < models::kBikeCount; ++i) {
     BikeCtr* bike = models::buildBike(i, bikes->transform());
@@ -210,7 +211,8 @@ void buildRaceScene() {
   fit->resultsPortrait = {{4.4f, 1.3f, 2.6f}, {-9, 240, 0}, 55};
   fit->resultsLandscape = {{4.2f, 1.2f, 2.2f}, {-4, 250, 0}, 50};
   const char* vfxNames[] = {"vfx_1st", "vfx_2nd", "vfx_3rd", "vfx_4th"};
-  engine::Ref<engine::ParticleSystem>* vfxRefs[] = {&player->vfx_1st, &player->vfx_2nd, &player->vfx_3rd, &player->vfx_4th};
+  engine::Ref<engine::ParticleSystem>* vfxRefs[] = {&player->vfx_1st, &player->vfx_2nd, &player->vfx_3rd,
+                                                    &player->vfx_4th};
   // A win gets a show: three waves of gold with red, blue and white pieces among them; second
   // and third a single burst; a fourth place a small puff.
   const engine::Color vfxColors[] = {palette::finishBanner, palette::metal, palette::treeTrunk, palette::speed};
@@ -238,14 +240,19 @@ void buildRaceScene() {
   {
     // The sheet around the cut-out as four bars, and the fill that covers the view when closed.
     const auto bar = shell_kit::quadMesh(1, 1);
-    const std::pair<engine::Vec3, engine::Vec3> bars[] = {{{0, 0.75f, 0}, {2.5f, 1, 1}}, {{0, -0.75f, 0}, {2.5f, 1, 1}},
-                                                          {{-0.75f, 0, 0}, {1, 0.5f, 1}}, {{0.75f, 0, 0}, {1, 0.5f, 1}}};
+    const std::pair<engine::Vec3, engine::Vec3> bars[] = {{{0, 0.75f, 0}, {2.5f, 1, 1}},
+                                                          {{0, -0.75f, 0}, {2.5f, 1, 1}},
+                                                          {{-0.75f, 0, 0}, {1, 0.5f, 1}},
+                                                          {{0.75f, 0, 0}, {1, 0.5f, 1}}};
     for (const auto& [at, scale] : bars)
-      shell_kit::solid("sheet", maskObject->transform(), bar, palette::textDark, at, {0, 0, 0}, "unlit")->transform()->setLocalScale(scale);
+      shell_kit::solid("sheet", maskObject->transform(), bar, palette::textDark, at, {0, 0, 0}, "unlit")
+          ->transform()
+          ->setLocalScale(scale);
   }
   IconMaskCtr* mask = maskObject->add<IconMaskCtr>();
   mask->cameraTrans = camera->transform();
-  engine::GameObject* fill = shell_kit::solid("fillQuad", camera->transform(), shell_kit::quadMesh(4, 4), palette::textDark, {0, 0, 0.45f}, {0, 0, 0}, "unlit");
+  engine::GameObject* fill = shell_kit::solid("fillQuad", camera->transform(), shell_kit::quadMesh(4, 4),
+                                              palette::textDark, {0, 0, 0.45f}, {0, 0, 0}, "unlit");
   fill->setActive(false);
   mask->fillQuad = fill;
 
@@ -256,8 +263,10 @@ void buildRaceScene() {
 
   engine::GameObject* countPanel = kit::node("CountDownPanel", canvas->transform(), {0.5f, 0.5f}, {0, 0}, {1080, 1920});
   // The digits stand high above the riders, large enough to read at a glance on a phone.
-  engine::GameObject* timeCount = kit::node("TimeCountPanel", countPanel->transform(), {0.5f, 0.5f}, {0, 470}, {900, 520});
-  engine::ui::Label* countLabel = kit::label("countDownT", timeCount->transform(), "", {0.5f, 0.5f}, {0, 0}, {900, 520}, 340, palette::text);
+  engine::GameObject* timeCount =
+      kit::node("TimeCountPanel", countPanel->transform(), {0.5f, 0.5f}, {0, 470}, {900, 520});
+  engine::ui::Label* countLabel =
+      kit::label("countDownT", timeCount->transform(), "", {0.5f, 0.5f}, {0, 0}, {900, 520}, 340, palette::text);
   countLabel->bold = true;
   countLabel->outlineWidth = 12;
   countLabel->outlineColor = palette::textDark;
@@ -265,7 +274,8 @@ void buildRaceScene() {
   auto* hintGroup = hint->add<engine::ui::CanvasGroup>();
   hintGroup->blocksRaycasts = false;
   kit::panel("hintBack", hint->transform(), {0.5f, 0.5f}, {0, 0}, {640, 300}, palette::panel, 40);
-  kit::label("hintText", hint->transform(), "tap to pedal", {0.5f, 0.5f}, {0, 90}, {600, 90}, 64, palette::text)->bold = true;
+  kit::label("hintText", hint->transform(), "tap to pedal", {0.5f, 0.5f}, {0, 90}, {600, 90}, 64, palette::text)->bold =
+      true;
   engine::GameObject* hand = kit::node("hand", hint->transform(), {0.5f, 0.5f}, {0, -40}, {140, 140});
   hand->add<engine::ui::Image>()->setRounded(70, palette::panelLight);
   kit::panel("finger", hand->transform(), {0.5f, 1}, {0, 40}, {46, 110}, palette::panelLight, 23);
@@ -289,7 +299,9 @@ void buildRaceScene() {
   engine::GameObject* captions[3];
   for (int i = 0; i < 3; ++i) {
     const float y = 60 - 130.0f * float(i);
-    captions[i] = kit::label(names[i], hudRect->transform(), i == 0 ? "" : names[i], {0.5f, 0.5f}, {0, y + 40}, {260, 44}, 32, palette::text)->gameObject();
+    captions[i] = kit::label(names[i], hudRect->transform(), i == 0 ? "" : names[i], {0.5f, 0.5f}, {0, y + 40},
+                             {260, 44}, 32, palette::text)
+                      ->gameObject();
     engine::GameObject* track = kit::node(names[i], hudRect->transform(), {0.5f, 0.5f}, {0, y}, {240, 36});
     track->add<engine::ui::Image>()->setRounded(18, engine::Color(0, 0, 0, 0.35f));
     auto* slider = track->add<engine::ui::Slider>();
@@ -306,7 +318,8 @@ void buildRaceScene() {
   hud->speedT = captions[1];
   hud->aT = captions[2];
   // Base size 72: the "<size=-60>" caption below the place comes out at 12 units.
-  engine::ui::Label* pos = kit::label("posT", hudRect->transform(), "", {0.5f, 1}, {0, -70}, {280, 150}, 96, palette::text);
+  engine::ui::Label* pos =
+      kit::label("posT", hudRect->transform(), "", {0.5f, 1}, {0, -70}, {280, 150}, 96, palette::text);
   pos->bold = true;
   pos->outlineWidth = 4;
   pos->outlineColor = palette::textDark;
@@ -314,8 +327,8 @@ void buildRaceScene() {
   player->stateUI = hud;
 
   // The pacing hint beside the gauges: shown while the stamina is out in a player's early races.
-  engine::ui::Label* hintLine = kit::label("staminaHint", canvas->transform(), StaminaHint::kText, {0.5f, 0.5f}, {0, -330},
-                                           {860, 150}, 50, palette::text);
+  engine::ui::Label* hintLine = kit::label("staminaHint", canvas->transform(), StaminaHint::kText, {0.5f, 0.5f},
+                                           {0, -330}, {860, 150}, 50, palette::text);
   hintLine->bold = true;
   hintLine->outlineWidth = 5;
   hintLine->outlineColor = palette::textDark;
@@ -338,7 +351,8 @@ void buildRaceScene() {
   progressFill->add<engine::ui::Image>()->setRounded(15, palette::accent);
   progress->fillRect = progressFill->component<engine::ui::RectTransform>();
   // The flag sits clear of the bar's end, on the same line.
-  engine::ui::Label* finish = kit::label("finishFlag", track->transform(), "<#ffae00>FINISH</color>", {1, 0.5f}, {18, 0}, {150, 40}, 30, palette::text);
+  engine::ui::Label* finish = kit::label("finishFlag", track->transform(), "<#ffae00>FINISH</color>", {1, 0.5f},
+                                         {18, 0}, {150, 40}, 30, palette::text);
   engine::ui::rectOf(finish->gameObject())->setPivot({0, 0.5f});
   finish->bold = true;
   engine::GameObject* markers = kit::node("RacerMarkerContainer", track->transform(), {0.5f, 0.5f}, {0, 0}, {610, 30});
@@ -361,14 +375,24 @@ void buildRaceScene() {
   UI_GameEndCtr* gameEnd = endPanel->add<UI_GameEndCtr>();
   // The card keeps to the upper half; the posed rider stands in view below it.
   kit::panel("card", endPanel->transform(), {0.5f, 0.5f}, {0, 430}, {820, 820}, palette::panelLight, 60);
-  engine::ui::Label* top = kit::label("topT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 655}, {760, 340}, 150, palette::accent);
+  engine::ui::Label* top =
+      kit::label("topT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 655}, {760, 340}, 150, palette::accent);
   top->bold = true;
   top->outlineWidth = 5;
   top->outlineColor = palette::textDark;
   kit::label("prizeCaption", endPanel->transform(), "prize", {0.5f, 0.5f}, {0, 430}, {600, 60}, 46, palette::textDark);
-  engine::ui::Label* money = kit::label("moneyValueT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 330}, {700, 130}, 110, palette::accent);
+  engine::ui::Label* money =
+      kit::label("moneyValueT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 330}, {700, 130}, 110, palette::accent);
   money->bold = true;
-  engine::ui::Button* endButton = kit::button("endBtn", endPanel->transform(), {.caption = "Collect", .anchor = {0.5f, 0.5f}, .pos = {0, 135}, .size = {520, 160}, .color = palette::button, .fontSize = 64, .owner = gameEnd, .onClick = [gameEnd] { gameEnd->OnEndBtn(); }});
+  engine::ui::Button* endButton = kit::button("endBtn", endPanel->transform(),
+                                              {.caption = "Collect",
+                                               .anchor = {0.5f, 0.5f},
+                                               .pos = {0, 135},
+                                               .size = {520, 160},
+                                               .color = palette::button,
+                                               .fontSize = 64,
+                                               .owner = gameEnd,
+                                               .onClick = [gameEnd] { gameEnd->OnEndBtn(); }});
   gameEnd->gameEndUIpanel = endPanel;
   fit->resultsPanel = endPanel;
   gameEnd->topT = top->gameObject();

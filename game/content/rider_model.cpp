@@ -8,8 +8,8 @@
 #include "game/content/models.h"
 #include "game/content/palette.h"
 #include "game/models/character_color_ctr.h"
-#include "game/models/character_editor_bind.h"
 #include "game/models/character_ctr.h"
+#include "game/models/character_editor_bind.h"
 
 namespace models {
 
@@ -27,27 +27,52 @@ std::shared_ptr<engine::AnimatorController> riderPoses() {
     const std::string larm = spine + "/rider:LeftArm", rarm = spine + "/rider:RightArm";
     const std::string lfore = larm + "/rider:LeftForeArm", rfore = rarm + "/rider:RightForeArm";
     using B = engine::AnimationClipBuilder;
-    auto cheering = B("Cheering").loop()
-                        .euler(larm, 0, {-70, 0, 80}).euler(larm, 0.4f, {-90, 0, 100}).euler(larm, 0.8f, {-70, 0, 80})
-                        .euler(rarm, 0, {70, 0, 80}).euler(rarm, 0.4f, {90, 0, 100}).euler(rarm, 0.8f, {70, 0, 80})
-                        .position(hips, 0, {-0.3f, 0.95f, 0}).position(hips, 0.4f, {-0.3f, 1.1f, 0}).position(hips, 0.8f, {-0.3f, 0.95f, 0})
-                        .euler(head, 0, {0, 0, 15}).euler(head, 0.8f, {0, 0, 15})
+    auto cheering = B("Cheering")
+                        .loop()
+                        .euler(larm, 0, {-70, 0, 80})
+                        .euler(larm, 0.4f, {-90, 0, 100})
+                        .euler(larm, 0.8f, {-70, 0, 80})
+                        .euler(rarm, 0, {70, 0, 80})
+                        .euler(rarm, 0.4f, {90, 0, 100})
+                        .euler(rarm, 0.8f, {70, 0, 80})
+                        .position(hips, 0, {-0.3f, 0.95f, 0})
+                        .position(hips, 0.4f, {-0.3f, 1.1f, 0})
+                        .position(hips, 0.8f, {-0.3f, 0.95f, 0})
+                        .euler(head, 0, {0, 0, 15})
+                        .euler(head, 0.8f, {0, 0, 15})
                         .build();
-    auto thankful = B("Thankful").loop()
-                        .euler(spine, 0, {0, 0, -10}).euler(spine, 0.7f, {0, 0, -30}).euler(spine, 1.4f, {0, 0, -10})
-                        .euler(larm, 0, {-20, 0, 40}).euler(larm, 1.4f, {-20, 0, 40})
-                        .euler(rarm, 0, {20, 0, 40}).euler(rarm, 1.4f, {20, 0, 40})
-                        .euler(lfore, 0, {0, 0, 60}).euler(rfore, 0, {0, 0, 60})
+    auto thankful = B("Thankful")
+                        .loop()
+                        .euler(spine, 0, {0, 0, -10})
+                        .euler(spine, 0.7f, {0, 0, -30})
+                        .euler(spine, 1.4f, {0, 0, -10})
+                        .euler(larm, 0, {-20, 0, 40})
+                        .euler(larm, 1.4f, {-20, 0, 40})
+                        .euler(rarm, 0, {20, 0, 40})
+                        .euler(rarm, 1.4f, {20, 0, 40})
+                        .euler(lfore, 0, {0, 0, 60})
+                        .euler(rfore, 0, {0, 0, 60})
                         .build();
-    auto happy = B("HappyIdle").loop()
-                     .euler(spine, 0, {-6, 0, 0}).euler(spine, 0.6f, {6, 0, 0}).euler(spine, 1.2f, {-6, 0, 0})
-                     .euler(head, 0, {0, 0, -8}).euler(head, 0.6f, {0, 0, 8}).euler(head, 1.2f, {0, 0, -8})
-                     .euler(larm, 0, {-10, 0, -60}).euler(rarm, 0, {10, 0, -60})
+    auto happy = B("HappyIdle")
+                     .loop()
+                     .euler(spine, 0, {-6, 0, 0})
+                     .euler(spine, 0.6f, {6, 0, 0})
+                     .euler(spine, 1.2f, {-6, 0, 0})
+                     .euler(head, 0, {0, 0, -8})
+                     .euler(head, 0.6f, {0, 0, 8})
+                     .euler(head, 1.2f, {0, 0, -8})
+                     .euler(larm, 0, {-10, 0, -60})
+                     .euler(rarm, 0, {10, 0, -60})
                      .build();
-    auto defeat = B("Defeat").loop()
-                      .euler(spine, 0, {0, 0, -25}).euler(spine, 2, {0, 0, -30}).euler(spine, 4, {0, 0, -25})
-                      .euler(head, 0, {0, 0, -35}).euler(head, 4, {0, 0, -35})
-                      .euler(larm, 0, {-5, 0, -80}).euler(rarm, 0, {5, 0, -80})
+    auto defeat = B("Defeat")
+                      .loop()
+                      .euler(spine, 0, {0, 0, -25})
+                      .euler(spine, 2, {0, 0, -30})
+                      .euler(spine, 4, {0, 0, -25})
+                      .euler(head, 0, {0, 0, -35})
+                      .euler(head, 4, {0, 0, -35})
+                      .euler(larm, 0, {-5, 0, -80})
+                      .euler(rarm, 0, {5, 0, -80})
                       .build();
     auto c = std::make_shared<engine::AnimatorController>("RiderPoses");
     auto& base = c->addLayer("Base Layer");
@@ -68,8 +93,9 @@ std::shared_ptr<engine::Material> riderMaterial(const ColorSet& set, size_t look
   palette->setFilterMode(engine::FilterMode::Point);
   palette->setWrapMode(engine::WrapMode::Clamp);
   auto pick = [look](const ColorList& l) { return l[(look * 7 + 3) % l.size()]; };
-  const engine::Color row[8] = {engine::Color::white(), pick(set.lipColorS),     pick(set.colorA_UpS), pick(set.colorB_DownS),
-                                pick(set.colorC_ShoeS),  pick(set.colorD_detailS), pick(set.hairColorS), engine::Color::black()};
+  const engine::Color row[8] = {engine::Color::white(), pick(set.lipColorS),    pick(set.colorA_UpS),
+                                pick(set.colorB_DownS), pick(set.colorC_ShoeS), pick(set.colorD_detailS),
+                                pick(set.hairColorS),   engine::Color::black()};
   for (int x = 0; x < 8; ++x) {
     palette->setPixel(x, 0, row[x]);
     palette->setPixel(x, 1, set.skinColorS[look % set.skinColorS.size()]);
@@ -121,7 +147,8 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   });
   constexpr engine::Vec3 kUpperArm{0.29f, -0.16f, 0.02f}, kForeArm{0.27f, -0.1f, 0.02f};
   constexpr engine::Vec3 kLeft{1, 1, -1};  // the left arm mirrors the right one across z
-  engine::Transform* lupper = part("rider:LeftArm", spine, {0.08f, 0.36f, -0.19f}, limb(kUpperArm * kLeft, 0.045f, kUpper));
+  engine::Transform* lupper =
+      part("rider:LeftArm", spine, {0.08f, 0.36f, -0.19f}, limb(kUpperArm * kLeft, 0.045f, kUpper));
   engine::Transform* rupper = part("rider:RightArm", spine, {0.08f, 0.36f, 0.19f}, limb(kUpperArm, 0.045f, kUpper));
   engine::Transform* lfore = part("rider:LeftForeArm", lupper, kUpperArm * kLeft, limb(kForeArm * kLeft, 0.04f, kSkin));
   engine::Transform* rfore = part("rider:RightForeArm", rupper, kUpperArm, limb(kForeArm, 0.04f, kSkin));
@@ -188,11 +215,13 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   for (const char* name : {"rider:LeftHand", "rider:RightHand", "rider:LeftFoot", "rider:RightFoot"}) {
     engine::GameObject* bone = t->findDeep(name)->gameObject();
     bone->add<engine::physics::Rigidbody>()->configure(asleep);
-    if (std::string(name).find("Foot") != std::string::npos) bone->add<engine::physics::BoxCollider>()->setSize({0.22f, 0.07f, 0.09f});
+    if (std::string(name).find("Foot") != std::string::npos)
+      bone->add<engine::physics::BoxCollider>()->setSize({0.22f, 0.07f, 0.09f});
   }
   auto* neck = headBone->gameObject()->add<engine::physics::ConfigurableJoint>();
   neck->setConnectedBody(spine->gameObject()->component<engine::physics::Rigidbody>());
-  for (engine::Transform* effector : {rider->lhandPos.get(), rider->rhandPos.get(), rider->lfootPos.get(), rider->rfootPos.get(), rider->assPos.get()})
+  for (engine::Transform* effector : {rider->lhandPos.get(), rider->rhandPos.get(), rider->lfootPos.get(),
+                                      rider->rfootPos.get(), rider->assPos.get()})
     effector->gameObject()->add<engine::physics::Rigidbody>()->configure(asleep);
   auto* bind = root->add<CharacterEditorBind>();
   bind->GetHandsAndFoots();
@@ -253,14 +282,18 @@ std::shared_ptr<ColorSet> colorSet() {
   static std::shared_ptr<ColorSet> set = [] {
     auto s = std::make_shared<ColorSet>();
     using engine::Color;
-    s->skinColorS = {Color::fromHex(0xF6D0B1), Color::fromHex(0xE0AC83), Color::fromHex(0xB97A50), Color::fromHex(0x8D5524)};
+    s->skinColorS = {Color::fromHex(0xF6D0B1), Color::fromHex(0xE0AC83), Color::fromHex(0xB97A50),
+                     Color::fromHex(0x8D5524)};
     s->lipColorS = {Color::fromHex(0xD9777F), Color::fromHex(0xC05A64), Color::fromHex(0xA8434F)};
-    s->colorA_UpS = {Color::fromHex(0xFF595E), Color::fromHex(0x1982C4), Color::fromHex(0x8AC926), Color::fromHex(0xFFCA3A),
-                     Color::fromHex(0x6A4C93)};
-    s->colorB_DownS = {Color::fromHex(0x22223B), Color::fromHex(0x4A4E69), Color::fromHex(0x1D3557), Color::fromHex(0x283618)};
+    s->colorA_UpS = {Color::fromHex(0xFF595E), Color::fromHex(0x1982C4), Color::fromHex(0x8AC926),
+                     Color::fromHex(0xFFCA3A), Color::fromHex(0x6A4C93)};
+    s->colorB_DownS = {Color::fromHex(0x22223B), Color::fromHex(0x4A4E69), Color::fromHex(0x1D3557),
+                       Color::fromHex(0x283618)};
     s->colorC_ShoeS = {Color::fromHex(0xFFFFFF), Color::fromHex(0x111111), Color::fromHex(0xE63946)};
-    s->colorD_detailS = {Color::fromHex(0xFFD166), Color::fromHex(0x06D6A0), Color::fromHex(0xEF476F), Color::fromHex(0x118AB2)};
-    s->hairColorS = {Color::fromHex(0x2B1B17), Color::fromHex(0x6F4E37), Color::fromHex(0xD4A017), Color::fromHex(0xA52A2A)};
+    s->colorD_detailS = {Color::fromHex(0xFFD166), Color::fromHex(0x06D6A0), Color::fromHex(0xEF476F),
+                         Color::fromHex(0x118AB2)};
+    s->hairColorS = {Color::fromHex(0x2B1B17), Color::fromHex(0x6F4E37), Color::fromHex(0xD4A017),
+                     Color::fromHex(0xA52A2A)};
     return s;
   }();
   return set;

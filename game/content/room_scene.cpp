@@ -38,10 +38,18 @@ IconMaskCtr* mask(engine::Transform* camera) {
   // The sheet with its rounded cut-out, drawn as four bars around the hole plus the fill.
   Color sheet = palette::textDark;
   auto bar = kit::quadMesh(1, 1);
-  kit::solid("sheetTop", m->transform(), bar, sheet, {0, 0.75f, 0}, {0, 0, 0}, "unlit")->transform()->setLocalScale({2.5f, 1, 1});
-  kit::solid("sheetBottom", m->transform(), bar, sheet, {0, -0.75f, 0}, {0, 0, 0}, "unlit")->transform()->setLocalScale({2.5f, 1, 1});
-  kit::solid("sheetLeft", m->transform(), bar, sheet, {-0.75f, 0, 0}, {0, 0, 0}, "unlit")->transform()->setLocalScale({1, 0.5f, 1});
-  kit::solid("sheetRight", m->transform(), bar, sheet, {0.75f, 0, 0}, {0, 0, 0}, "unlit")->transform()->setLocalScale({1, 0.5f, 1});
+  kit::solid("sheetTop", m->transform(), bar, sheet, {0, 0.75f, 0}, {0, 0, 0}, "unlit")
+      ->transform()
+      ->setLocalScale({2.5f, 1, 1});
+  kit::solid("sheetBottom", m->transform(), bar, sheet, {0, -0.75f, 0}, {0, 0, 0}, "unlit")
+      ->transform()
+      ->setLocalScale({2.5f, 1, 1});
+  kit::solid("sheetLeft", m->transform(), bar, sheet, {-0.75f, 0, 0}, {0, 0, 0}, "unlit")
+      ->transform()
+      ->setLocalScale({1, 0.5f, 1});
+  kit::solid("sheetRight", m->transform(), bar, sheet, {0.75f, 0, 0}, {0, 0, 0}, "unlit")
+      ->transform()
+      ->setLocalScale({1, 0.5f, 1});
   auto* ctr = m->add<IconMaskCtr>();
   ctr->cameraTrans = camera;
   GameObject* fill = kit::solid("fillQuad", camera, kit::quadMesh(4, 4), sheet, {0, 0, 0.45f}, {0, 0, 0}, "unlit");
@@ -65,7 +73,8 @@ GameObject* gauge(const char* name, engine::Transform* parent, Vec2 pos, float w
 // The room's gauges: a compact card under the top bar, clear of the rider. The stationary racer
 // integrates no speed, so the panel shows stamina and effort only (the speed row would sit empty).
 UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
-  GameObject* p = kit::panel("PlayerStatePanel", parent, {0, 1}, {30, -172}, {610, 148}, palette::panel, 34)->gameObject();
+  GameObject* p =
+      kit::panel("PlayerStatePanel", parent, {0, 1}, {30, -172}, {610, 148}, palette::panel, 34)->gameObject();
   auto* hud = p->add<UI_playerStateCtr>();
   const char* names[2] = {"stamina", "effort"};
   Color colors[2] = {palette::stamina, palette::effort};
@@ -82,7 +91,8 @@ UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
   hud->ASlider = sliders[1];
   hud->staT = labels[0];
   hud->aT = labels[1];
-  GameObject* pos = kit::label("posT", p->transform(), "", {1, 0}, {-20, 20}, {200, 80}, 60, palette::accent)->gameObject();
+  GameObject* pos =
+      kit::label("posT", p->transform(), "", {1, 0}, {-20, 20}, {200, 80}, 60, palette::accent)->gameObject();
   pos->setActive(false);
   hud->posT = pos;
   return hud;
@@ -124,10 +134,17 @@ void roomUpgradeRow(RoomMainCtr* room, engine::Transform* parent, int index, con
   engine::Transform* t = card->transform();
   auto* header = kit::panel("header", t, kTop, {0, -12}, {306, 82}, accent, 28);
   kit::label("title", header->transform(), title, kCentre, {0, 0}, {300, 82}, 40, palette::text);
-  kit::label("lvCaption", t, "LEVEL", kTop, {0, -112}, {290, 40}, 28, Color::fromHex(0x8D99AE))->shadowColor = Color(0, 0, 0, 0);
+  kit::label("lvCaption", t, "LEVEL", kTop, {0, -112}, {290, 40}, 28, Color::fromHex(0x8D99AE))->shadowColor =
+      Color(0, 0, 0, 0);
   lvT = kit::label("lvT", t, "", kTop, {0, -152}, {290, 96}, 80, palette::textDark);
   lvT->shadowColor = Color(0, 0, 0, 0);
-  btn = kit::button("buyBtn", t, {.anchor = kBottom, .pos = {0, 18}, .size = {298, 128}, .color = palette::button, .owner = room, .onClick = [room, handler] { (room->*handler)(); }});
+  btn = kit::button("buyBtn", t,
+                    {.anchor = kBottom,
+                     .pos = {0, 18},
+                     .size = {298, 128},
+                     .color = palette::button,
+                     .owner = room,
+                     .onClick = [room, handler] { (room->*handler)(); }});
   engine::Transform* bt = btn->transform();
   kit::label("upCaption", bt, "UPGRADE", kCentre, {0, 34}, {290, 40}, 28, palette::text);
   priceT = kit::label("priceT", bt, "", kCentre, {0, -14}, {290, 70}, 54, palette::text);
@@ -175,7 +192,8 @@ void roomSet(engine::Transform* world) {
     m.setColor(Color::fromHex(0x5DB34A));
     m.sphere({0.5f, -0.66f, -0.015f}, {0.7f, 0.34f, 0.005f}, 18);
     m.setColor(Color::fromHex(0xFFFFFF));
-    for (Vec3 c : {Vec3(-0.5f, 0.3f, -0.02f), Vec3(-0.28f, 0.36f, -0.02f), Vec3(0.3f, 0.12f, -0.02f), Vec3(0.5f, 0.16f, -0.02f)})
+    for (Vec3 c :
+         {Vec3(-0.5f, 0.3f, -0.02f), Vec3(-0.28f, 0.36f, -0.02f), Vec3(0.3f, 0.12f, -0.02f), Vec3(0.5f, 0.16f, -0.02f)})
       m.sphere(c, {0.2f, 0.1f, 0.005f}, 12);
     m.setColor(Color::fromHex(0xFFE066));
     m.sphere({0.62f, 0.4f, -0.018f}, {0.12f, 0.12f, 0.005f}, 16);
@@ -260,7 +278,7 @@ void roomSet(engine::Transform* world) {
         m.box({x, y, 0.13f}, {0.15f, 0.15f, 0.08f});
       }
     }
-        // A trophy on top.
+    // A trophy on top.
     m.setColor(Color::fromHex(0xFFC300));
     m.tube({0.3f, 0.53f, 0}, {0.3f, 0.58f, 0}, 0.08f, 14);
     m.tube({0.3f, 0.58f, 0}, {0.3f, 0.7f, 0}, 0.022f, 8);
@@ -311,7 +329,8 @@ void buildRoomScene() {
   kit::lights(world->transform());
   roomSet(world->transform());
 
-  GameObject* cam = kit::camera("Main Camera", world->transform(), {1.35f, 2.05f, -7.4f}, {0, 0, 0}, Color::fromHex(0xFFB37F), 40);
+  GameObject* cam =
+      kit::camera("Main Camera", world->transform(), {1.35f, 2.05f, -7.4f}, {0, 0, 0}, Color::fromHex(0xFFB37F), 40);
   cam->transform()->lookAt({0.1f, 0.55f, 0.4f});
   cam->add<RoomCamFit>()->camera = cam->component<engine::Camera>();
   IconMaskCtr* iconMask = mask(cam->transform());
@@ -329,19 +348,38 @@ void buildRoomScene() {
   room->RoomUI = roomUI;
   player->stateUI = gaugePanel(roomUI->transform());
 
-  roomUpgradeRow(room, roomUI->transform(), 0, "STAMINA", palette::stamina, room->staLvT, room->staPriceT, room->staBtn, &RoomMainCtr::OnStaBtn);
-  roomUpgradeRow(room, roomUI->transform(), 1, "SPEED", palette::speed, room->speedLvT, room->speedPriceT, room->speedBtn, &RoomMainCtr::OnSpeedBtn);
-  roomUpgradeRow(room, roomUI->transform(), 2, "INCOME", palette::effort, room->incomeLvT, room->incomePriceT, room->incomeBtn, &RoomMainCtr::OnIncomeBtn);
+  roomUpgradeRow(room, roomUI->transform(), 0, "STAMINA", palette::stamina, room->staLvT, room->staPriceT, room->staBtn,
+                 &RoomMainCtr::OnStaBtn);
+  roomUpgradeRow(room, roomUI->transform(), 1, "SPEED", palette::speed, room->speedLvT, room->speedPriceT,
+                 room->speedBtn, &RoomMainCtr::OnSpeedBtn);
+  roomUpgradeRow(room, roomUI->transform(), 2, "INCOME", palette::effort, room->incomeLvT, room->incomePriceT,
+                 room->incomeBtn, &RoomMainCtr::OnIncomeBtn);
 
   GameObject* racePanel = kit::node("raceUIPanel", roomUI->transform(), kBottom, {0, 0}, {1080, 200});
   room->raceUIPanel = racePanel->component<ui::RectTransform>();
-  GameObject* attention = kit::panel("raceBtnVFX", racePanel->transform(), kBottom, {0, 12}, {690, 178}, Color(1, 0.84f, 0.25f, 0.55f), 70)->gameObject();
+  GameObject* attention =
+      kit::panel("raceBtnVFX", racePanel->transform(), kBottom, {0, 12}, {690, 178}, Color(1, 0.84f, 0.25f, 0.55f), 70)
+          ->gameObject();
   attention->add<kit::Pulse>();
-  auto* raceBtn = kit::button("raceBtn", racePanel->transform(), {.caption = "RACE!", .anchor = kBottom, .pos = {0, 26}, .size = {640, 150}, .color = palette::barrierRed, .fontSize = 80, .owner = room, .onClick = [room] { room->OnRaceBtn(); }});
+  auto* raceBtn = kit::button("raceBtn", racePanel->transform(),
+                              {.caption = "RACE!",
+                               .anchor = kBottom,
+                               .pos = {0, 26},
+                               .size = {640, 150},
+                               .color = palette::barrierRed,
+                               .fontSize = 80,
+                               .owner = room,
+                               .onClick = [room] { room->OnRaceBtn(); }});
   (void)raceBtn;
   room->raceBtnVFX = attention;
 
-  auto* bikeBtn = kit::button("bikeBtn", roomUI->transform(), {.anchor = {1, 1}, .pos = {-30, -172}, .size = {380, 206}, .color = palette::speed, .owner = room, .onClick = [room] { room->OnBikeBtn(); }});
+  auto* bikeBtn = kit::button("bikeBtn", roomUI->transform(),
+                              {.anchor = {1, 1},
+                               .pos = {-30, -172},
+                               .size = {380, 206},
+                               .color = palette::speed,
+                               .owner = room,
+                               .onClick = [room] { room->OnBikeBtn(); }});
   kit::label("caption", bikeBtn->transform(), "GARAGE", kCentre, {0, -38}, {360, 70}, 50, palette::text);
   {
     // A little bike drawn with rings and bars.
@@ -359,17 +397,20 @@ void buildRoomScene() {
   }
   {
     // The sound switch: a small button under the garage button.
-    auto* btn = kit::button("soundBtn", roomUI->transform(), {.anchor = {1, 1}, .pos = {-30, -398}, .size = {170, 84}, .color = palette::panel});
+    auto* btn = kit::button("soundBtn", roomUI->transform(),
+                            {.anchor = {1, 1}, .pos = {-30, -398}, .size = {170, 84}, .color = palette::panel});
     auto* toggle = btn->gameObject()->add<SoundToggleCtr>();
     btn->onClick.addListener(toggle, [toggle] { toggle->OnClick(); });
-    toggle->label = kit::label("soundT", btn->transform(), SoundToggleCtr::kOnText, kCentre, {0, 0}, {170, 84}, 36, palette::text);
+    toggle->label =
+        kit::label("soundT", btn->transform(), SoundToggleCtr::kOnText, kCentre, {0, 0}, {170, 84}, 36, palette::text);
     kit::addButtonLook(btn);
   }
   room->lvUpVFX = burst("lvUpVFX", racerObject->transform(), {0, 1.4f, 0}, palette::finishBanner, 40);
 
   GameObject* popup = kit::node("moneyPopup", roomUI->transform(), kCentre, {0, -250}, {300, 90});
   auto* popupCtr = popup->add<MoneyPopup>();
-  popupCtr->label = kit::label("moneyT", popup->transform(), "+0", kCentre, {0, 0}, {300, 90}, 64, palette::finishBanner);
+  popupCtr->label =
+      kit::label("moneyT", popup->transform(), "+0", kCentre, {0, 0}, {300, 90}, 64, palette::finishBanner);
   popupCtr->label->outlineWidth = 3;
   popupCtr->label->outlineColor = Color(0.45f, 0.25f, 0, 0.9f);
   popup->setActive(false);

@@ -37,7 +37,8 @@ void buildBootScene() {
   top->transform()->setParent(root->transform(), false);
   auto* bar = kit::panel("TopBar", top->transform(), kTop, {0, -20}, {1040, 130}, palette::panel, 50);
   auto* lv = kit::panel("LvBadge", bar->transform(), {0, 0.5f}, {130, 0}, {220, 100}, palette::accent, 50);
-  game->lvT = kit::label("lvT", lv->transform(), "<size=-6>Lv</size> 1", kCentre, {0, 0}, {220, 100}, 56, palette::text);
+  game->lvT =
+      kit::label("lvT", lv->transform(), "<size=-6>Lv</size> 1", kCentre, {0, 0}, {220, 100}, 56, palette::text);
   // The coin, then the money starting right of it with room for nine digits.
   auto* coin = kit::panel("Coin", bar->transform(), {1, 0.5f}, {-510, 0}, {80, 80}, palette::finishBanner, 40);
   kit::label("coinMark", coin->transform(), "$", kCentre, {0, 0}, {80, 80}, 52, palette::textDark);
@@ -72,7 +73,8 @@ void registerGameScenes() {
     nlohmann::json j = nlohmann::json::object();
     for (const char* key : {"nowLv", "money", "lv_sta", "lv_speed", "lv_income", "playerBikeID", "ifShowRaceBtn"})
       j[key] = engine::Prefs::hasKey(key) ? nlohmann::json(engine::Prefs::getInt(key)) : nlohmann::json();
-    j["bikeInfo"] = engine::Prefs::hasKey("bikeInfo") ? nlohmann::json(engine::Prefs::getString("bikeInfo")) : nlohmann::json();
+    j["bikeInfo"] =
+        engine::Prefs::hasKey("bikeInfo") ? nlohmann::json(engine::Prefs::getString("bikeInfo")) : nlohmann::json();
     return j;
   });
   engine::report::provide("paintings", [] { return nlohmann::json(PaintCtr::savedPaintings()); });

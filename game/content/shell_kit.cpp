@@ -36,7 +36,8 @@ engine::GameObject* node(const char* name, engine::Transform* parent, Vec2 ancho
   return o;
 }
 
-ui::Image* panel(const char* name, engine::Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size, Color color, float radius) {
+ui::Image* panel(const char* name, engine::Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size, Color color,
+                 float radius) {
   auto* img = node(name, parent, anchor, pos, size)->add<ui::Image>();
   img->setRounded(radius, color);
   img->raycastTarget = false;
@@ -104,8 +105,10 @@ std::shared_ptr<engine::Mesh> quadMesh(float w, float h, bool doubleSided) {
   std::vector<Vec2> uv{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   mesh->setUVs(0, uv);
   mesh->setUv2(uv);
-  if (doubleSided) mesh->setIndices({0, 2, 1, 0, 3, 2, 0, 1, 2, 0, 2, 3}, engine::MeshTopology::Triangles);
-  else mesh->setIndices({0, 2, 1, 0, 3, 2}, engine::MeshTopology::Triangles);
+  if (doubleSided)
+    mesh->setIndices({0, 2, 1, 0, 3, 2, 0, 1, 2, 0, 2, 3}, engine::MeshTopology::Triangles);
+  else
+    mesh->setIndices({0, 2, 1, 0, 3, 2}, engine::MeshTopology::Triangles);
   return mesh;
 }
 

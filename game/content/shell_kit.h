@@ -57,8 +57,8 @@ engine::GameObject* solid(const char* name, engine::Transform* parent, std::shar
                           engine::Color color, engine::Vec3 pos, engine::Vec3 euler = {0, 0, 0},
                           const char* shader = "lit");
 /// A lit mesh of several colours made with the models' mesh builder (vertex colours on white).
-engine::GameObject* shape(const char* name, engine::Transform* parent, std::shared_ptr<engine::Mesh> mesh, engine::Vec3 pos,
-                          engine::Vec3 euler = {0, 0, 0});
+engine::GameObject* shape(const char* name, engine::Transform* parent, std::shared_ptr<engine::Mesh> mesh,
+                          engine::Vec3 pos, engine::Vec3 euler = {0, 0, 0});
 /// A main camera (tagged "main").
 engine::GameObject* camera(const char* name, engine::Transform* parent, engine::Vec3 pos, engine::Vec3 euler,
                            engine::Color background, float fieldOfView = 50);

@@ -47,8 +47,8 @@ std::vector<engine::ClipRef> makeSoundBank() {
       {bell(1568, 0, 0.9f, 0.45f), bell(2093, 0.0f, 0.7f, 0.25f), bell(1568, 0.18f, 0.9f, 0.35f),
        noise(0.35f, 5).highpass(1200).gain(0.25f).shape(0.01f, 0.25f, 0.0f, 0.1f)});
   set(Sfx::Place1, "place1",
-      {chip(C5, 0, 0.13f, 0.3f), chip(E5, 0.12f, 0.13f, 0.3f), chip(G5, 0.24f, 0.13f, 0.3f), chip(C6, 0.36f, 0.6f, 0.32f),
-       bell(C6 * 2, 0.36f, 0.7f, 0.15f)});
+      {chip(C5, 0, 0.13f, 0.3f), chip(E5, 0.12f, 0.13f, 0.3f), chip(G5, 0.24f, 0.13f, 0.3f),
+       chip(C6, 0.36f, 0.6f, 0.32f), bell(C6 * 2, 0.36f, 0.7f, 0.15f)});
   set(Sfx::Place2, "place2", {chip(G4, 0, 0.14f, 0.3f), chip(C5, 0.13f, 0.14f, 0.3f), chip(E5, 0.26f, 0.45f, 0.3f)});
   set(Sfx::Place3, "place3", {chip(E4, 0, 0.16f, 0.3f), chip(G4, 0.15f, 0.45f, 0.3f)});
   // A falling "wah-wah": the tune turns down.

@@ -59,8 +59,10 @@ void BikeCtr::SetCharactorPose(float dt) {
 void BikeCtr::setSmoke(bool on) {
   engine::ParticleSystem* smoke = bikeSmokeVFX.get();
   if (!smoke) return;
-  if (on && !smoke->isEmitting()) smoke->play();
-  else if (!on && smoke->isEmitting()) smoke->stop();
+  if (on && !smoke->isEmitting())
+    smoke->play();
+  else if (!on && smoke->isEmitting())
+    smoke->stop();
 }
 
 namespace {

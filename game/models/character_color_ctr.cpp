@@ -5,19 +5,28 @@
 
 ColorList& ColorSet::list(int slot) {
   switch (slot) {
-    case 0: return skinColorS;
-    case 1: return lipColorS;
-    case 2: return colorA_UpS;
-    case 3: return colorB_DownS;
-    case 4: return colorC_ShoeS;
-    case 5: return colorD_detailS;
-    case 6: return hairColorS;
-    default: throw std::out_of_range("ColorSet slot out of range");
+    case 0:
+      return skinColorS;
+    case 1:
+      return lipColorS;
+    case 2:
+      return colorA_UpS;
+    case 3:
+      return colorB_DownS;
+    case 4:
+      return colorC_ShoeS;
+    case 5:
+      return colorD_detailS;
+    case 6:
+      return hairColorS;
+    default:
+      throw std::out_of_range("ColorSet slot out of range");
   }
 }
 
 const engine::Color& ColorSet::current(int slot) const {
-  const engine::Color* slots[] = {&skinColor, &lipColor, &colorA_Up, &colorB_Down, &colorC_Shoe, &colorD_detail, &hairColor};
+  const engine::Color* slots[] = {&skinColor,   &lipColor,      &colorA_Up, &colorB_Down,
+                                  &colorC_Shoe, &colorD_detail, &hairColor};
   if (slot < 0 || slot >= 7) throw std::out_of_range("ColorSet slot out of range");
   return *slots[slot];
 }
@@ -85,9 +94,7 @@ void CharacterColorCtr::ApplyColor() {
   if (_mat) _mat->setMainTexture(_texture);
 }
 
-float CharacterColorCtr::SkinTintFor(float staminaRatio) {
-  return std::clamp(6 * staminaRatio - 1, 0.0f, 1.0f) - 1;
-}
+float CharacterColorCtr::SkinTintFor(float staminaRatio) { return std::clamp(6 * staminaRatio - 1, 0.0f, 1.0f) - 1; }
 
 void CharacterColorCtr::SetSkinColor(float _sta) {
   skinTint_ = SkinTintFor(_sta);

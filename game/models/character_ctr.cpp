@@ -120,7 +120,8 @@ constexpr const char* kLimbBones[4][3] = {
 
 void collectRest(Transform* t, std::vector<std::pair<engine::Ref<Transform>, std::pair<Vec3, Quat>>>& out) {
   for (Transform* child : t->children()) {
-    if (child->gameObject()->name().rfind("rider:", 0) == 0) out.push_back({child, {child->localPosition(), child->localRotation()}});
+    if (child->gameObject()->name().rfind("rider:", 0) == 0)
+      out.push_back({child, {child->localPosition(), child->localRotation()}});
     collectRest(child, out);
   }
 }
@@ -178,7 +179,8 @@ void CharacterCtr::restPose() {
     }
 }
 
-Quat CharacterCtr::solveLimb(const Limb& limb, Vec3 parentAt, Quat parentRotation, float scale, Vec3 target, Vec3 pole) {
+Quat CharacterCtr::solveLimb(const Limb& limb, Vec3 parentAt, Quat parentRotation, float scale, Vec3 target,
+                             Vec3 pole) {
   const Quat upperRest = parentRotation * limb.upperRest;
   const Quat lowerRest = upperRest * limb.lowerRest;
   const Vec3 a = parentAt + parentRotation * (limb.upperAt * scale);

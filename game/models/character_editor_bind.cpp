@@ -12,19 +12,32 @@ void CharacterEditorBind::GetHandsAndFoots() {
   for (Rigidbody* body : gameObject()->componentsInChildren<Rigidbody>()) {
     boneA.push_back(body);
     const std::string& name = body->gameObject()->name();
-    if (name == "LHandPos") LhandPos = body;
-    else if (name == "RHandPos") RhandPos = body;
-    else if (name == "LFootPos") LFootPos = body;
-    else if (name == "RFootPos") RFootPos = body;
-    else if (name == "AssPos") AssPos = body;
-    else if (name == "rider:LeftHand") LhandBone = body;
-    else if (name == "rider:RightHand") RhandBone = body;
-    else if (name == "rider:LeftLeg") LFootBone = body;
-    else if (name == "rider:RightLeg") RFootBone = body;
-    else if (name == "rider:Hips") AssBone = body;
-    else if (name == "rider:Head") HeadBone = body;
-    else if (name == "rider:LeftFoot") LtoDelfoot = body->transform();
-    else if (name == "rider:RightFoot") RtoDelfoot = body->transform();
+    if (name == "LHandPos")
+      LhandPos = body;
+    else if (name == "RHandPos")
+      RhandPos = body;
+    else if (name == "LFootPos")
+      LFootPos = body;
+    else if (name == "RFootPos")
+      RFootPos = body;
+    else if (name == "AssPos")
+      AssPos = body;
+    else if (name == "rider:LeftHand")
+      LhandBone = body;
+    else if (name == "rider:RightHand")
+      RhandBone = body;
+    else if (name == "rider:LeftLeg")
+      LFootBone = body;
+    else if (name == "rider:RightLeg")
+      RFootBone = body;
+    else if (name == "rider:Hips")
+      AssBone = body;
+    else if (name == "rider:Head")
+      HeadBone = body;
+    else if (name == "rider:LeftFoot")
+      LtoDelfoot = body->transform();
+    else if (name == "rider:RightFoot")
+      RtoDelfoot = body->transform();
   }
 }
 

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <cctype>
 #include <filesystem>
 #include <future>
 #include <span>
@@ -50,7 +50,8 @@ std::string Texture2DSaver::FileName(std::string_view filename, Texture2DSaverTy
   size_t dot = filename.rfind('.');
   if (dot == std::string_view::npos) return std::string(filename) + ".png";
   std::string ext(filename.substr(dot));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext == ".jpg") type = Texture2DSaverType::JPG;
   return std::string(filename);
 }
@@ -102,13 +103,19 @@ namespace {
 const char* kindOf(const std::filesystem::file_status& st) {
   using std::filesystem::file_type;
   switch (st.type()) {
-    case file_type::directory: return "a folder";
-    case file_type::symlink: return "a symbolic link";
-    case file_type::fifo: return "a FIFO";
+    case file_type::directory:
+      return "a folder";
+    case file_type::symlink:
+      return "a symbolic link";
+    case file_type::fifo:
+      return "a FIFO";
     case file_type::block:
-    case file_type::character: return "a device";
-    case file_type::socket: return "a socket";
-    default: return "not a regular file";
+    case file_type::character:
+      return "a device";
+    case file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
   }
 }
 
@@ -117,7 +124,9 @@ std::optional<std::pair<uint32_t, uint32_t>> pngSize(std::span<const uint8_t> h)
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (h.size() < 24 || !std::equal(kSignature, kSignature + 8, h.begin()) || std::memcmp(&h[12], "IHDR", 4) != 0)
     return std::nullopt;
-  auto be = [&](size_t at) { return uint32_t(h[at]) << 24 | uint32_t(h[at + 1]) << 16 | uint32_t(h[at + 2]) << 8 | h[at + 3]; };
+  auto be = [&](size_t at) {
+    return uint32_t(h[at]) << 24 | uint32_t(h[at + 1]) << 16 | uint32_t(h[at + 2]) << 8 | h[at + 3];
+  };
   return std::pair{be(16), be(20)};
 }
 
@@ -171,8 +180,8 @@ std::shared_ptr<engine::Texture> readImage(const std::filesystem::path& path, st
     return nullptr;
   }
   if (uint64_t(info.st_size) > Texture2DSaver::kMaxFileBytes) {
-    why = fmt::format("{} is {} bytes, more than an image file may hold ({}); refused", path.string(),
-                      info.st_size, Texture2DSaver::kMaxFileBytes);
+    why = fmt::format("{} is {} bytes, more than an image file may hold ({}); refused", path.string(), info.st_size,
+                      Texture2DSaver::kMaxFileBytes);
     return nullptr;
   }
   std::vector<uint8_t> bytes(size_t(info.st_size));

@@ -3,11 +3,11 @@
 // the data folder.
 //
 // The folder must resolve inside the data folder: a folder that is a link leading elsewhere is
-// refused for reads and writes (with a warning). Every name given here must be a plain file name ("userBike3", "pic.jpg"): no '/', '\\' or NUL,
-// not empty, not "." or "..". Any other name is refused: Save reports failure, Get returns
-// nothing and Remove does nothing, so no name can reach outside the folder. Saving writes a
-// temporary file beside the target, flushes it and renames it over the target, so a failed or
-// interrupted save leaves the old file as it was. Main thread only.
+// refused for reads and writes (with a warning). Every name given here must be a plain file name ("userBike3",
+// "pic.jpg"): no '/', '\\' or NUL, not empty, not "." or "..". Any other name is refused: Save reports failure, Get
+// returns nothing and Remove does nothing, so no name can reach outside the folder. Saving writes a temporary file
+// beside the target, flushes it and renames it over the target, so a failed or interrupted save leaves the old file as
+// it was. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>

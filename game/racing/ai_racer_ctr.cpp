@@ -11,10 +11,14 @@ int AIRacerCtr::StrategyFor(float u) {
 
 float AIRacerCtr::MaxFFor(int type, float current) {
   switch (type) {
-    case 0: return 0.8f;
-    case 1: return 1.0f;
-    case 2: return 1.6f;
-    default: return current;
+    case 0:
+      return 0.8f;
+    case 1:
+      return 1.0f;
+    case 2:
+      return 1.6f;
+    default:
+      return current;
   }
 }
 
@@ -23,9 +27,15 @@ void AIRacerCtr::ChangeStrategy() { ChangeStrategyWith(engine::Random::value());
 void AIRacerCtr::ChangeStrategyWith(float u) {
   maxF = MaxFFor(aiType, maxF);
   switch (StrategyFor(u)) {
-    case 0: Strategy0(); break;
-    case 1: Strategy1(); break;
-    default: Strategy2(); break;
+    case 0:
+      Strategy0();
+      break;
+    case 1:
+      Strategy1();
+      break;
+    default:
+      Strategy2();
+      break;
   }
 }
 

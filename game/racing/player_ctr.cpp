@@ -20,7 +20,8 @@ void PlayerCtr::Init() {
   if (BikeCtr* bike = _racer ? _racer->_bikeCtr.get() : nullptr) game_sounds::followCrank(bike->frontWheelAxit.get());
 }
 
-float PlayerCtr::EffortAt(float t, float pressTime, float releaseTime, bool pressing, float lastF, float& releaseTimeOut) {
+float PlayerCtr::EffortAt(float t, float pressTime, float releaseTime, bool pressing, float lastF,
+                          float& releaseTimeOut) {
   releaseTimeOut = releaseTime;
   if (pressTime != 0 && t - pressTime < 0.16f) {
     const float r = std::clamp((t - pressTime) / 0.16f, 0.0f, 1.0f);
@@ -103,10 +104,14 @@ void PlayerCtr::Finish() {
 
 const char* PlayerCtr::PoseFor(int place) {
   switch (place) {
-    case 1: return "Cheering";
-    case 2: return "Thankful";
-    case 3: return "HappyIdle";
-    default: return "Defeat";
+    case 1:
+      return "Cheering";
+    case 2:
+      return "Thankful";
+    case 3:
+      return "HappyIdle";
+    default:
+      return "Defeat";
   }
 }
 
@@ -117,13 +122,16 @@ void PlayerCtr::WinPos() {
     for (size_t i = 0; i < director->racerList.size(); ++i) {
       Racer* r = director->racerList[i].get();
       if (!r) continue;
-      if (int(i) == director->playerTrackID) r->ifStop = true;
-      else r->gameObject()->setActive(false);
+      if (int(i) == director->playerTrackID)
+        r->ifStop = true;
+      else
+        r->gameObject()->setActive(false);
     }
   }
   for (auto* body : gameObject()->componentsInChildren<engine::physics::Rigidbody>(true)) body->setIsKinematic(true);
   if (RaceCamCtr* cam = RaceCamCtr::_self.get())
-    if (engine::Transform* camera = cam->mainCam.get()) camera->setLocalPosition(camera->localPosition() + engine::Vec3(0, 0.16f, 1.6f));
+    if (engine::Transform* camera = cam->mainCam.get())
+      camera->setLocalPosition(camera->localPosition() + engine::Vec3(0, 0.16f, 1.6f));
   const int place = director ? director->playerPlace : 0;
   if (Racer* racer = _racer.get())
     if (CharacterCtr* rider = racer->_characterCtr.get()) {
@@ -132,7 +140,10 @@ void PlayerCtr::WinPos() {
       posedState_ = PoseFor(place);
       rider->PlayPose(posedState_);
     }
-  engine::ParticleSystem* vfx = place == 1 ? vfx_1st.get() : place == 2 ? vfx_2nd.get() : place == 3 ? vfx_3rd.get() : vfx_4th.get();
+  engine::ParticleSystem* vfx = place == 1   ? vfx_1st.get()
+                                : place == 2 ? vfx_2nd.get()
+                                : place == 3 ? vfx_3rd.get()
+                                             : vfx_4th.get();
   if (vfx) {
     vfx->gameObject()->setActive(true);
     vfx->play();

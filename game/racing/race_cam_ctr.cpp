@@ -116,7 +116,8 @@ void RaceCamFit::fit(float aspect) {
     if (!marker) return;
     marker->setLocalPosition(portrait.position + (landscape.position - portrait.position) * k);
     engine::Vec3 euler;
-    for (int i = 0; i < 3; ++i) euler[i] = portrait.euler[i] + engine::deltaAngle(portrait.euler[i], landscape.euler[i]) * k;
+    for (int i = 0; i < 3; ++i)
+      euler[i] = portrait.euler[i] + engine::deltaAngle(portrait.euler[i], landscape.euler[i]) * k;
     marker->setLocalEulerAngles(euler);
   };
   apply(startCamTrans.get(), startPortrait, startLandscape);
@@ -147,7 +148,8 @@ void UI_CountDownCtr::show(const char* text, float scale, float endScale, float 
   t->setLocalScale(engine::Vec3(scale));
   engine::tween::localScale(t, endScale, scaleSeconds).withEase(engine::tween::Ease::OutBack).ownedBy(this);
   if (scale < 5) {
-    race_widgets::fadeLabel(this, label, engine::Color(1, 1, 1, 0), engine::Color::white(), _aniT * 0.5f, 0, linearFade);
+    race_widgets::fadeLabel(this, label, engine::Color(1, 1, 1, 0), engine::Color::white(), _aniT * 0.5f, 0,
+                            linearFade);
   } else {
     race_widgets::fadeLabel(this, label, engine::Color::white(), engine::Color::white(), 0.0001f);
   }

@@ -3,15 +3,14 @@
 #include <vector>
 
 #include "engine/core/report.h"
+#include "game/racing/ai_racer_ctr.h"
 #include "game/racing/player_ctr.h"
 #include "game/racing/race_cam_ctr.h"
 #include "game/racing/race_results.h"
 #include "game/racing/race_ui.h"
 #include "game/racing/racer.h"
 #include "game/racing/racer_creator.h"
-#include "game/racing/ai_racer_ctr.h"
 #include "game/racing/widgets.h"
-
 #include "game/shell/game_ctr.h"
 #include "game/shell/game_sounds.h"
 #include "game/shell/icon_mask_ctr.h"

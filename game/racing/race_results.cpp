@@ -17,7 +17,11 @@ std::vector<Lane>& finish() {
 nlohmann::json toJson(const std::vector<Lane>& lanes) {
   nlohmann::json list = nlohmann::json::array();
   for (const Lane& l : lanes)
-    list.push_back({{"lane", l.lane}, {"x", l.x}, {"speed", l.speed}, {"stamina", l.stamina}, {"place", l.place},
+    list.push_back({{"lane", l.lane},
+                    {"x", l.x},
+                    {"speed", l.speed},
+                    {"stamina", l.stamina},
+                    {"place", l.place},
                     {"finished", l.finished}});
   return list;
 }

@@ -5,7 +5,6 @@
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/racer.h"
 #include "game/racing/widgets.h"
-
 #include "game/shell/game_ctr.h"
 #include "game/shell/icon_mask_ctr.h"
 #include "game/shell/sdk_wrapper.h"
@@ -15,10 +14,14 @@ using namespace race_widgets;
 namespace {
 const char* ordinalSuffix(int place) {
   switch (place) {
-    case 1: return "st";
-    case 2: return "nd";
-    case 3: return "rd";
-    default: return "th";
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
   }
 }
 }  // namespace
@@ -50,10 +53,14 @@ void UI_playerStateCtr::onUpdate() {
 
 std::string UI_GameEndCtr::TopText(int place) {
   switch (place) {
-    case 1: return "<size=-30>Great!</size>\n1st";
-    case 2: return "<size=-30>Well done!</size>\n2nd";
-    case 3: return "<size=-30>Cool!</size>\n3rd";
-    default: return "<size=-30>Not bad!</size>\n" + std::to_string(place) + "th";
+    case 1:
+      return "<size=-30>Great!</size>\n1st";
+    case 2:
+      return "<size=-30>Well done!</size>\n2nd";
+    case 3:
+      return "<size=-30>Cool!</size>\n3rd";
+    default:
+      return "<size=-30>Not bad!</size>\n" + std::to_string(place) + "th";
   }
 }
 
@@ -77,7 +84,8 @@ void UI_RaceBarCtr::CreateRacerMarker(int _tracks, int _playerTrackID) {
     if (i == _playerTrackID) {
       markerList.push_back(playerMarker);
     } else if (racerMarker) {
-      engine::Transform* parent = RacerMarkerContainer ? RacerMarkerContainer->transform() : racerMarker->transform()->parent();
+      engine::Transform* parent =
+          RacerMarkerContainer ? RacerMarkerContainer->transform() : racerMarker->transform()->parent();
       engine::GameObject* copy = engine::instantiate(racerMarker.get(), parent);
       copy->setActive(true);
       markerList.push_back(copy);

@@ -8,12 +8,11 @@
 #include "game/models/bike_ctr.h"
 #include "game/models/character_color_ctr.h"
 #include "game/models/character_ctr.h"
+#include "game/models/player_bike_tex_ctr.h"
 #include "game/racing/ai_racer_ctr.h"
 #include "game/racing/race_main_ctr.h"
 #include "game/racing/racer.h"
-
 #include "game/shell/game_ctr.h"
-#include "game/models/player_bike_tex_ctr.h"
 
 void MapCtr::CreateMap(float _length) {
   ClearMap();
@@ -41,15 +40,29 @@ void MapCtr::ClearMap() {
 }
 
 const std::array<std::array<int, 3>, RacerCreator::kDifficultyRows> RacerCreator::kDifficulty = {{
-    {0, 2, 2}, {2, 0, 2}, {2, 2, 0}, {1, 2, 2}, {2, 1, 2}, {2, 2, 1}, {1, 1, 2},
-    {1, 2, 1}, {2, 1, 1}, {0, 1, 2}, {1, 2, 0}, {2, 1, 0}, {1, 1, 1},
+    {0, 2, 2},
+    {2, 0, 2},
+    {2, 2, 0},
+    {1, 2, 2},
+    {2, 1, 2},
+    {2, 2, 1},
+    {1, 1, 2},
+    {1, 2, 1},
+    {2, 1, 1},
+    {0, 1, 2},
+    {1, 2, 0},
+    {2, 1, 0},
+    {1, 1, 1},
 }};
 
 float RacerCreator::SpeedMultiplierFor(int aiDifficult) {
   switch (aiDifficult) {
-    case 0: return engine::Random::range(0.92f, 0.96f);
-    case 2: return engine::Random::range(1.16f, 1.2f);
-    default: return 1;
+    case 0:
+      return engine::Random::range(0.92f, 0.96f);
+    case 2:
+      return engine::Random::range(1.16f, 1.2f);
+    default:
+      return 1;
   }
 }
 
@@ -168,7 +181,8 @@ void RacerCreator::CreatePlayerRacer(int _charID, int _bikeID) {
   auto& list = director->racerList;
   list.insert(list.begin() + std::clamp<ptrdiff_t>(playerTrackID, 0, ptrdiff_t(list.size())), player);
 
-  engine::GameObject* rider = copyTemplate(charList.at(size_t(std::clamp(_charID, 0, int(charList.size()) - 1))), player->transform());
+  engine::GameObject* rider =
+      copyTemplate(charList.at(size_t(std::clamp(_charID, 0, int(charList.size()) - 1))), player->transform());
   player->_characterCtr = rider->component<CharacterCtr>();
   player->_CharacterColorCtr = rider->componentInChildren<CharacterColorCtr>();
   if (CharacterColorCtr* colors = player->_CharacterColorCtr.get()) colors->Init();

@@ -16,8 +16,10 @@ void StaminaHint::onUpdate() {
     if (showing_) show(false);
     return;
   }
-  if (!showing_ && r->_stamina <= 0) show(true);
-  else if (showing_ && r->_stamina >= r->_maxStamina * recoveredShare) show(false);
+  if (!showing_ && r->_stamina <= 0)
+    show(true);
+  else if (showing_ && r->_stamina >= r->_maxStamina * recoveredShare)
+    show(false);
 }
 
 void StaminaHint::show(bool on) {

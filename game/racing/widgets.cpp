@@ -22,8 +22,10 @@ WidgetState* state(engine::GameObject* widget) { return widget->ensure<WidgetSta
 
 void setLabelText(engine::GameObject* widget, const std::string& text) {
   if (!widget) return;
-  if (auto* label = widget->component<engine::ui::Label>()) label->setText(text);
-  else state(widget)->text = text;
+  if (auto* label = widget->component<engine::ui::Label>())
+    label->setText(text);
+  else
+    state(widget)->text = text;
 }
 
 std::string labelText(const engine::GameObject* widget) {
@@ -97,8 +99,8 @@ void slideTo(engine::Component* owner, engine::GameObject* widget, engine::Vec2 
       .ownedBy(owner);
 }
 
-void fadeLabel(engine::Component* owner, engine::GameObject* widget, engine::Color from, engine::Color to, float seconds,
-               float delay, bool linear) {
+void fadeLabel(engine::Component* owner, engine::GameObject* widget, engine::Color from, engine::Color to,
+               float seconds, float delay, bool linear) {
   if (!owner || !widget) return;
   auto* label = widget->component<engine::ui::Label>();
   if (!label) return;

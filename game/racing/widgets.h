@@ -24,8 +24,8 @@ float sliderValue(const engine::GameObject* widget);
 void slideTo(engine::Component* owner, engine::GameObject* widget, engine::Vec2 target, float duration, float delay);
 /// Sets the label's colour to `from`, then fades it to `to` over `seconds` after `delay` s
 /// (linear or out-quad); owned by `owner`. Objects without a label are left alone.
-void fadeLabel(engine::Component* owner, engine::GameObject* widget, engine::Color from, engine::Color to, float seconds,
-               float delay = 0, bool linear = false);
+void fadeLabel(engine::Component* owner, engine::GameObject* widget, engine::Color from, engine::Color to,
+               float seconds, float delay = 0, bool linear = false);
 /// Sets the scale to 0 at once and grows it back to its own scale over 1.5 s after `delay` s
 /// (elastic out); owned by `owner`.
 void popIn(engine::Component* owner, engine::GameObject* widget, float delay);

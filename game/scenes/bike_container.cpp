@@ -1,10 +1,9 @@
-#include "game/scenes/bike_shop.h"
-
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/player_bike_tex_ctr.h"
 #include "game/models/texture2d_saver.h"
+#include "game/scenes/bike_shop.h"
 
 void BikeContainer::Init(int _bikeID) { Init(_bikeID, Pelmar::Texture2DSaver::Get(paintImageName(_bikeID))); }
 

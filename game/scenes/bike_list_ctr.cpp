@@ -1,5 +1,3 @@
-#include "game/scenes/bike_shop.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +9,7 @@
 #include "game/models/bike_ctr.h"
 #include "game/models/player_bike_tex_ctr.h"
 #include "game/models/texture2d_saver.h"
+#include "game/scenes/bike_shop.h"
 #include "game/scenes/garage_parts.h"
 #include "game/shell/game_ctr.h"
 #include "game/shell/game_sounds.h"
@@ -146,7 +145,8 @@ void BikeListCtr::applyPanel() {
   }
   ComputeStates();
   for (size_t i = 0; i < bikeCList.size() && i < bikeState.size(); ++i)
-    if (bikeCList[i] && bikeCList[i]->mat) bikeCList[i]->mat->setFloat(engine::Material::kUnlock, progress::unlockLook(bikeState[i]));
+    if (bikeCList[i] && bikeCList[i]->mat)
+      bikeCList[i]->mat->setFloat(engine::Material::kUnlock, progress::unlockLook(bikeState[i]));
 }
 
 void BikeListCtr::OnBackBtn() {
@@ -214,7 +214,8 @@ void BikeListCtr::BackToSelect() {
   setActive(paintMainUI, false);
   if (_paintCtr) _paintCtr->StopPaintMode();
   std::vector<std::string> names;
-  for (size_t i = 0; i < bikeCList.size(); ++i) names.push_back(static_cast<int>(i) != nowBike && bikeCList[i] ? bikeCList[i]->bikeName : std::string());
+  for (size_t i = 0; i < bikeCList.size(); ++i)
+    names.push_back(static_cast<int>(i) != nowBike && bikeCList[i] ? bikeCList[i]->bikeName : std::string());
   auto stored = Pelmar::Texture2DSaver::GetAll(names);
   for (size_t i = 0; i < bikeCList.size(); ++i)
     if (static_cast<int>(i) != nowBike && bikeCList[i]) bikeCList[i]->LoadTex(stored[i]);

@@ -1,6 +1,5 @@
-#include "game/scenes/bike_shop.h"
-
 #include "engine/ui/ui.h"
+#include "game/scenes/bike_shop.h"
 
 void ColorPanelCtr::onWake() {
   colorBtnGroup.clear();

@@ -8,7 +8,9 @@ namespace tw = engine::tween;
 
 namespace {
 // A tween that only keeps time, for a hint set up without its hand or its canvas group.
-tw::Tween wait(float seconds) { return tw::value([] { return 0.0f; }, [](float) {}, 0.0f, seconds); }
+tw::Tween wait(float seconds) {
+  return tw::value([] { return 0.0f; }, [](float) {}, 0.0f, seconds);
+}
 }  // namespace
 
 void HintAni::onEnable() {

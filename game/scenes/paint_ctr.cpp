@@ -1,5 +1,3 @@
-#include "game/scenes/bike_shop.h"
-
 #include <algorithm>
 
 #include "engine/input/input.h"
@@ -10,6 +8,7 @@
 #include "engine/render/texture.h"
 #include "game/models/player_bike_tex_ctr.h"
 #include "game/models/texture2d_saver.h"
+#include "game/scenes/bike_shop.h"
 #include "game/scenes/garage_parts.h"
 #include "game/scenes/paint_stamp.h"
 #include "game/shell/game_sounds.h"
@@ -144,8 +143,10 @@ void PaintCtr::OnClearBtn() {
 }
 
 void PaintCtr::OnCancelBtn() {
-  if (_bikeListCtr) _bikeListCtr->BackToSelect();
-  else StopPaintMode();
+  if (_bikeListCtr)
+    _bikeListCtr->BackToSelect();
+  else
+    StopPaintMode();
 }
 
 bool PaintCtr::OnSaveBtn() {
@@ -164,7 +165,9 @@ bool PaintCtr::OnSaveBtn() {
   savedList().push_back(fName);
   showNotice(kSavedText);
   game_sounds::play(Sfx::SaveChime);
-  if (_bikeListCtr) _bikeListCtr->BackToSelect();
-  else StopPaintMode();
+  if (_bikeListCtr)
+    _bikeListCtr->BackToSelect();
+  else
+    StopPaintMode();
   return true;
 }

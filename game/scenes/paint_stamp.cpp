@@ -54,7 +54,8 @@ bool blendStamp(std::span<engine::Color32> texture, int textureSize, StampRect r
   int w = std::min({rect.w, textureSize - rect.x, brushSize});
   int h = std::min({rect.h, textureSize - rect.y, brushSize});
   if (w <= 0 || h <= 0) return true;
-  engine::Color32* base = texture.data() + static_cast<size_t>(rect.y) * static_cast<size_t>(textureSize) + static_cast<size_t>(rect.x);
+  engine::Color32* base =
+      texture.data() + static_cast<size_t>(rect.y) * static_cast<size_t>(textureSize) + static_cast<size_t>(rect.x);
   return blendRows(base, static_cast<size_t>(textureSize), w, h, brush.data(), brushSize);
 }
 
@@ -63,7 +64,8 @@ bool blendBlock(std::span<engine::Color32> block, int w, int h, std::span<const 
   if (block.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return true;
   if (brush.size() < static_cast<size_t>(brushSize) * static_cast<size_t>(brushSize)) return true;
   // Rows of the block stay w apart; only the first brushSize columns and rows meet the brush.
-  return blendRows(block.data(), static_cast<size_t>(w), std::min(w, brushSize), std::min(h, brushSize), brush.data(), brushSize);
+  return blendRows(block.data(), static_cast<size_t>(w), std::min(w, brushSize), std::min(h, brushSize), brush.data(),
+                   brushSize);
 }
 
 std::vector<engine::Color32> softDiscBrush(int size) {

@@ -124,7 +124,6 @@ void RoomMainCtr::onUpdate() {
     timeGap3Sec += 3;
     PayIdle();
   }
-
 }
 
 void RoomMainCtr::PayIdle() {

@@ -24,7 +24,7 @@ class UI_playerStateCtr;
 class RoomCamFit : public engine::Component {
  public:
   engine::Ref<engine::Camera> camera;
-  float baseFov = 40;                // vertical, degrees, at baseAspect and wider
+  float baseFov = 40;               // vertical, degrees, at baseAspect and wider
   float baseAspect = 9.0f / 16.0f;  // width / height
   /// The vertical field of view for a screen of this width / height.
   float FovFor(float aspect) const;
@@ -36,8 +36,8 @@ class RoomCamFit : public engine::Component {
 class MoneyPopup : public engine::Component {
  public:
   engine::Ref<engine::ui::Label> label;
-  float lifetime = 1.2f;   // seconds
-  float rise = 180;        // canvas units over the lifetime
+  float lifetime = 1.2f;  // seconds
+  float rise = 180;       // canvas units over the lifetime
   void Show(int amount);
 
  protected:

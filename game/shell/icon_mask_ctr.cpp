@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 void IconMaskCtr::onWake() {
   thisTrans = transform();
   engine::Transform* cam = cameraTrans.get();

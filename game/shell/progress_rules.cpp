@@ -1,10 +1,10 @@
 #include "game/shell/progress_rules.h"
 
-#include "engine/core/log.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "engine/core/log.h"
 
 namespace progress {
 
@@ -25,9 +25,12 @@ int32_t addSaturated(int32_t a, int32_t b) { return saturate(int64_t{a} + b); }
 
 int32_t raceMoney(int32_t winMoney, int32_t lvIncome, int32_t place) {
   float p = static_cast<float>(winMoney);
-  if (place == 1) p *= 5;
-  else if (place == 2) p *= 3;
-  else if (place == 3) p *= 2;
+  if (place == 1)
+    p *= 5;
+  else if (place == 2)
+    p *= 3;
+  else if (place == 3)
+    p *= 2;
   p *= static_cast<float>(lvIncome) / 100.0f;
   return toInt32(p);
 }
@@ -73,7 +76,8 @@ bool isOwned(std::string_view owned, int index) {
 
 std::string ownershipAfterBuy(std::string_view owned, int bikeID, int catalogueSize) {
   std::string out = ownershipDigits(owned);
-  if (catalogueSize > 0 && out.size() < static_cast<size_t>(catalogueSize)) out.resize(static_cast<size_t>(catalogueSize), '0');
+  if (catalogueSize > 0 && out.size() < static_cast<size_t>(catalogueSize))
+    out.resize(static_cast<size_t>(catalogueSize), '0');
   if (bikeID >= 0 && static_cast<size_t>(bikeID) < out.size()) out[static_cast<size_t>(bikeID)] = '1';
   return out;
 }
@@ -92,9 +96,12 @@ int bikeState(int32_t nowLv, int32_t unlockLv, bool owned) {
 
 float unlockLook(int state) {
   switch (state) {
-    case 0: return 1.0f;
-    case 1: return 0.2f;
-    default: return 0.0f;
+    case 0:
+      return 1.0f;
+    case 1:
+      return 0.2f;
+    default:
+      return 0.0f;
   }
 }
 

@@ -36,14 +36,17 @@ void DiveZevuvOzovUrOzuDuzERU::onStart() {
           if (self) self->OnHideGame(shown);
         });
   }
-  static constexpr std::array<sdk::ads::AdUnit, 4> kUnits{sdk::ads::AdUnit::RewardedVideo, sdk::ads::AdUnit::Interstitial,
-                                                          sdk::ads::AdUnit::Offerwall, sdk::ads::AdUnit::Banner};
+  static constexpr std::array<sdk::ads::AdUnit, 4> kUnits{sdk::ads::AdUnit::RewardedVideo,
+                                                          sdk::ads::AdUnit::Interstitial, sdk::ads::AdUnit::Offerwall,
+                                                          sdk::ads::AdUnit::Banner};
   sdk::ads::initialize(IronSourceID, kUnits);
 }
 
 void DiveZevuvOzovUrOzuDuzERU::InitCallback() {
-  if (sdk::social::isInitialized()) sdk::social::activateApp();
-  else engine::log::info("<color=#FF00FF>Failed to Initialize the Facebook SDK</color>");
+  if (sdk::social::isInitialized())
+    sdk::social::activateApp();
+  else
+    engine::log::info("<color=#FF00FF>Failed to Initialize the Facebook SDK</color>");
 }
 
 void DiveZevuvOzovUrOzuDuzERU::OnHideGame(bool isGameShown) { engine::Time::setTimeScale(isGameShown ? 1.0f : 0.0f); }

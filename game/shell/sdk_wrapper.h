@@ -39,4 +39,3 @@ class DiveZevuvOzovUrOzuDuzERU : public SingletonDontDestroy<DiveZevuvOzovUrOzuD
  private:
   bool started_ = false;
 };
-

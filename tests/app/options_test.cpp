@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/options.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -56,8 +56,9 @@ TEST(Options, ValuesAndErrors) {
 
 TEST(Options, HelpListsEveryFlag) {
   std::string help = usageText();
-  for (const char* flag : {"--headless", "--seed", "--fixed-dt", "--frames", "--seconds", "--data-dir", "--report",
-                           "--input", "--record", "--autoplay", "--screenshot", "--workers", "--audio-out", "--overlay"})
+  for (const char* flag :
+       {"--headless", "--seed", "--fixed-dt", "--frames", "--seconds", "--data-dir", "--report", "--input", "--record",
+        "--autoplay", "--screenshot", "--workers", "--audio-out", "--overlay"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }
 

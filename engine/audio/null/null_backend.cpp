@@ -102,8 +102,10 @@ class NullBackend final : public Backend {
     if (!capture_) {
       v.position += step * double(frames);
       if (v.position >= length) {
-        if (v.state.loop) v.position = std::fmod(v.position, length);
-        else v.ended = true;
+        if (v.state.loop)
+          v.position = std::fmod(v.position, length);
+        else
+          v.ended = true;
       }
       return;
     }

@@ -20,8 +20,10 @@ namespace engine::audio::detail {
 namespace {
 
 void alVector(ALenum param, Vec3 v, ALuint source = 0, bool listener = false) {
-  if (listener) alListener3f(param, v.x, v.y, -v.z);
-  else alSource3f(source, param, v.x, v.y, -v.z);
+  if (listener)
+    alListener3f(param, v.x, v.y, -v.z);
+  else
+    alSource3f(source, param, v.x, v.y, -v.z);
 }
 
 bool fail(std::string* error, std::string text) {
@@ -59,9 +61,17 @@ class OpenAlBackend final : public Backend {
       device_ = openLoopback ? openLoopback(nullptr) : nullptr;
       if (!device_ || !render_) return fail(error, "OpenAL's loopback device did not open");
       // Float output: no dither and no limiter, so the same frames always mix to the same samples.
-      const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                   ALC_FREQUENCY, kSampleRate, ALC_HRTF_SOFT, ALC_FALSE,
-                                   ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+      const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                   ALC_STEREO_SOFT,
+                                   ALC_FORMAT_TYPE_SOFT,
+                                   ALC_FLOAT_SOFT,
+                                   ALC_FREQUENCY,
+                                   kSampleRate,
+                                   ALC_HRTF_SOFT,
+                                   ALC_FALSE,
+                                   ALC_OUTPUT_LIMITER_SOFT,
+                                   ALC_FALSE,
+                                   0};
       context_ = alcCreateContext(device_, attributes);
       mix_.resize(2 * kBlock);
     }

@@ -63,22 +63,49 @@ Bounds Collider::bounds() const {
   auto* s = nativeState();
   if (!s || !s->shape) return b;
   btVector3 lo, hi;
-  if (s->object) s->object->getCollisionShape()->getAabb(s->object->getWorldTransform(), lo, hi);
-  else if (s->inCompound && s->owner) s->shape->getAabb(s->owner->rb->getWorldTransform() * s->childLocal, lo, hi);
-  else return b;
+  if (s->object)
+    s->object->getCollisionShape()->getAabb(s->object->getWorldTransform(), lo, hi);
+  else if (s->inCompound && s->owner)
+    s->shape->getAabb(s->owner->rb->getWorldTransform() * s->childLocal, lo, hi);
+  else
+    return b;
   b.center = (fromBt(lo) + fromBt(hi)) * 0.5f;
   b.extents = (fromBt(hi) - fromBt(lo)) * 0.5f;
   return b;
 }
 
-void BoxCollider::setCenter(Vec3 c) { center_ = c; shapeChanged(); }
-void BoxCollider::setSize(Vec3 s) { size_ = glm::abs(s); shapeChanged(); }
-void SphereCollider::setCenter(Vec3 c) { center_ = c; shapeChanged(); }
-void SphereCollider::setRadius(float r) { radius_ = std::fabs(r); shapeChanged(); }
-void CapsuleCollider::setCenter(Vec3 c) { center_ = c; shapeChanged(); }
-void CapsuleCollider::setRadius(float r) { radius_ = std::fabs(r); shapeChanged(); }
-void CapsuleCollider::setHeight(float h) { height_ = std::fabs(h); shapeChanged(); }
-void CapsuleCollider::setDirection(int axis) { direction_ = std::clamp(axis, 0, 2); shapeChanged(); }
+void BoxCollider::setCenter(Vec3 c) {
+  center_ = c;
+  shapeChanged();
+}
+void BoxCollider::setSize(Vec3 s) {
+  size_ = glm::abs(s);
+  shapeChanged();
+}
+void SphereCollider::setCenter(Vec3 c) {
+  center_ = c;
+  shapeChanged();
+}
+void SphereCollider::setRadius(float r) {
+  radius_ = std::fabs(r);
+  shapeChanged();
+}
+void CapsuleCollider::setCenter(Vec3 c) {
+  center_ = c;
+  shapeChanged();
+}
+void CapsuleCollider::setRadius(float r) {
+  radius_ = std::fabs(r);
+  shapeChanged();
+}
+void CapsuleCollider::setHeight(float h) {
+  height_ = std::fabs(h);
+  shapeChanged();
+}
+void CapsuleCollider::setDirection(int axis) {
+  direction_ = std::clamp(axis, 0, 2);
+  shapeChanged();
+}
 
 bool MeshCollider::setTriangles(TriangleData data) {
   bool ok = data.indices.size() % 3 == 0;
@@ -102,9 +129,18 @@ void MeshCollider::setSharedTriangles(std::shared_ptr<const TriangleData> data) 
   shapeChanged();
 }
 
-void CharacterController::setCenter(Vec3 c) { center_ = c; shapeChanged(); }
-void CharacterController::setRadius(float r) { radius_ = std::fabs(r); shapeChanged(); }
-void CharacterController::setHeight(float h) { height_ = std::fabs(h); shapeChanged(); }
+void CharacterController::setCenter(Vec3 c) {
+  center_ = c;
+  shapeChanged();
+}
+void CharacterController::setRadius(float r) {
+  radius_ = std::fabs(r);
+  shapeChanged();
+}
+void CharacterController::setHeight(float h) {
+  height_ = std::fabs(h);
+  shapeChanged();
+}
 
 uint32_t CharacterController::move(Vec3 displacement) {
   if (!isActiveAndEnabled() || !std::isfinite(displacement.x + displacement.y + displacement.z)) return flags_;
@@ -141,7 +177,10 @@ void Rigidbody::configure(const RigidbodySettings& s) {
   settings_.angularDrag = std::max(0.0f, s.angularDrag);
   pushSettings();
 }
-void Rigidbody::setMass(float kg) { settings_.mass = std::max(1e-7f, kg); pushSettings(); }
+void Rigidbody::setMass(float kg) {
+  settings_.mass = std::max(1e-7f, kg);
+  pushSettings();
+}
 void Rigidbody::setDrag(float d) { settings_.drag = std::max(0.0f, d); }
 void Rigidbody::setAngularDrag(float d) { settings_.angularDrag = std::max(0.0f, d); }
 void Rigidbody::setUseGravity(bool on) {
@@ -205,10 +244,18 @@ void Rigidbody::addForce(Vec3 f, ForceMode mode) {
   if (!rb) return;
   const float m = std::max(1e-7f, mass());
   switch (mode) {
-    case ForceMode::Force: rb->applyCentralForce(toBt(f)); break;
-    case ForceMode::Acceleration: rb->applyCentralForce(toBt(f * m)); break;
-    case ForceMode::Impulse: rb->applyCentralImpulse(toBt(f)); break;
-    case ForceMode::VelocityChange: rb->applyCentralImpulse(toBt(f * m)); break;
+    case ForceMode::Force:
+      rb->applyCentralForce(toBt(f));
+      break;
+    case ForceMode::Acceleration:
+      rb->applyCentralForce(toBt(f * m));
+      break;
+    case ForceMode::Impulse:
+      rb->applyCentralImpulse(toBt(f));
+      break;
+    case ForceMode::VelocityChange:
+      rb->applyCentralImpulse(toBt(f * m));
+      break;
   }
 }
 void Rigidbody::addRelativeForce(Vec3 f, ForceMode mode) { addForce(rotation() * f, mode); }
@@ -223,8 +270,12 @@ void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
   btRigidBody* rb = live(this);
   if (!rb) return;
   switch (mode) {
-    case ForceMode::Force: rb->applyTorque(toBt(t)); break;
-    case ForceMode::Impulse: rb->applyTorqueImpulse(toBt(t)); break;
+    case ForceMode::Force:
+      rb->applyTorque(toBt(t));
+      break;
+    case ForceMode::Impulse:
+      rb->applyTorqueImpulse(toBt(t));
+      break;
     case ForceMode::Acceleration:
     case ForceMode::VelocityChange: {
       // Mass-independent modes scale by the inertia so the change in spin is what was asked.
@@ -233,15 +284,18 @@ void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
       const btVector3 scaled(inv.x() > 0 ? local.x() / inv.x() : 0, inv.y() > 0 ? local.y() / inv.y() : 0,
                              inv.z() > 0 ? local.z() / inv.z() : 0);
       const btVector3 world = rb->getWorldTransform().getBasis() * scaled;
-      if (mode == ForceMode::Acceleration) rb->applyTorque(world);
-      else rb->applyTorqueImpulse(world);
+      if (mode == ForceMode::Acceleration)
+        rb->applyTorque(world);
+      else
+        rb->applyTorqueImpulse(world);
       break;
     }
   }
 }
 void Rigidbody::addRelativeTorque(Vec3 t, ForceMode mode) { addTorque(rotation() * t, mode); }
 Vec3 Rigidbody::pointVelocity(Vec3 p) const {
-  if (auto* s = nativeState()) return fromBt(s->rb->getVelocityInLocalPoint(toBt(p) - s->rb->getCenterOfMassPosition()));
+  if (auto* s = nativeState())
+    return fromBt(s->rb->getVelocityInLocalPoint(toBt(p) - s->rb->getCenterOfMassPosition()));
   return velocity_;
 }
 void Rigidbody::sleep() {
@@ -277,22 +331,55 @@ void Joint::setConnectedBody(Rigidbody* body) {
   expectsConnected_ = body != nullptr;
   settingsChanged();
 }
-void Joint::setAnchor(Vec3 a) { anchor_ = a; settingsChanged(); }
-void Joint::setAxis(Vec3 a) { axis_ = a; settingsChanged(); }
-void Joint::setAutoConfigureConnectedAnchor(bool on) { autoConfigure_ = on; settingsChanged(); }
-void Joint::setConnectedAnchor(Vec3 a) { connectedAnchor_ = a; settingsChanged(); }
+void Joint::setAnchor(Vec3 a) {
+  anchor_ = a;
+  settingsChanged();
+}
+void Joint::setAxis(Vec3 a) {
+  axis_ = a;
+  settingsChanged();
+}
+void Joint::setAutoConfigureConnectedAnchor(bool on) {
+  autoConfigure_ = on;
+  settingsChanged();
+}
+void Joint::setConnectedAnchor(Vec3 a) {
+  connectedAnchor_ = a;
+  settingsChanged();
+}
 void Joint::setBreakForce(float f) { breakForce_ = std::isnan(f) ? breakForce_ : std::max(0.0f, f); }
 void Joint::setBreakTorque(float t) { breakTorque_ = std::isnan(t) ? breakTorque_ : std::max(0.0f, t); }
-void Joint::setEnableCollision(bool on) { enableCollision_ = on; settingsChanged(); }
+void Joint::setEnableCollision(bool on) {
+  enableCollision_ = on;
+  settingsChanged();
+}
 Rigidbody* Joint::body() const { return component<Rigidbody>(); }
 bool Joint::isBuilt() const { return nativeState() && nativeState()->constraint; }
 
-void HingeJoint::setLimits(const JointLimits& l) { limits_ = l; settingsChanged(); }
-void HingeJoint::setUseLimits(bool on) { useLimits_ = on; settingsChanged(); }
-void HingeJoint::setSpring(const JointSpring& s) { spring_ = s; settingsChanged(); }
-void HingeJoint::setUseSpring(bool on) { useSpring_ = on; settingsChanged(); }
-void HingeJoint::setMotor(const JointMotor& m) { motor_ = m; settingsChanged(); }
-void HingeJoint::setUseMotor(bool on) { useMotor_ = on; settingsChanged(); }
+void HingeJoint::setLimits(const JointLimits& l) {
+  limits_ = l;
+  settingsChanged();
+}
+void HingeJoint::setUseLimits(bool on) {
+  useLimits_ = on;
+  settingsChanged();
+}
+void HingeJoint::setSpring(const JointSpring& s) {
+  spring_ = s;
+  settingsChanged();
+}
+void HingeJoint::setUseSpring(bool on) {
+  useSpring_ = on;
+  settingsChanged();
+}
+void HingeJoint::setMotor(const JointMotor& m) {
+  motor_ = m;
+  settingsChanged();
+}
+void HingeJoint::setUseMotor(bool on) {
+  useMotor_ = on;
+  settingsChanged();
+}
 float HingeJoint::angle() const {
   auto* s = nativeState();
   if (!s || !s->constraint) return 0;
@@ -300,17 +387,53 @@ float HingeJoint::angle() const {
   return s->constraint->getAngle(0) * kRad2Deg;
 }
 
-void ConfigurableJoint::setSecondaryAxis(Vec3 a) { secondaryAxis_ = a; settingsChanged(); }
-void ConfigurableJoint::setXMotion(JointMotion m) { linear_[0] = m; settingsChanged(); }
-void ConfigurableJoint::setYMotion(JointMotion m) { linear_[1] = m; settingsChanged(); }
-void ConfigurableJoint::setZMotion(JointMotion m) { linear_[2] = m; settingsChanged(); }
-void ConfigurableJoint::setAngularXMotion(JointMotion m) { angular_[0] = m; settingsChanged(); }
-void ConfigurableJoint::setAngularYMotion(JointMotion m) { angular_[1] = m; settingsChanged(); }
-void ConfigurableJoint::setAngularZMotion(JointMotion m) { angular_[2] = m; settingsChanged(); }
-void ConfigurableJoint::setLinearLimit(const SoftJointLimit& l) { linearLimit_ = l; settingsChanged(); }
-void ConfigurableJoint::setLowAngularXLimit(const SoftJointLimit& l) { lowX_ = l; settingsChanged(); }
-void ConfigurableJoint::setHighAngularXLimit(const SoftJointLimit& l) { highX_ = l; settingsChanged(); }
-void ConfigurableJoint::setAngularYLimit(const SoftJointLimit& l) { yLimit_ = l; settingsChanged(); }
-void ConfigurableJoint::setAngularZLimit(const SoftJointLimit& l) { zLimit_ = l; settingsChanged(); }
+void ConfigurableJoint::setSecondaryAxis(Vec3 a) {
+  secondaryAxis_ = a;
+  settingsChanged();
+}
+void ConfigurableJoint::setXMotion(JointMotion m) {
+  linear_[0] = m;
+  settingsChanged();
+}
+void ConfigurableJoint::setYMotion(JointMotion m) {
+  linear_[1] = m;
+  settingsChanged();
+}
+void ConfigurableJoint::setZMotion(JointMotion m) {
+  linear_[2] = m;
+  settingsChanged();
+}
+void ConfigurableJoint::setAngularXMotion(JointMotion m) {
+  angular_[0] = m;
+  settingsChanged();
+}
+void ConfigurableJoint::setAngularYMotion(JointMotion m) {
+  angular_[1] = m;
+  settingsChanged();
+}
+void ConfigurableJoint::setAngularZMotion(JointMotion m) {
+  angular_[2] = m;
+  settingsChanged();
+}
+void ConfigurableJoint::setLinearLimit(const SoftJointLimit& l) {
+  linearLimit_ = l;
+  settingsChanged();
+}
+void ConfigurableJoint::setLowAngularXLimit(const SoftJointLimit& l) {
+  lowX_ = l;
+  settingsChanged();
+}
+void ConfigurableJoint::setHighAngularXLimit(const SoftJointLimit& l) {
+  highX_ = l;
+  settingsChanged();
+}
+void ConfigurableJoint::setAngularYLimit(const SoftJointLimit& l) {
+  yLimit_ = l;
+  settingsChanged();
+}
+void ConfigurableJoint::setAngularZLimit(const SoftJointLimit& l) {
+  zLimit_ = l;
+  settingsChanged();
+}
 
 }  // namespace engine::physics

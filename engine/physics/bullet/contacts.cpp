@@ -59,9 +59,12 @@ void World::deliver(const ContactEvent& e) {
     auto call = [&](Collider* self, Collider* other) {
       tell<TriggerListener>(self, [&](TriggerListener& l) {
         if (!e.a || !e.b) return;
-        if (e.phase == Phase::Enter) l.onTriggerEnter(other);
-        else if (e.phase == Phase::Stay) l.onTriggerStay(other);
-        else l.onTriggerExit(other);
+        if (e.phase == Phase::Enter)
+          l.onTriggerEnter(other);
+        else if (e.phase == Phase::Stay)
+          l.onTriggerStay(other);
+        else
+          l.onTriggerExit(other);
       });
     };
     call(a, b);
@@ -85,9 +88,12 @@ void World::deliver(const ContactEvent& e) {
   auto call = [&](Collider* self, const Collision& c) {
     tell<CollisionListener>(self, [&](CollisionListener& l) {
       if (!e.a || !e.b) return;
-      if (e.phase == Phase::Enter) l.onCollisionEnter(c);
-      else if (e.phase == Phase::Stay) l.onCollisionStay(c);
-      else l.onCollisionExit(c);
+      if (e.phase == Phase::Enter)
+        l.onCollisionEnter(c);
+      else if (e.phase == Phase::Stay)
+        l.onCollisionStay(c);
+      else
+        l.onCollisionExit(c);
     });
   };
   if (hearsA) call(a, forA_);
@@ -133,8 +139,9 @@ void World::dispatchContacts() {
     }
   }
   // In place (no merge buffer); `order` makes it as stable as a stable sort.
-  std::sort(contactEntries_.begin(), contactEntries_.end(),
-            [](const ContactEntry& x, const ContactEntry& y) { return std::tie(x.key, x.order) < std::tie(y.key, y.order); });
+  std::sort(contactEntries_.begin(), contactEntries_.end(), [](const ContactEntry& x, const ContactEntry& y) {
+    return std::tie(x.key, x.order) < std::tie(y.key, y.order);
+  });
 
   events_.clear();
   eventPoints_.clear();

@@ -30,7 +30,8 @@ struct ControllerSweep final : btCollisionWorld::ConvexResultCallback {
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     const btCollisionObject* o = r.m_hitCollisionObject;
-    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n =
+        normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (fromBt(n) == Vec3(0) || glm::dot(fromBt(n), direction) >= 0) return m_closestHitFraction;
     const int child = (r.m_localShapeInfo && o->getUserIndex() == kTagBody) ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderState* cs = world->colliderAt(o, child);
@@ -102,9 +103,12 @@ uint32_t World::moveController(CharacterController* cc, Vec3 displacement) {
       pos += delta * f;
       if (!hit) return;
       record(hit, p, n);
-      if (n.y >= walkable) flags |= sideways ? kCollidedSides : kCollidedBelow;
-      else if (n.y < -0.1f && !sideways) flags |= kCollidedAbove;
-      else flags |= kCollidedSides;
+      if (n.y >= walkable)
+        flags |= sideways ? kCollidedSides : kCollidedBelow;
+      else if (n.y < -0.1f && !sideways)
+        flags |= kCollidedAbove;
+      else
+        flags |= kCollidedSides;
       Vec3 rest = delta * (1.0f - f);
       rest -= n * glm::dot(rest, n);
       if (sideways && n.y < walkable && rest.y > 0) rest.y = 0;  // no climbing steep slopes
@@ -139,7 +143,8 @@ uint32_t World::moveController(CharacterController* cc, Vec3 displacement) {
     pos += d * f;
     if (hit) {
       record(hit, p, n);
-      if (n.y >= walkable) flags |= kCollidedBelow;
+      if (n.y >= walkable)
+        flags |= kCollidedBelow;
       else {
         flags |= kCollidedSides;
         Vec3 rest = d * (1.0f - f);
@@ -161,7 +166,8 @@ uint32_t World::moveController(CharacterController* cc, Vec3 displacement) {
   for (const ControllerColliderHit& h : hits) {
     for (Component* c : cc->gameObject()->allComponents()) {
       if (!self) return flags;
-      if (auto* l = dynamic_cast<ControllerHitListener*>(c); l && c->isActiveAndEnabled()) l->onControllerColliderHit(h);
+      if (auto* l = dynamic_cast<ControllerHitListener*>(c); l && c->isActiveAndEnabled())
+        l->onControllerColliderHit(h);
     }
   }
   return flags;

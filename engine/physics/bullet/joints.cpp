@@ -30,8 +30,10 @@ void lock(btGeneric6DofSpring2Constraint& c, int index) { c.setLimit(index, 0, 0
 void freeAxis(btGeneric6DofSpring2Constraint& c, int index) { c.setLimit(index, 1, -1); }
 
 void applyMotion(btGeneric6DofSpring2Constraint& c, int index, JointMotion m, float lo, float hi, float bounce) {
-  if (m == JointMotion::Locked) lock(c, index);
-  else if (m == JointMotion::Free) freeAxis(c, index);
+  if (m == JointMotion::Locked)
+    lock(c, index);
+  else if (m == JointMotion::Free)
+    freeAxis(c, index);
   else {
     c.setLimit(index, std::min(lo, hi), std::max(lo, hi));
     c.setBounce(index, bounce);
@@ -85,7 +87,8 @@ void World::buildJoint(JointState* js) {
     other = otherBody->nativeState();
     if (!other || !other->inWorld) return;  // waits until the partner is back
     if (other == own) {
-      if (js->dirty) log::warning("physics: joint on '{}' is connected to its own body; ignored", j->gameObject()->name());
+      if (js->dirty)
+        log::warning("physics: joint on '{}' is connected to its own body; ignored", j->gameObject()->name());
       js->dirty = false;
       return;
     }

@@ -20,7 +20,8 @@ struct Copy {
 std::shared_ptr<const TriangleData> trianglesOf(const std::shared_ptr<Mesh>& mesh) {
   static std::unordered_map<uint64_t, Copy> copies;  // by mesh id
   auto it = copies.find(mesh->id());
-  if (it != copies.end() && it->second.revision == mesh->revision() && !it->second.mesh.expired()) return it->second.data;
+  if (it != copies.end() && it->second.revision == mesh->revision() && !it->second.mesh.expired())
+    return it->second.data;
   std::erase_if(copies, [](const auto& entry) { return entry.second.mesh.expired(); });
   TriangleData data;
   data.positions = mesh->vertices();

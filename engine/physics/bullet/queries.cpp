@@ -52,12 +52,15 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
     int child = -1, triangle = -1;
     if (r.m_localShapeInfo) {
       // A compound reports its child in m_triangleIndex; a mesh reports the triangle.
-      if (solo) triangle = r.m_localShapeInfo->m_triangleIndex;
-      else child = r.m_localShapeInfo->m_triangleIndex;
+      if (solo)
+        triangle = r.m_localShapeInfo->m_triangleIndex;
+      else
+        child = r.m_localShapeInfo->m_triangleIndex;
     }
     ColliderState* cs = filter.world->colliderAt(o, child);
     if (!filter.accepts(cs)) return m_closestHitFraction;
-    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n =
+        normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     Candidate c{cs, float(r.m_hitFraction), fromBt(n), cs->collider->kind() == Collider::Kind::Mesh ? triangle : -1};
     if (closestOnly) {
       hits.assign(1, c);
@@ -66,8 +69,10 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
       return r.m_hitFraction;
     }
     auto it = std::find_if(hits.begin(), hits.end(), [&](auto& h) { return h.cs == cs; });
-    if (it == hits.end()) hits.push_back(c);
-    else if (c.fraction < it->fraction) *it = c;
+    if (it == hits.end())
+      hits.push_back(c);
+    else if (c.fraction < it->fraction)
+      *it = c;
     m_collisionObject = o;
     return m_closestHitFraction;  // keep going: every collider along the ray
   }
@@ -129,7 +134,8 @@ void World::fillHit(RaycastHit& h, ColliderState* cs, Vec3 origin, Vec3 dir, flo
   const Vec3 scale = cs->collider->transform()->lossyScale();
   if (scale.x != scale.y || scale.y != scale.z) {
     const Transform* t = cs->collider->transform();
-    const Vec3 n = normalized(glm::cross(t->transformPoint(b) - t->transformPoint(a), t->transformPoint(c) - t->transformPoint(a)));
+    const Vec3 n = normalized(
+        glm::cross(t->transformPoint(b) - t->transformPoint(a), t->transformPoint(c) - t->transformPoint(a)));
     if (n != Vec3(0)) h.normal = glm::dot(n, dir) > 0 ? -n : n;
   }
   if (d.uv.size() == d.positions.size()) h.textureCoord = d.uv[i0] * bc.x + d.uv[i1] * bc.y + d.uv[i2] * bc.z;
@@ -171,12 +177,14 @@ struct SweepCollector final : btCollisionWorld::ConvexResultCallback {
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     const btCollisionObject* o = r.m_hitCollisionObject;
-    const int child = (r.m_localShapeInfo && o->getUserIndex() == detail::kTagBody) ? r.m_localShapeInfo->m_triangleIndex : -1;
+    const int child =
+        (r.m_localShapeInfo && o->getUserIndex() == detail::kTagBody) ? r.m_localShapeInfo->m_triangleIndex : -1;
     detail::ColliderState* cs = filter.world->colliderAt(o, child);
     if (!filter.accepts(cs) || r.m_hitFraction <= 0) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     best = cs;
-    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n =
+        normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     normal = detail::fromBt(n);
     point = detail::fromBt(r.m_hitPointLocal);
     return r.m_hitFraction;
@@ -225,8 +233,8 @@ std::vector<detail::ColliderState*> overlap(Vec3 center, float radius, uint32_t 
 
 }  // namespace
 
-std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
-                                     uint32_t layerMask, QueryTriggerInteraction triggers) {
+std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
+                                     QueryTriggerInteraction triggers) {
   World& w = World::get();
   const Vec3 dir = normalized(direction);
   if (dir == Vec3(0) || !(maxDistance > 0) || !(radius > 0)) return std::nullopt;

@@ -32,9 +32,7 @@ class PairFilter final : public btOverlapFilterCallback {
   const World& world_;
 };
 
-btTransform poseOf(const Transform* t) {
-  return btTransform(toBt(t->rotation()), toBt(t->position()));
-}
+btTransform poseOf(const Transform* t) { return btTransform(toBt(t->rotation()), toBt(t->position())); }
 
 bool samePose(const btTransform& a, const btTransform& b) {
   return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
@@ -61,7 +59,8 @@ World::World() {
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_ =
+      std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<PairFilter>(*this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   // Static colliders are re-boxed when they move; walking every box each step would cost more.
@@ -289,7 +288,7 @@ void World::detach(ColliderState* cs) {
       owner->rb->setCollisionShape(owner->compound.get());
       if (owner->inWorld)
         world_->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(owner->rb->getBroadphaseHandle(),
-                                                                               dispatcher_.get());
+                                                                                dispatcher_.get());
     }
   }
   removeSoloFromWorld(cs);
@@ -302,8 +301,8 @@ void World::detach(ColliderState* cs) {
 void World::place(ColliderState* cs) {
   Collider* c = cs->collider;
   BodyState* owner = findOwner(c);
-  const bool primitive = c->kind() == Collider::Kind::Box || c->kind() == Collider::Kind::Sphere ||
-                         c->kind() == Collider::Kind::Capsule;
+  const bool primitive =
+      c->kind() == Collider::Kind::Box || c->kind() == Collider::Kind::Sphere || c->kind() == Collider::Kind::Capsule;
   const bool compound = owner && primitive && !c->isTrigger();
   cs->layer = c->gameObject()->layer();
   if (cs->owner == owner && cs->inCompound == compound && (compound || cs->object)) return;
@@ -312,8 +311,7 @@ void World::place(ColliderState* cs) {
   cs->inCompound = compound;
   if (compound) {
     auto& parts = owner->parts;
-    parts.insert(std::upper_bound(parts.begin(), parts.end(), cs,
-                                  [](auto* a, auto* b) { return a->seq < b->seq; }),
+    parts.insert(std::upper_bound(parts.begin(), parts.end(), cs, [](auto* a, auto* b) { return a->seq < b->seq; }),
                  cs);
     owner->shapeDirty = true;
     return;
@@ -328,7 +326,8 @@ void World::place(ColliderState* cs) {
   cs->object->setCollisionFlags(flags);
   // Followers of bodies and controllers move every step and stay awake. Static colliders
   // sleep, so the step never re-boxes them: syncPoses does that when one is moved.
-  cs->object->setActivationState(flags & btCollisionObject::CF_KINEMATIC_OBJECT ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  cs->object->setActivationState(flags & btCollisionObject::CF_KINEMATIC_OBJECT ? DISABLE_DEACTIVATION
+                                                                                : ISLAND_SLEEPING);
 }
 
 // ---- shapes ------------------------------------------------------------------------------
@@ -378,9 +377,12 @@ void World::buildShape(ColliderState* cs, Vec3 scale) {
       const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
       const float r = std::max(1e-4f, std::fabs(cap->radius()) * across);
       const float cyl = std::max(0.0f, std::fabs(cap->height()) * along - 2 * r);
-      if (axis == 0) cs->shape = std::make_unique<btCapsuleShapeX>(r, cyl);
-      else if (axis == 2) cs->shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
-      else cs->shape = std::make_unique<btCapsuleShape>(r, cyl);
+      if (axis == 0)
+        cs->shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+      else if (axis == 2)
+        cs->shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+      else
+        cs->shape = std::make_unique<btCapsuleShape>(r, cyl);
       break;
     }
     case Collider::Kind::Controller: {
@@ -416,11 +418,16 @@ namespace {
 // Offset of a collider's shape from its object's origin, in the object's rotated frame.
 Vec3 centreOf(const Collider* c, Vec3 scale) {
   switch (c->kind()) {
-    case Collider::Kind::Box: return static_cast<const BoxCollider*>(c)->center() * scale;
-    case Collider::Kind::Sphere: return static_cast<const SphereCollider*>(c)->center() * scale;
-    case Collider::Kind::Capsule: return static_cast<const CapsuleCollider*>(c)->center() * scale;
-    case Collider::Kind::Controller: return static_cast<const CharacterController*>(c)->center() * scale;
-    case Collider::Kind::Mesh: return Vec3(0);
+    case Collider::Kind::Box:
+      return static_cast<const BoxCollider*>(c)->center() * scale;
+    case Collider::Kind::Sphere:
+      return static_cast<const SphereCollider*>(c)->center() * scale;
+    case Collider::Kind::Capsule:
+      return static_cast<const CapsuleCollider*>(c)->center() * scale;
+    case Collider::Kind::Controller:
+      return static_cast<const CharacterController*>(c)->center() * scale;
+    case Collider::Kind::Mesh:
+      return Vec3(0);
   }
   return Vec3(0);
 }
@@ -490,12 +497,16 @@ void World::applyBodySettings(BodyState* bs) {
     if (rb->getActivationState() == DISABLE_DEACTIVATION) rb->forceActivationState(ACTIVE_TAG);
   }
   int rbFlags = rb->getFlags();
-  if (b->useGravity()) rbFlags &= ~BT_DISABLE_WORLD_GRAVITY;
-  else rbFlags |= BT_DISABLE_WORLD_GRAVITY;
+  if (b->useGravity())
+    rbFlags &= ~BT_DISABLE_WORLD_GRAVITY;
+  else
+    rbFlags |= BT_DISABLE_WORLD_GRAVITY;
   rb->setFlags(rbFlags);
   const uint32_t k = b->constraints();
-  rb->setLinearFactor(btVector3((k & kFreezePositionX) ? 0 : 1, (k & kFreezePositionY) ? 0 : 1, (k & kFreezePositionZ) ? 0 : 1));
-  rb->setAngularFactor(btVector3((k & kFreezeRotationX) ? 0 : 1, (k & kFreezeRotationY) ? 0 : 1, (k & kFreezeRotationZ) ? 0 : 1));
+  rb->setLinearFactor(
+      btVector3((k & kFreezePositionX) ? 0 : 1, (k & kFreezePositionY) ? 0 : 1, (k & kFreezePositionZ) ? 0 : 1));
+  rb->setAngularFactor(
+      btVector3((k & kFreezeRotationX) ? 0 : 1, (k & kFreezeRotationY) ? 0 : 1, (k & kFreezeRotationZ) ? 0 : 1));
   rb->setDamping(0, 0);  // drag is applied per step so values above 1 behave
   rb->setSleepingThresholds(settings.sleepLinearThreshold, settings.sleepAngularThreshold);
   bs->settingsDirty = false;
@@ -582,7 +593,8 @@ void World::syncPoses(float dt) {
         partMoved = true;
       }
     }
-    if (bs->shapeDirty) rebuildBody(bs);
+    if (bs->shapeDirty)
+      rebuildBody(bs);
     else if (partMoved) {
       bs->compound->recalculateLocalAabb();
       if (bs->inWorld && !(stepping && rb->isActive())) world_->updateSingleAabb(rb);

@@ -1,8 +1,8 @@
 #pragma once
 // The simulation service on Bullet. Private to engine/physics: nothing outside includes it.
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <array>
 #include <memory>
@@ -35,7 +35,7 @@ struct ColliderState {
   bool shapeDirty = true;
   bool inWorld = false;
   Vec3 builtScale{0};
-  btTransform lastPose = btTransform::getIdentity();  // solo: pose last given to Bullet
+  btTransform lastPose = btTransform::getIdentity();    // solo: pose last given to Bullet
   btTransform childLocal = btTransform::getIdentity();  // compound part: pose in the body
   int layer = 0;
 };
@@ -79,7 +79,7 @@ struct JointState {
 
 /// What the pair filter and the contact code need to know about one collision object.
 struct ObjectInfo {
-  BodyState* body = nullptr;   // moving body (own or owner), if any
+  BodyState* body = nullptr;  // moving body (own or owner), if any
   ColliderState* solo = nullptr;
   int layer = 0;
   bool trigger = false;
@@ -123,7 +123,8 @@ class World final : public engine::Service {
   /// Collider hit on an object: child index for compound bodies.
   ColliderState* colliderAt(const btCollisionObject* o, int childIndex) const;
   bool seesTriggers(QueryTriggerInteraction q) const {
-    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers);
+    return q == QueryTriggerInteraction::Collide ||
+           (q == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers);
   }
   btDiscreteDynamicsWorld& dynamics() { return *world_; }
   /// Longest ray worth casting from `origin`: to the far side of everything, plus a margin.

@@ -1,9 +1,9 @@
 #include "engine/platform/sdl2/overlay.h"
 
-#include <epoxy/gl.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -146,7 +146,8 @@ void panel() {
     const render::FrameStats& s = render::Renderer::get().lastFrame();
     ImGui::Text("draws %d, triangles %d, UI triangles %d", s.meshDraws, s.triangles, s.uiTriangles);
     ImGui::Separator();
-    ImGui::Text("scene '%s', %zu objects", Runtime::current().activeSceneName().c_str(), Runtime::current().objectCount());
+    ImGui::Text("scene '%s', %zu objects", Runtime::current().activeSceneName().c_str(),
+                Runtime::current().objectCount());
     if (ImGui::BeginChild("tree")) {
       for (GameObject* root : Runtime::current().roots())
         if (root) objectTree(root, 0);

@@ -1,10 +1,8 @@
-#include "engine/platform/platform.h"
-
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 
 #include <chrono>
-#include <fmt/format.h>
 #include <thread>
 #include <unordered_map>
 
@@ -15,6 +13,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/platform/sdl2/overlay.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/image_file.h"
@@ -108,7 +107,8 @@ bool open(const WindowOptions& o, bool offscreen, std::string* error) {
   };
   if (g.window) close();
   if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(fmt::format("no video: {}", SDL_GetError()));
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return fail(fmt::format("no video: {}", SDL_GetError()));
   if (!offscreen) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.resizable && !offscreen) flags |= SDL_WINDOW_RESIZABLE;
@@ -181,17 +181,28 @@ bool pumpEvents() {
     if (detail::overlayTakes(e)) continue;
     input::Event in;
     switch (e.type) {
-      case SDL_QUIT: g.quit = true; break;
+      case SDL_QUIT:
+        g.quit = true;
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESIZED: updateSizes(); break;
+          case SDL_WINDOWEVENT_RESIZED:
+            updateSizes();
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: setPaused(true); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            setPaused(true);
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: setPaused(false); break;
-          case SDL_WINDOWEVENT_CLOSE: g.quit = true; break;
-          default: break;
+          case SDL_WINDOWEVENT_RESTORED:
+            setPaused(false);
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            g.quit = true;
+            break;
+          default:
+            break;
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -219,7 +230,7 @@ bool pumpEvents() {
       case SDL_FINGERUP: {
         const int id = fingerIndex(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
         if (id < 0) break;
-        in.kind = e.type == SDL_FINGERDOWN   ? input::Event::Kind::TouchDown
+        in.kind = e.type == SDL_FINGERDOWN ? input::Event::Kind::TouchDown
                   : e.type == SDL_FINGERUP ? input::Event::Kind::TouchUp
                                            : input::Event::Kind::TouchMove;
         in.id = id;
@@ -251,7 +262,8 @@ bool pumpEvents() {
       case SDL_CONTROLLERBUTTONDOWN:
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) tapCentre();
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (Runtime::exists() && g.quit) Runtime::current().requestQuit();
@@ -274,7 +286,8 @@ double waitFrame() {
   using clock = std::chrono::steady_clock;
   const int fps = Runtime::exists() ? Time::targetFrameRate() : -1;
   if (g.haveLastFrame && fps > 0 && !g.vsync) {
-    const auto due = g.lastFrame + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    const auto due =
+        g.lastFrame + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
     // Sleep most of the way, then spin briefly: sleeps overshoot by up to a millisecond.
     while (clock::now() + std::chrono::milliseconds(2) < due) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     while (clock::now() < due) std::this_thread::yield();

@@ -2,11 +2,11 @@
 // backend's own RGBA8 frame buffer (or a render texture); endFrame copies the frame to the
 // window, and screenshots read the frame buffer, so they are exact whatever the window has.
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fmt/format.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
 
@@ -30,8 +30,7 @@ struct MeshVertex {
 struct Program {
   GLuint id = 0;
   GLint model = -1, viewProj = -1, normalMatrix = -1, lightDir = -1, lightColor = -1, ambientSky = -1,
-        ambientGround = -1, cameraPos = -1, color = -1, mainTex = -1, baseTex = -1, skin = -1, unlock = -1,
-        screen = -1;
+        ambientGround = -1, cameraPos = -1, color = -1, mainTex = -1, baseTex = -1, skin = -1, unlock = -1, screen = -1;
 };
 
 struct GpuMesh {
@@ -167,7 +166,8 @@ bool GlBackend::init(std::string* error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ImmediateVertex), (void*)offsetof(ImmediateVertex, position));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImmediateVertex), (void*)offsetof(ImmediateVertex, color));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImmediateVertex),
+                        (void*)offsetof(ImmediateVertex, color));
   glBindVertexArray(0);
   log::info("Renderer: {} ({})", reinterpret_cast<const char*>(version),
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
@@ -285,8 +285,8 @@ GpuTexture& GlBackend::gpuTexture(Texture& t) {
     g.width = t.width();
     g.height = t.height();
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(g.width, 1), std::max(g.height, 1), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, t.pixels32().empty() ? nullptr : t.pixels32().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(g.width, 1), std::max(g.height, 1), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t.pixels32().empty() ? nullptr : t.pixels32().data());
     t.clearDirty();
   }
   if (g.samplerRevision != t.samplerRevision()) {
@@ -430,13 +430,22 @@ GpuMesh& GlBackend::gpuMesh(const Mesh& mesh) {
       case MeshTopology::Quads: {
         part.mode = GL_TRIANGLES;
         for (size_t i = 0; i + 3 < idx.size(); i += 4)
-          scratchIndices_.insert(scratchIndices_.end(), {idx[i], idx[i + 1], idx[i + 2], idx[i], idx[i + 2], idx[i + 3]});
+          scratchIndices_.insert(scratchIndices_.end(),
+                                 {idx[i], idx[i + 1], idx[i + 2], idx[i], idx[i + 2], idx[i + 3]});
         break;
       }
-      case MeshTopology::Triangles: part.mode = GL_TRIANGLES; break;
-      case MeshTopology::Lines: part.mode = GL_LINES; break;
-      case MeshTopology::LineStrip: part.mode = GL_LINE_STRIP; break;
-      case MeshTopology::Points: part.mode = GL_POINTS; break;
+      case MeshTopology::Triangles:
+        part.mode = GL_TRIANGLES;
+        break;
+      case MeshTopology::Lines:
+        part.mode = GL_LINES;
+        break;
+      case MeshTopology::LineStrip:
+        part.mode = GL_LINE_STRIP;
+        break;
+      case MeshTopology::Points:
+        part.mode = GL_POINTS;
+        break;
     }
     if (mesh.topology(s) != MeshTopology::Quads) scratchIndices_.insert(scratchIndices_.end(), idx.begin(), idx.end());
     part.count = GLsizei(scratchIndices_.size()) - part.first;
@@ -576,7 +585,8 @@ void GlBackend::drawPass(const CameraPass& pass) {
     glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertices.size() * sizeof(ImmediateVertex)), batch.vertices.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(batch.kind == ImmediateBatch::Kind::Lines ? GL_LINES : GL_TRIANGLES, 0, GLsizei(batch.vertices.size()));
+    glDrawArrays(batch.kind == ImmediateBatch::Kind::Lines ? GL_LINES : GL_TRIANGLES, 0,
+                 GLsizei(batch.vertices.size()));
   }
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -592,7 +602,8 @@ void GlBackend::drawUi(const UiDrawList& list) {
   setBlend(BlendMode::Alpha);
   glBindVertexArray(uiVao_);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(),
+               GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)), list.indices.data(),
                GL_STREAM_DRAW);

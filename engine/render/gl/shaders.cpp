@@ -74,18 +74,18 @@ void main() {
   gl_Position = uViewProj * world;
 }
 )";
-#define LIGHTING                                                                     \
-  "in vec4 vColor;\n"                                                               \
-  "in vec2 vUv0;\n"                                                                 \
-  "in vec2 vUv1;\n"                                                                 \
-  "in vec3 vLightFront;\n"                                                          \
-  "in vec3 vRimFront;\n"                                                            \
-  "in vec3 vLightBack;\n"                                                           \
-  "in vec3 vRimBack;\n"                                                             \
-  "out vec4 fragColor;\n"                                                           \
-  "uniform vec4 uColor;\n"                                                          \
-  "uniform sampler2D uMainTex;\n"                                                   \
-  "vec3 shade(vec3 albedo) {\n"                                                     \
+#define LIGHTING                                                                                   \
+  "in vec4 vColor;\n"                                                                              \
+  "in vec2 vUv0;\n"                                                                                \
+  "in vec2 vUv1;\n"                                                                                \
+  "in vec3 vLightFront;\n"                                                                         \
+  "in vec3 vRimFront;\n"                                                                           \
+  "in vec3 vLightBack;\n"                                                                          \
+  "in vec3 vRimBack;\n"                                                                            \
+  "out vec4 fragColor;\n"                                                                          \
+  "uniform vec4 uColor;\n"                                                                         \
+  "uniform sampler2D uMainTex;\n"                                                                  \
+  "vec3 shade(vec3 albedo) {\n"                                                                    \
   "  return gl_FrontFacing ? albedo * vLightFront + vRimFront : albedo * vLightBack + vRimBack;\n" \
   "}\n"
 
@@ -207,28 +207,40 @@ ShaderKind shaderKindFor(const std::string& name) {
 const char* vertexSource(ShaderKind kind) {
   switch (kind) {
     case ShaderKind::Ui:
-    case ShaderKind::Text: return kUiVertex;
-    case ShaderKind::Line: return kLineVertex;
+    case ShaderKind::Text:
+      return kUiVertex;
+    case ShaderKind::Line:
+      return kLineVertex;
     case ShaderKind::Lit:
     case ShaderKind::LitPlain:
     case ShaderKind::Rider:
-    case ShaderKind::Bike: return kLitVertex;
-    default: return kMeshVertex;
+    case ShaderKind::Bike:
+      return kLitVertex;
+    default:
+      return kMeshVertex;
   }
 }
 
 const char* fragmentSource(ShaderKind kind) {
   switch (kind) {
-    case ShaderKind::Lit: return kLitFragment;
-    case ShaderKind::LitPlain: return kLitPlainFragment;
-    case ShaderKind::Rider: return kRiderFragment;
-    case ShaderKind::Bike: return kBikeFragment;
-    case ShaderKind::Ui: return kUiFragment;
-    case ShaderKind::Text: return kTextFragment;
-    case ShaderKind::Line: return kLineFragment;
+    case ShaderKind::Lit:
+      return kLitFragment;
+    case ShaderKind::LitPlain:
+      return kLitPlainFragment;
+    case ShaderKind::Rider:
+      return kRiderFragment;
+    case ShaderKind::Bike:
+      return kBikeFragment;
+    case ShaderKind::Ui:
+      return kUiFragment;
+    case ShaderKind::Text:
+      return kTextFragment;
+    case ShaderKind::Line:
+      return kLineFragment;
     case ShaderKind::Unlit:
     case ShaderKind::Particle:
-    case ShaderKind::Count: return kUnlitFragment;
+    case ShaderKind::Count:
+      return kUnlitFragment;
   }
   return kUnlitFragment;
 }

@@ -119,11 +119,7 @@ TEST(Animator, NormalisedTimeRepeatsPastOneOnALoopAndStopsAtOneOtherwise) {
   };
   const Case cases[] = {
       {true, 1, 0.5f, 0.25f},  // clips are 2 s long
-      {true, 1, 3, 1.5f},
-      {true, 2, 3, 3},
-      {false, 1, 1, 0.5f},
-      {false, 1, 3, 1},
-      {false, 2, 5, 1},
+      {true, 1, 3, 1.5f},     {true, 2, 3, 3}, {false, 1, 1, 0.5f}, {false, 1, 3, 1}, {false, 2, 5, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "loop " << c.loop << " speed " << c.speed << " after " << c.seconds << " s");
@@ -145,7 +141,12 @@ TEST(Animator, ExitTimeOnALoopFiresWhenThePassCrossesIt) {
   Rig rig;
   auto controller = twoStates(true);
   controller->addBool("Done");
-  controller->layers()[0].states()[0].addTransition("Cheering").when(AnimatorCondition::isTrue("Done")).exitAt(0.5f).blend(0);
+  controller->layers()[0]
+      .states()[0]
+      .addTransition("Cheering")
+      .when(AnimatorCondition::isTrue("Done"))
+      .exitAt(0.5f)
+      .blend(0);
   rig.animator->setController(controller);
   rig.animator->setBool("Done", true);
   runFrames(rt, 29);  // 0.483 of a pass
@@ -169,7 +170,10 @@ TEST(Animator, PlayByNameSetsThePoseInTheSameCall) {
   Rig rig;
   auto controller = twoStates();
   // The head is animated only by Cheering: other states put it back to its rest pose.
-  auto cheer = AnimationClipBuilder("CheerClip").position("Hips", 0, Vec3(10, 0, 0)).euler("Hips/Spine/Head", 0, {0, 90, 0}).build();
+  auto cheer = AnimationClipBuilder("CheerClip")
+                   .position("Hips", 0, Vec3(10, 0, 0))
+                   .euler("Hips/Spine/Head", 0, {0, 90, 0})
+                   .build();
   controller->layers()[0].states()[1].clip = cheer;
   rig.head->setLocalPosition(Vec3(0, 0.5f, 0));
   rig.animator->setController(controller);
@@ -225,10 +229,8 @@ TEST(Animator, UpperLayerOverridesOnlyWhatItAnimatesByItsWeight) {
   upper.defaultWeight = 0.5f;
   upper.addState("Wave", AnimationClipBuilder("WaveClip").position("Hips", 0, Vec3(20, 0, 0)).build());
   upper.addState("Empty");
-  controller->layers()[0].states()[0].clip = AnimationClipBuilder("IdleClip")
-                                                 .position("Hips", 0, Vec3(0))
-                                                 .position("Hips/Spine", 0, Vec3(0, 1, 0))
-                                                 .build();
+  controller->layers()[0].states()[0].clip =
+      AnimationClipBuilder("IdleClip").position("Hips", 0, Vec3(0)).position("Hips/Spine", 0, Vec3(0, 1, 0)).build();
   rig.animator->setController(controller);
   rt.frame(kFrame);
   EXPECT_FLOAT_EQ(rig.hipsX(), 10);
@@ -290,8 +292,8 @@ TEST(Animator, StateBehavioursHearEnterAndExitInOrder) {
   rig.animator->play("Bounce");  // redirected to Idle from inside the notification
   EXPECT_TRUE(rig.animator->currentStateInfo(0).isName("Idle"));
 
-  const std::vector<std::string> expected{"enter Idle 0", "enter Cheering 0", "exit Idle", "exit Cheering",
-                                          "enter Defeat 0", "exit Defeat", "enter Idle 0"};
+  const std::vector<std::string> expected{"enter Idle 0",   "enter Cheering 0", "exit Idle",   "exit Cheering",
+                                          "enter Defeat 0", "exit Defeat",      "enter Idle 0"};
   EXPECT_EQ(log, expected);
 
   auto* idle = rig.animator->behaviour<StateRecorder>();

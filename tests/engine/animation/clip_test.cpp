@@ -23,13 +23,13 @@ TEST(AnimationCurves, PositionCurvesInterpolateBetweenKeysAndHoldOutside) {
     Vec3 expected;
   };
   const Case cases[] = {
-      {CurveInterpolation::Linear, -1, Vec3(0)},            // before the first key
+      {CurveInterpolation::Linear, -1, Vec3(0)},  // before the first key
       {CurveInterpolation::Linear, 0.25f, Vec3(2.5f, 0, 0)},
-      {CurveInterpolation::Linear, 2, Vec3(10, 10, 0)},    // uneven key spacing
-      {CurveInterpolation::Linear, 9, Vec3(10, 20, 0)},    // after the last key
+      {CurveInterpolation::Linear, 2, Vec3(10, 10, 0)},  // uneven key spacing
+      {CurveInterpolation::Linear, 9, Vec3(10, 20, 0)},  // after the last key
       {CurveInterpolation::Step, 0.99f, Vec3(0)},
       {CurveInterpolation::Step, 1, Vec3(10, 0, 0)},
-      {CurveInterpolation::Smooth, 1, Vec3(10, 0, 0)},     // passes through its keys
+      {CurveInterpolation::Smooth, 1, Vec3(10, 0, 0)},  // passes through its keys
       {CurveInterpolation::Smooth, 3, Vec3(10, 20, 0)},
   };
   for (const Case& c : cases) {
@@ -44,8 +44,10 @@ TEST(AnimationCurves, SmoothCurveHasNoCornerAtAKey) {
   // side of the middle key.
   const std::vector<Keyframe<Vec3>> keys{{0, Vec3(0)}, {1, Vec3(1, 0, 0)}, {2, Vec3(2, 0, 0)}};
   const float h = 1e-3f;
-  float before = (sampleCurve(keys, 1, CurveInterpolation::Smooth).x - sampleCurve(keys, 1 - h, CurveInterpolation::Smooth).x) / h;
-  float after = (sampleCurve(keys, 1 + h, CurveInterpolation::Smooth).x - sampleCurve(keys, 1, CurveInterpolation::Smooth).x) / h;
+  float before =
+      (sampleCurve(keys, 1, CurveInterpolation::Smooth).x - sampleCurve(keys, 1 - h, CurveInterpolation::Smooth).x) / h;
+  float after =
+      (sampleCurve(keys, 1 + h, CurveInterpolation::Smooth).x - sampleCurve(keys, 1, CurveInterpolation::Smooth).x) / h;
   EXPECT_NEAR(before, after, 1e-2f);
   EXPECT_NEAR(sampleCurve(keys, 0.5f, CurveInterpolation::Smooth).x, 0.5f, 1e-4f);
 }
@@ -60,7 +62,8 @@ TEST(AnimationCurves, RotationsTakeTheShortWay) {
   }
   // A key stored with the opposite sign is the same rotation.
   const std::vector<Keyframe<Quat>> flipped{{0, identityQuat()}, {1, -quatFromEuler({0, 90, 0})}};
-  EXPECT_NEAR(angleBetween(sampleCurve(flipped, 0.5f, CurveInterpolation::Linear), quatFromEuler({0, 45, 0})), 0, 0.05f);
+  EXPECT_NEAR(angleBetween(sampleCurve(flipped, 0.5f, CurveInterpolation::Linear), quatFromEuler({0, 45, 0})), 0,
+              0.05f);
 }
 
 TEST(AnimationClips, BuilderSortsKeysMeasuresLengthAndRefusesBadKeys) {
@@ -98,8 +101,10 @@ TEST(AnimationClips, ReadyMadeClipsLoopBackToTheirRest) {
 
   auto spin = clips::spin("Spin", "Wheel", identityQuat(), vec3::right, 1);
   const BoneCurves* wheel = spin->bone("Wheel");
-  EXPECT_NEAR(angleBetween(sampleCurve(wheel->rotation, 0.5f, wheel->interpolation), angleAxis(180, vec3::right)), 0, 0.05f);
-  EXPECT_NEAR(angleBetween(sampleCurve(wheel->rotation, 0.375f, wheel->interpolation), angleAxis(135, vec3::right)), 0, 0.05f);
+  EXPECT_NEAR(angleBetween(sampleCurve(wheel->rotation, 0.5f, wheel->interpolation), angleAxis(180, vec3::right)), 0,
+              0.05f);
+  EXPECT_NEAR(angleBetween(sampleCurve(wheel->rotation, 0.375f, wheel->interpolation), angleAxis(135, vec3::right)), 0,
+              0.05f);
 }
 
 }  // namespace

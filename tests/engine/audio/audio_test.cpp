@@ -1,11 +1,12 @@
+#include "engine/audio/audio.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
-#include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/render/camera.h"
 
@@ -159,8 +160,10 @@ TEST_P(Mixers, SameFramesMixTheSameSamples) {
     audio::playOneShot(tone, 0.7f, 0.8f);
     c.frames(10);
     audio::Wav w = c.finish();
-    if (run == 0) first = w.samples;
-    else EXPECT_TRUE(w.samples == first) << "two runs of the same frames differ";
+    if (run == 0)
+      first = w.samples;
+    else
+      EXPECT_TRUE(w.samples == first) << "two runs of the same frames differ";
   }
   EXPECT_GT(*std::max_element(first.begin(), first.end()), 0.1f);
 }

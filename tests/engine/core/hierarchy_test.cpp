@@ -71,10 +71,26 @@ TEST(StateHash, FollowsTheHierarchyNotTheHeap) {
   };
   const Tweak tweaks[] = {
       {"nothing", [](Transform*, Transform*) {}, false},
-      {"negative zero", [](Transform* a, Transform*) { a->setLocalPosition({-0.0f, 2, 0}); }, false},
-      {"position", [](Transform* a, Transform*) { a->setLocalPosition({1e-6f, 2, 0}); }, true},
-      {"rotation", [](Transform*, Transform* b) { b->setLocalEulerAngles({0, 0, 1}); }, true},
-      {"scale", [](Transform*, Transform* b) { b->setLocalScale({1, 1, 2}); }, true},
+      {"negative zero",
+       [](Transform* a, Transform*) {
+         a->setLocalPosition({-0.0f, 2, 0});
+       },
+       false},
+      {"position",
+       [](Transform* a, Transform*) {
+         a->setLocalPosition({1e-6f, 2, 0});
+       },
+       true},
+      {"rotation",
+       [](Transform*, Transform* b) {
+         b->setLocalEulerAngles({0, 0, 1});
+       },
+       true},
+      {"scale",
+       [](Transform*, Transform* b) {
+         b->setLocalScale({1, 1, 2});
+       },
+       true},
       {"name", [](Transform*, Transform* b) { b->gameObject()->setName("b2"); }, true},
       {"active", [](Transform* a, Transform*) { a->gameObject()->setActive(false); }, true},
       {"sibling order", [](Transform*, Transform* b) { b->setAsFirstSibling(); }, true},

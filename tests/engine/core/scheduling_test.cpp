@@ -65,7 +65,8 @@ TEST(DelayedCalls, RunInTheFirstFrameThatReachesThem) {
     float delay, scale;
     int frames;
   };
-  for (const Case& k : {Case{0.5f, 1, 30}, Case{2, 1, 120}, Case{0.6f, 0.2f, 180}, Case{0.1f, 1, 6}, Case{0.25f, 1, 15}}) {
+  for (const Case& k :
+       {Case{0.5f, 1, 30}, Case{2, 1, 120}, Case{0.6f, 0.2f, 180}, Case{0.1f, 1, 6}, Case{0.25f, 1, 15}}) {
     Runtime rt;
     auto* c = GameObject::create("a")->add<Counter>();
     for (int i = 0; i < 7; ++i) rt.frame(kFrame);  // a clock that is not a round number

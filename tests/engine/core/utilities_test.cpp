@@ -48,9 +48,16 @@ TEST(Files, FileNameCheckRefusesAnythingThatLeavesItsFolder) {
     std::string name;
     bool safe;
   };
-  const Case cases[] = {{"userBike3.png", true}, {"../x", false}, {"/abs", false}, {"a/b", false},
-                        {"a\\b", false},         {"", false},     {".", false},    {"..", false},
-                        {std::string("a\0b", 3), false}, {"..png", true}};
+  const Case cases[] = {{"userBike3.png", true},
+                        {"../x", false},
+                        {"/abs", false},
+                        {"a/b", false},
+                        {"a\\b", false},
+                        {"", false},
+                        {".", false},
+                        {"..", false},
+                        {std::string("a\0b", 3), false},
+                        {"..png", true}};
   for (auto& c : cases) {
     EXPECT_EQ(files::isSafeFileName(c.name), c.safe) << c.name;
     auto p = files::safePath(dir, c.name);
@@ -118,7 +125,7 @@ TEST(Files, StaleTemporariesOfOurNamingAreRemovedAtStart) {
   touch(dir / "prefs.sqlite.tmp-deadbeef", true);
   touch(dir / "Texture2dSaved" / "userBike4.png.tmp-12345678", false);  // a save running now
   touch(dir / "Texture2dSaved" / "userBike3.png", true);
-  touch(dir / "notes.tmp-xyz", true);                                    // not our naming
+  touch(dir / "notes.tmp-xyz", true);  // not our naming
   fs::create_directories(dir / "a" / "b");
   touch(dir / "a" / "b" / "deep.tmp-0a1b2c3d", true);  // only one level down is ours
   EXPECT_EQ(files::removeStaleTemporaries(dir, std::chrono::minutes(1)), 2);

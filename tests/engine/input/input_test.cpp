@@ -1,11 +1,12 @@
+#include "engine/input/input.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
 #include "engine/core/core.h"
-#include "engine/input/input.h"
 
 namespace engine {
 namespace {

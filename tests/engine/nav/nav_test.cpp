@@ -1,7 +1,8 @@
+#include "engine/nav/nav.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/core.h"
-#include "engine/nav/nav.h"
 
 using namespace engine;
 

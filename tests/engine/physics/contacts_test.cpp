@@ -48,8 +48,8 @@ TEST(Contacts, BodyPassingThroughATriggerEntersOnceThenExits) {
   for (int i = 0; i < 150; ++i) rt.frame(1.0 / 60);
 
   const std::vector<std::string> expected = {
-      "zone.triggerEnter:mover", "mover.triggerEnter:zone", "zone.triggerStay:mover", "mover.triggerStay:zone",
-      "zone.triggerExit:mover",  "mover.triggerExit:zone",
+      "zone.triggerEnter:mover", "mover.triggerEnter:zone", "zone.triggerStay:mover",
+      "mover.triggerStay:zone",  "zone.triggerExit:mover",  "mover.triggerExit:zone",
   };
   EXPECT_EQ(lines, expected);
   EXPECT_GT(mover->transform()->position().x, 3.0f);  // a trigger does not stop anything

@@ -50,7 +50,7 @@ TEST(Joints, KinematicRigDragsAHingedBodyWithinItsLimits) {
     ASSERT_NEAR(glm::length(pivot - rig->transform()->position()), 0, 0.1f) << f;
   }
   EXPECT_TRUE(hinge->isBuilt());
-  EXPECT_GT(widest, 10.0f);       // the swing reached the limit region
+  EXPECT_GT(widest, 10.0f);         // the swing reached the limit region
   EXPECT_LT(widest, 20.0f + 3.0f);  // and the limit held
 }
 

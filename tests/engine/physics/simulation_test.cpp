@@ -216,8 +216,10 @@ TEST(Simulation, ForcesImpulsesAndSleep) {
     ForceMode mode;
     float expectedSpeed;  // after one step with a vector of 10 on x
   };
-  const Case cases[] = {{ForceMode::Force, 0.1f}, {ForceMode::Acceleration, 0.2f},
-                        {ForceMode::Impulse, 5.0f}, {ForceMode::VelocityChange, 10.0f}};
+  const Case cases[] = {{ForceMode::Force, 0.1f},
+                        {ForceMode::Acceleration, 0.2f},
+                        {ForceMode::Impulse, 5.0f},
+                        {ForceMode::VelocityChange, 10.0f}};
   for (const Case& c : cases) {
     rb->setVelocity(Vec3(0));
     rb->addForce({10, 0, 0}, c.mode);

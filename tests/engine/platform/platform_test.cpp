@@ -1,4 +1,6 @@
 // The window layer on SDL's offscreen driver: events become engine input, screenshots.
+#include "engine/platform/platform.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 
 #include "engine/core/core.h"
 #include "engine/input/input.h"
-#include "engine/platform/platform.h"
 #include "engine/render/render.h"
 
 using namespace engine;
@@ -85,8 +86,8 @@ TEST_F(Window, ScreenshotIsAPngOfTheFrameAndABadPathIsAnError) {
   rt_->frame(1.0 / 60);
   // In the build tree's test data folder (set by CTest), apart from other trees' runs.
   const char* own = std::getenv("XDG_DATA_HOME");
-  const auto dir = (own && *own ? std::filesystem::path(own) : std::filesystem::temp_directory_path()) /
-                   "crankset-platform-test";
+  const auto dir =
+      (own && *own ? std::filesystem::path(own) : std::filesystem::temp_directory_path()) / "crankset-platform-test";
   std::filesystem::remove_all(dir);
   const auto path = dir / "sub" / "shot.png";
   std::string why;

@@ -1,16 +1,17 @@
+#include "engine/prefs/prefs.h"
+
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -18,7 +19,6 @@
 #include "engine/core/runtime.h"
 #include "engine/core/state_hash.h"
 #include "engine/prefs/kill_trial.h"
-#include "engine/prefs/prefs.h"
 
 namespace engine {
 namespace {
@@ -119,11 +119,31 @@ TEST_F(PrefsTest, StateHashCoversKeysTypesAndValuesInKeyOrder) {
     return h.value();
   };
   inRun([&](Runtime&) {
-    uint64_t base = hashOf([] { Prefs::setInt("a", 1); Prefs::setString("b", "x"); });
-    EXPECT_EQ(hashOf([] { Prefs::setString("b", "x"); Prefs::setInt("a", 1); }), base);
-    EXPECT_NE(hashOf([] { Prefs::setInt("a", 2); Prefs::setString("b", "x"); }), base);
-    EXPECT_NE(hashOf([] { Prefs::setFloat("a", 1); Prefs::setString("b", "x"); }), base);
-    EXPECT_NE(hashOf([] { Prefs::setInt("a", 1); Prefs::setString("b", "x"); Prefs::setInt("c", 0); }), base);
+    uint64_t base = hashOf([] {
+      Prefs::setInt("a", 1);
+      Prefs::setString("b", "x");
+    });
+    EXPECT_EQ(hashOf([] {
+                Prefs::setString("b", "x");
+                Prefs::setInt("a", 1);
+              }),
+              base);
+    EXPECT_NE(hashOf([] {
+                Prefs::setInt("a", 2);
+                Prefs::setString("b", "x");
+              }),
+              base);
+    EXPECT_NE(hashOf([] {
+                Prefs::setFloat("a", 1);
+                Prefs::setString("b", "x");
+              }),
+              base);
+    EXPECT_NE(hashOf([] {
+                Prefs::setInt("a", 1);
+                Prefs::setString("b", "x");
+                Prefs::setInt("c", 0);
+              }),
+              base);
   });
 }
 
@@ -464,8 +484,9 @@ TEST_F(PrefsTest, HostileStoreFiles) {
 
 TEST_F(PrefsTest, IntegersBeyondTheRangeReadClampedWithAWarning) {
   inRun([](Runtime&) { Prefs::setInt("money", 1); });
-  sql(file, "UPDATE prefs SET value = 9000000000 WHERE key = 'money';"
-            "INSERT INTO prefs VALUES('low', 0, -9000000000);");
+  sql(file,
+      "UPDATE prefs SET value = 9000000000 WHERE key = 'money';"
+      "INSERT INTO prefs VALUES('low', 0, -9000000000);");
   log::Capture capture;
   inRun([](Runtime&) {
     EXPECT_EQ(Prefs::getInt("money"), std::numeric_limits<int>::max());
@@ -484,13 +505,14 @@ class WriteBlocker {
     if (::geteuid() == 0) mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m") == 0;
   }
   ~WriteBlocker() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-    else fs::permissions(folder_, fs::perms::owner_all);
+    if (mounted_)
+      ::umount2(folder_.c_str(), MNT_DETACH);
+    else
+      fs::permissions(folder_, fs::perms::owner_all);
   }
   bool usable() const { return ::geteuid() != 0 || mounted_; }
   bool block(bool on) {
-    if (mounted_)
-      return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | (on ? MS_RDONLY : 0), "size=1m") == 0;
+    if (mounted_) return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | (on ? MS_RDONLY : 0), "size=1m") == 0;
     std::error_code ec;
     fs::permissions(folder_, on ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, ec);
     return !ec;

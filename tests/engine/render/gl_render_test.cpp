@@ -108,8 +108,8 @@ TEST_F(GlScene, NearerGeometryHidesFartherAndUiDrawsOverAll) {
   near->setColor(Color::red());
   quad(1, near, 4);  // drawn first, in front
   quad(2, far, 6);
-  render::uiDrawList().addQuad({Vec2(0, 0), Vec2(0, 8), Vec2(8, 8), Vec2(8, 0)}, {Vec2(0), Vec2(0, 1), Vec2(1), Vec2(1, 0)},
-                               Color32{255, 255, 0, 255}, nullptr);
+  render::uiDrawList().addQuad({Vec2(0, 0), Vec2(0, 8), Vec2(8, 8), Vec2(8, 0)},
+                               {Vec2(0), Vec2(0, 1), Vec2(1), Vec2(1, 0)}, Color32{255, 255, 0, 255}, nullptr);
   auto frame = draw();
   ASSERT_TRUE(frame);
   expectPixel(pixel(*frame, 32, 32), {255, 0, 0, 255}, 1, "near quad");

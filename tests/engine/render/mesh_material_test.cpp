@@ -68,8 +68,8 @@ TEST(Mesh, BadIndicesAreRefusedAndKeepTheOldOnes) {
   Mesh m;
   m.setVertices({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}});
   ASSERT_TRUE(m.setTriangles({0, 1, 2}));
-  EXPECT_FALSE(m.setTriangles({0, 1, 3}));           // index past the last vertex
-  EXPECT_FALSE(m.setTriangles({0, 1}));              // not a whole triangle
+  EXPECT_FALSE(m.setTriangles({0, 1, 3}));  // index past the last vertex
+  EXPECT_FALSE(m.setTriangles({0, 1}));     // not a whole triangle
   EXPECT_FALSE(m.setIndices({0, 1, 2}, MeshTopology::Lines));
   EXPECT_EQ(m.indices(0), (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_TRUE(m.uv(8).empty());

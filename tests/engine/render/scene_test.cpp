@@ -104,8 +104,8 @@ TEST(Renderer, DrawsWhatIsActiveEnabledAndInTheCullingMask) {
 TEST(Renderer, UiListAndDebugLinesLastOneFrame) {
   Runtime rt;
   makeCamera({0, 0, -5}, {0, 0, 0});
-  render::uiDrawList().addQuad({Vec2(0, 0), Vec2(0, 10), Vec2(10, 10), Vec2(10, 0)}, {Vec2(0), Vec2(0, 1), Vec2(1), Vec2(1, 0)},
-                               Color32{}, nullptr);
+  render::uiDrawList().addQuad({Vec2(0, 0), Vec2(0, 10), Vec2(10, 10), Vec2(10, 0)},
+                               {Vec2(0), Vec2(0, 1), Vec2(1), Vec2(1, 0)}, Color32{}, nullptr);
   Debug::drawLine({0, 0, 0}, {1, 1, 1}, Color::yellow());
   Debug::drawLine({0, 0, 0}, {1, 0, 0}, Color::red(), 0.5f);
   rt.frame(1.0 / 60);

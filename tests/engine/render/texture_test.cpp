@@ -1,7 +1,8 @@
+#include "engine/render/texture.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/render/image_file.h"
-#include "engine/render/texture.h"
 
 using namespace engine;
 
@@ -17,7 +18,8 @@ void expectNear(Color a, Color b, float eps = 1.0f / 255) {
 std::shared_ptr<Texture> gradient(int w, int h, TextureFormat f = TextureFormat::RGBA8) {
   auto t = std::make_shared<Texture>(w, h, f);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) t->setPixel(x, y, Color::fromBytes(uint8_t(x * 7), uint8_t(y * 5), uint8_t(x ^ y), uint8_t(255 - y)));
+    for (int x = 0; x < w; ++x)
+      t->setPixel(x, y, Color::fromBytes(uint8_t(x * 7), uint8_t(y * 5), uint8_t(x ^ y), uint8_t(255 - y)));
   return t;
 }
 uint32_t crc32(const uint8_t* p, size_t n) {

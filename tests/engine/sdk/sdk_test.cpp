@@ -1,13 +1,14 @@
+#include "engine/sdk/sdk.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/core.h"
 #include "engine/core/report.h"
-#include "engine/sdk/sdk.h"
 
 namespace engine::sdk {
 namespace {
@@ -99,8 +100,8 @@ TEST_F(SdkTest, SocialCallbacksArriveOnALaterFrame) {
   const auto sink = lines("social.jsonl");
   std::vector<std::string> names;
   for (const auto& l : sink) names.push_back(l["call"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"initialize", "initialized", "activateApp", "gameVisibility",
-                                             "gameVisibility"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"initialize", "initialized", "activateApp", "gameVisibility", "gameVisibility"}));
   EXPECT_EQ(sink[2]["initialized"], true);
 }
 

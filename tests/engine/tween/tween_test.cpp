@@ -1,3 +1,5 @@
+#include "engine/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/core.h"
-#include "engine/tween/tween.h"
 
 using namespace engine;
 namespace tw = engine::tween;
@@ -48,7 +49,7 @@ TEST(Tween, StartsAfterItsDelayFromTheValueThenAndEndsExactly) {
                     .onStarted([&] { log.push_back("start at " + std::to_string(box.x)); })
                     .onFinished([&] { log.push_back("finish"); });
   frames(rt, 1);
-  box.x = 0.1f;  // changed during the delay: the tween starts from here
+  box.x = 0.1f;   // changed during the delay: the tween starts from here
   frames(rt, 1);  // 0.2 s: the delay is over, the start value is read and written
   ASSERT_EQ(log, (std::vector<std::string>{"start at 0.100000"}));
   EXPECT_FLOAT_EQ(box.x, 0.1f);
@@ -56,7 +57,7 @@ TEST(Tween, StartsAfterItsDelayFromTheValueThenAndEndsExactly) {
   EXPECT_NEAR(box.x, 0.1f + 0.2f * 0.4f, 1e-5f);
   frames(rt, 2);  // 0.6 s
   EXPECT_TRUE(t.isActive());
-  frames(rt, 1);  // 0.7 s = delay + duration
+  frames(rt, 1);           // 0.7 s = delay + duration
   EXPECT_EQ(box.x, 0.3f);  // exactly the end value
   EXPECT_FALSE(t.isActive());
   frames(rt, 3);
@@ -108,14 +109,26 @@ TEST(Ease, ShapesInBetween) {
     float t, expected;
   };
   const Case cases[] = {
-      {E::Linear, 0.3f, 0.3f},       {E::InQuad, 0.5f, 0.25f},      {E::OutQuad, 0.5f, 0.75f},
-      {E::InOutQuad, 0.25f, 0.125f}, {E::InCubic, 0.5f, 0.125f},    {E::OutCubic, 0.5f, 0.875f},
-      {E::InQuart, 0.5f, 0.0625f},   {E::OutQuint, 0.5f, 0.96875f}, {E::InOutQuint, 0.5f, 0.5f},
-      {E::InSine, 0.5f, 1 - std::sqrt(0.5f)},                       {E::OutSine, 0.5f, std::sqrt(0.5f)},
-      {E::InOutSine, 0.25f, (1 - std::sqrt(0.5f)) / 2},             {E::InExpo, 0.5f, 1 / 32.0f},
-      {E::OutExpo, 0.5f, 1 - 1 / 32.0f},                            {E::InCirc, 0.6f, 0.2f},
-      {E::OutCirc, 0.4f, 0.8f},      {E::OutBounce, 1 / 2.75f, 1},  {E::InOutBounce, 0.5f, 0.5f},
-      {E::InOutBack, 0.5f, 0.5f},    {E::InOutElastic, 0.5f, 0.5f},
+      {E::Linear, 0.3f, 0.3f},
+      {E::InQuad, 0.5f, 0.25f},
+      {E::OutQuad, 0.5f, 0.75f},
+      {E::InOutQuad, 0.25f, 0.125f},
+      {E::InCubic, 0.5f, 0.125f},
+      {E::OutCubic, 0.5f, 0.875f},
+      {E::InQuart, 0.5f, 0.0625f},
+      {E::OutQuint, 0.5f, 0.96875f},
+      {E::InOutQuint, 0.5f, 0.5f},
+      {E::InSine, 0.5f, 1 - std::sqrt(0.5f)},
+      {E::OutSine, 0.5f, std::sqrt(0.5f)},
+      {E::InOutSine, 0.25f, (1 - std::sqrt(0.5f)) / 2},
+      {E::InExpo, 0.5f, 1 / 32.0f},
+      {E::OutExpo, 0.5f, 1 - 1 / 32.0f},
+      {E::InCirc, 0.6f, 0.2f},
+      {E::OutCirc, 0.4f, 0.8f},
+      {E::OutBounce, 1 / 2.75f, 1},
+      {E::InOutBounce, 0.5f, 0.5f},
+      {E::InOutBack, 0.5f, 0.5f},
+      {E::InOutElastic, 0.5f, 0.5f},
   };
   for (auto& c : cases) EXPECT_NEAR(tw::ease(c.ease, c.t), c.expected, 1e-4f) << tw::easeName(c.ease) << " at " << c.t;
 
@@ -186,7 +199,7 @@ TEST(Tween, KillStopsWithoutCallbacksAndCanCompleteFirst) {
   EXPECT_EQ(callbacks, 3);
   callbacks = 0;
   EXPECT_TRUE(tw::kill(ta));
-  EXPECT_FALSE(tw::kill(ta));  // a stale handle does nothing
+  EXPECT_FALSE(tw::kill(ta));     // a stale handle does nothing
   EXPECT_NEAR(a.x, 0.3f, 1e-5f);  // left where it was
   tb.kill(true);                  // not started yet: starts, jumps to the end, finishes
   EXPECT_EQ(b.x, 1);
@@ -281,9 +294,11 @@ TEST(Tween, DiesSilentlyWithItsTargetOrOwner) {
   auto* mover = host->add<Mover>();
   mover->log = &log;
   Box box;
-  tw::Tween ownerTween = box.to(1, 1).onStepped([&log, mover] { log.push_back(mover->gameObject()->name() + " box"); }).ownedBy(mover);
+  tw::Tween ownerTween =
+      box.to(1, 1).onStepped([&log, mover] { log.push_back(mover->gameObject()->name() + " box"); }).ownedBy(mover);
   // Target destroyed: the transform tween and a value tween bound to the object end.
-  tw::Tween targetTween = tw::localPosition(moved->transform(), {1, 2, 3}, 1).onFinished([&] { log.push_back("moved done"); });
+  tw::Tween targetTween =
+      tw::localPosition(moved->transform(), {1, 2, 3}, 1).onFinished([&] { log.push_back("moved done"); });
   Box bound;
   tw::Tween boundTween = bound.to(1, 1).boundTo(moved).onFinished([&] { log.push_back("bound done"); });
   frames(rt, 1);
@@ -453,10 +468,11 @@ TEST(Tween, CallbacksMayMakeAndKillTweens) {
   // A chain: each finish makes the next tween; the pool grows under it while it runs.
   std::function<void(int)> next = [&](int left) {
     tw::Tween t = box.to(float(left), 0.1f);
-    if (left > 0) t.onFinished([&, left] {
-      for (int i = 0; i < 3000; ++i) made.push_back(sink.to(1, 5));  // grows the pool
-      next(left - 1);
-    });
+    if (left > 0)
+      t.onFinished([&, left] {
+        for (int i = 0; i < 3000; ++i) made.push_back(sink.to(1, 5));  // grows the pool
+        next(left - 1);
+      });
   };
   next(3);
   tw::Tween self;

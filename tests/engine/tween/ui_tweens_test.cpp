@@ -1,7 +1,8 @@
+#include "engine/tween/ui_tweens.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/core.h"
-#include "engine/tween/ui_tweens.h"
 #include "engine/ui/ui.h"
 
 using namespace engine;

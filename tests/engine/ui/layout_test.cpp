@@ -67,7 +67,10 @@ TEST_F(LayoutTest, ScalerBlendsWidthAndHeightLogarithmically) {
 
 TEST_F(LayoutTest, ExpandFitsTheWholeReferenceOnEveryScreenShape) {
   scaler->mode = CanvasScaler::Mode::Expand;
-  struct Case { Vec2 screen; float scale; };
+  struct Case {
+    Vec2 screen;
+    float scale;
+  };
   for (Case c : {Case{{300, 1200}, 300.0f / 1080}, Case{{540, 1170}, 0.5f}, Case{{1066, 600}, 600.0f / 1920},
                  Case{{720, 1280}, 720.0f / 1080}}) {
     const float s = scaler->scaleFactorFor(c.screen);
@@ -191,7 +194,7 @@ TEST_F(LayoutTest, TheFrameHandsPanelsAndGlyphsToTheRenderer) {
   EXPECT_EQ(t.getPixel(0, 0).a, 0);
   EXPECT_EQ(t.getPixel(t.width() - 1, t.height() - 1).a, 0);
   EXPECT_EQ(t.getPixel(t.width() / 2, t.height() / 2).a, 1);
-  EXPECT_EQ(t.getPixel(t.width() / 2, 0).a, 1);  // the straight edges reach the border
+  EXPECT_EQ(t.getPixel(t.width() / 2, 0).a, 1);          // the straight edges reach the border
   render::Renderer& renderer = render::Renderer::get();  // the null backend headless
   rt.frame(1.0 / 60);
   EXPECT_GE(renderer.lastFrame().uiCommands, 1);

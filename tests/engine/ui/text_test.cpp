@@ -63,13 +63,17 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
   const Case cases[] = {
       {"ok", U"ok"},
       {"\xE5\xAE\x8C\xE6\x88\x90", U"\u5B8C\u6210"},
-      {"a\xFF" "b", U"a\uFFFDb"},
-      {"\xC3", U"\uFFFD"},                      // cut short at the end
-      {"\xE2\x82" "x", U"\uFFFDx"},             // cut short before an ASCII byte
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong '/'
-      {"\xED\xA0\x80", U"\uFFFD"},              // a surrogate
-      {"\xF4\x90\x80\x80", U"\uFFFD"},          // above U+10FFFF
-      {"\x80\x80", U"\uFFFD\uFFFD"},            // lone continuation bytes
+      {"a\xFF"
+       "b",
+       U"a\uFFFDb"},
+      {"\xC3", U"\uFFFD"},  // cut short at the end
+      {"\xE2\x82"
+       "x",
+       U"\uFFFDx"},                     // cut short before an ASCII byte
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},    // overlong '/'
+      {"\xED\xA0\x80", U"\uFFFD"},      // a surrogate
+      {"\xF4\x90\x80\x80", U"\uFFFD"},  // above U+10FFFF
+      {"\x80\x80", U"\uFFFD\uFFFD"},    // lone continuation bytes
       {"\xF0\x9F\x9A\xB2", U"\U0001F6B2"},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeUtf8(c.bytes), c.expected) << testing::PrintToString(c.bytes);

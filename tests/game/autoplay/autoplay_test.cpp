@@ -1,15 +1,16 @@
+#include "game/autoplay/autoplay.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "../shell/shell_fixture.h"
 #include "engine/core/report.h"
-#include "game/autoplay/autoplay.h"
 #include "game/content/scenes.h"
 #include "game/models/texture2d_saver.h"
 #include "game/scenes/bike_shop.h"
-#include "../shell/shell_fixture.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ TEST_F(HeadlessRun, TheAutoplayLeavesTheGarageAfterEachFailure) {
          std::ofstream(dir / "Texture2dSaved") << "a file where the folder should be";
        },
        "save the painting"},
-      {"the stored bike is not owned", [&](const std::filesystem::path&) { save(1, 3); }, "paint bike 3: it is not owned"},
+      {"the stored bike is not owned", [&](const std::filesystem::path&) { save(1, 3); },
+       "paint bike 3: it is not owned"},
       {"a negative level", [&](const std::filesystem::path&) { save(-4, 0); }, nullptr},
   };
   for (const Case& c : cases) {

@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "engine/core/core.h"
+#include "engine/render/render.h"
 #include "game/content/models.h"
 #include "game/models/character_color_ctr.h"
 #include "game/models/character_ctr.h"
-#include "engine/render/render.h"
 
 TEST(RiderColouring, SkinTintFollowsStamina) {
   const std::pair<float, float> cases[] = {{1, 0}, {0.5f, 0}, {1.0f / 3, 0}, {0.25f, -0.5f}, {1.0f / 6, -1}, {0, -1}};

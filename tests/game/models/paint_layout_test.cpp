@@ -16,8 +16,8 @@ constexpr int kTex = models::PaintAtlas::kTexture, kBrush = 64;
 
 // One shape of a paint mesh: the triangles joined through shared vertices.
 struct Part {
-  std::vector<uint32_t> triangles;  // first index of each triangle
-  engine::Vec2 lo{1e9f}, hi{-1e9f};   // uv2 bounds in pixels
+  std::vector<uint32_t> triangles;   // first index of each triangle
+  engine::Vec2 lo{1e9f}, hi{-1e9f};  // uv2 bounds in pixels
   engine::Vec3 centre{0};
 };
 

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "engine/core/core.h"
+#include "engine/tween/tween.h"
 #include "game/content/models.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
 #include "game/models/character_editor_bind.h"
-#include "engine/tween/tween.h"
 #include "game/racing/racer.h"
 
 namespace {
@@ -36,8 +36,11 @@ TEST(BikeRig, SeatTargetFollowsStaminaAndEffort) {
     float tilt;
   };
   const Case cases[] = {
-      {0.4f, 1, {0.2f, 0.11f, 0}, 40}, {0.8f, 1, {0, 0.26f, 0}, -45}, {0.8f, 0, {0, 0, 0}, 0},
-      {0.4f, 3, {0.2f, 0.11f, 0}, 40}, {0.5454545f, 0.5f, {0.05f, 0.0925f, 0}, -1.25f},
+      {0.4f, 1, {0.2f, 0.11f, 0}, 40},
+      {0.8f, 1, {0, 0.26f, 0}, -45},
+      {0.8f, 0, {0, 0, 0}, 0},
+      {0.4f, 3, {0.2f, 0.11f, 0}, 40},
+      {0.5454545f, 0.5f, {0.05f, 0.0925f, 0}, -1.25f},
   };
   for (const Case& c : cases) {
     const BikeCtr::SeatPose pose = BikeCtr::SeatTarget(c.ratio, c.effort);
@@ -67,7 +70,8 @@ TEST(BikeRig, CrankRocksOnceAndWheelsTurnOncePerTurn) {
     peak = std::max(peak, std::abs(engine::deltaAngle(0, rig.bike->bikeBody->localEulerAngles().x)));
   }
   EXPECT_NEAR(peak, 10, 0.2f);
-  EXPECT_LT(engine::angleBetween(rig.bike->frontWheelAxit->localRotation(), engine::identityQuat()), 0.5f) << "one crank turn";
+  EXPECT_LT(engine::angleBetween(rig.bike->frontWheelAxit->localRotation(), engine::identityQuat()), 0.5f)
+      << "one crank turn";
 
   // Wheels, with the frame held level so the wheel height stays the radius.
   rig.bike->shakeBikeStr = 0;
@@ -78,7 +82,8 @@ TEST(BikeRig, CrankRocksOnceAndWheelsTurnOncePerTurn) {
   EXPECT_NEAR(engine::angleBetween(rig.bike->wheelF->localRotation(), wheelStart), 90, 0.5f);
   EXPECT_NEAR(engine::angleBetween(rig.bike->wheelB->localRotation(), wheelStart), 90, 0.5f);
   for (int i = 0; i < 45; ++i) rig.rt.frame(kDt);
-  EXPECT_LT(engine::angleBetween(rig.bike->wheelF->localRotation(), wheelStart), 0.5f) << "a full wheel turn in a second";
+  EXPECT_LT(engine::angleBetween(rig.bike->wheelF->localRotation(), wheelStart), 0.5f)
+      << "a full wheel turn in a second";
 }
 
 TEST(BikeRig, FlatWheelsAndUnboundBikesStayStill) {
@@ -87,7 +92,8 @@ TEST(BikeRig, FlatWheelsAndUnboundBikesStayStill) {
   rig.racer->_speed = 5;
   rig.rt.frame(kDt);
   EXPECT_EQ(rig.bike->wheelF->localRotation(), engine::identityQuat()) << "a wheel at height 0 does not spin";
-  for (float v : {rig.bike->wheelF->localRotation().x, rig.bike->wheelF->localRotation().w}) EXPECT_FALSE(std::isnan(v));
+  for (float v : {rig.bike->wheelF->localRotation().x, rig.bike->wheelF->localRotation().w})
+    EXPECT_FALSE(std::isnan(v));
 
   rig.bike->ifInited = false;
   rig.bike->bikeSpeed = 2;
@@ -136,7 +142,8 @@ TEST(RiderRig, EffectorsSnapOntoTheBikeWithinAFifthOfASecond) {
   EXPECT_LT(glm::length(rider->assPos->position() - racer->_bikeCtr->assPosInner->position()), 1e-4f);
   racer->_bikeCtr->bikeSpeed = 1;
   for (int i = 0; i < 15; ++i) rt.frame(kDt);
-  EXPECT_LT(glm::length(rider->rfootPos->position() - racer->_bikeCtr->rfootPos->position()), 1e-4f) << "feet ride the pedals";
+  EXPECT_LT(glm::length(rider->rfootPos->position() - racer->_bikeCtr->rfootPos->position()), 1e-4f)
+      << "feet ride the pedals";
 }
 
 // Every bike of the catalogue at the sizes the race and the room give them, seated and standing
@@ -160,7 +167,8 @@ TEST(RiderRig, FeetStayOnThePedalsThroughTheCrankTurn) {
         racer->InitRacer();
         racer->setEnabled(false);  // the test writes the racer's outputs itself
         CharacterCtr* rider = racer->_characterCtr.get();
-        engine::Transform* feet[2] = {rider->transform()->findDeep("rider:LeftFoot"), rider->transform()->findDeep("rider:RightFoot")};
+        engine::Transform* feet[2] = {rider->transform()->findDeep("rider:LeftFoot"),
+                                      rider->transform()->findDeep("rider:RightFoot")};
         engine::Transform* pedals[2] = {bike->lfootPos.get(), bike->rfootPos.get()};
         engine::Transform* hips = rider->transform()->findDeep("rider:Hips");
         for (int i = 0; i < 70; ++i) rt.frame(kDt);  // glued and turned, as before the start
@@ -177,8 +185,8 @@ TEST(RiderRig, FeetStayOnThePedalsThroughTheCrankTurn) {
           const float tilt = engine::angleBetween(hips->rotation(), bike->assPosInner->rotation());
           ASSERT_LT(tilt, 0.5f) << "the hips keep the seat's tilt";
         }
-        EXPECT_LT(worst, 0.02f) << "bike " << bikeID << " at scale " << scale << ", stamina " << pose.ratio << ", effort "
-                                << pose.effort;
+        EXPECT_LT(worst, 0.02f) << "bike " << bikeID << " at scale " << scale << ", stamina " << pose.ratio
+                                << ", effort " << pose.effort;
       }
 }
 

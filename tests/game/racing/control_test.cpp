@@ -98,9 +98,9 @@ TEST(PlayerPedalling, RampHoldReleaseAndRepress) {
     float lastF, effort;
   };
   const Case cases[] = {
-      {10.00f, 10, 0, true, 0, 0},       // ramp starts at 0
-      {10.08f, 10, 0, true, 0, 0.5f},    // halfway up
-      {10.20f, 10, 0, true, 1, 1},       // held: full
+      {10.00f, 10, 0, true, 0, 0},                // ramp starts at 0
+      {10.08f, 10, 0, true, 0, 0.5f},             // halfway up
+      {10.20f, 10, 0, true, 1, 1},                // held: full
       {10.10f, 10, 10.05f, false, 0.6f, 0.625f},  // released early: still ramping
       {10.66f, 10, 10.16f, false, 1, 0.5f},       // fading from the end of the ramp
       {11.20f, 10, 10.16f, false, 0, 0},          // faded out
@@ -158,6 +158,7 @@ TEST(PlayerPedalling, FinishRecordsThePlaceOnce) {
 }
 
 TEST(PlayerPedalling, PoseByPlace) {
-  const std::pair<int, const char*> cases[] = {{1, "Cheering"}, {2, "Thankful"}, {3, "HappyIdle"}, {4, "Defeat"}, {5, "Defeat"}, {0, "Defeat"}};
+  const std::pair<int, const char*> cases[] = {{1, "Cheering"}, {2, "Thankful"}, {3, "HappyIdle"},
+                                               {4, "Defeat"},   {5, "Defeat"},   {0, "Defeat"}};
   for (auto [place, pose] : cases) EXPECT_STREQ(PlayerCtr::PoseFor(place), pose);
 }

@@ -47,7 +47,7 @@ std::vector<uint32_t> playRace(uint64_t seed, int period, int maxFrames = 60 * 1
   }
   if (maxFrames == 60 * 120) {
     EXPECT_TRUE(run.director().resultsShown()) << "player at x " << run.player().transform()->position().x << " speed "
-                                             << run.player()._speed << " effort " << player._f;
+                                               << run.player()._speed << " effort " << player._f;
   }
   return hashes;
 }
@@ -58,7 +58,8 @@ TEST(RaceDirector, FieldIsBuiltByLaneBeforeTheFirstFrame) {
   run.frames(1);
   RaceMainCtr& d = run.director();
   ASSERT_EQ(d.racerList.size(), 4u);
-  for (int lane = 0; lane < 4; ++lane) EXPECT_FLOAT_EQ(d.racerList[size_t(lane)]->transform()->position().z, -1.5f + float(lane));
+  for (int lane = 0; lane < 4; ++lane)
+    EXPECT_FLOAT_EQ(d.racerList[size_t(lane)]->transform()->position().z, -1.5f + float(lane));
   EXPECT_EQ(d.racerList[2].get(), d._playerCtr->_racer.get());
   EXPECT_FLOAT_EQ(d.trackLength, 350);
   EXPECT_EQ(d.tracks, 4);
@@ -71,7 +72,8 @@ TEST(RaceDirector, GoArrivesAfterTheCountdownAndNobodyMovesBefore) {
   double goAt = -1;
   for (int i = 0; i < 60 * 7; ++i) {
     run.rt.frame(kDt);
-    if (texts.empty() || texts.back().second != countdown.text()) texts.push_back({engine::Time::time(), countdown.text()});
+    if (texts.empty() || texts.back().second != countdown.text())
+      texts.push_back({engine::Time::time(), countdown.text()});
     if (goAt < 0 && run.director().started()) goAt = engine::Time::time();
     if (goAt < 0) {
       for (auto& r : run.director().racerList) ASSERT_EQ(r->transform()->position().x, 0);
@@ -155,7 +157,8 @@ TEST(RaceDirector, SameSeedAndTapsGiveTheSameRace) {
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, b);
   const std::vector<uint32_t> other = playRace(43, 9, 60 * 8);
-  EXPECT_NE(std::vector<uint32_t>(a.begin(), a.begin() + long(other.size())), other) << "another seed gives another field";
+  EXPECT_NE(std::vector<uint32_t>(a.begin(), a.begin() + long(other.size())), other)
+      << "another seed gives another field";
   ASSERT_EQ(race_results::all().size(), 2u);
   const auto& r = race_results::all()[0];
   EXPECT_GE(r.place, 1);

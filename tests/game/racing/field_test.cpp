@@ -127,7 +127,8 @@ TEST(RacePrize, AWinLevelsUpAndThePrizeIsPaidOnceOnTheButton) {
   EXPECT_TRUE(animator->enabled());
   run.rt.frame(kDt);
   EXPECT_TRUE(animator->currentStateInfo(0).isName("Cheering"));
-  for (auto* body : player.gameObject()->componentsInChildren<engine::physics::Rigidbody>(true)) EXPECT_TRUE(body->isKinematic());
+  for (auto* body : player.gameObject()->componentsInChildren<engine::physics::Rigidbody>(true))
+    EXPECT_TRUE(body->isKinematic());
   EXPECT_TRUE(player.ifStop);
   EXPECT_EQ(run.game->money, money) << "nothing is paid before the tap";
   end.OnEndBtn();

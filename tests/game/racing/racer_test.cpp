@@ -1,3 +1,5 @@
+#include "game/racing/racer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "game/content/models.h"
 #include "game/models/bike_ctr.h"
 #include "game/racing/race_main_ctr.h"
-#include "game/racing/racer.h"
 
 namespace {
 

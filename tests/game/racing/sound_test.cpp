@@ -1,9 +1,9 @@
 // The race as heard: a capture of a headless race, analysed like a recording.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -85,7 +85,8 @@ class RaceCapture : public ::testing::TestWithParam<engine::audio::Mixer> {};
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Sound, RaceCapture, ::testing::Values(engine::audio::Mixer::OpenAl, engine::audio::Mixer::Null),
+INSTANTIATE_TEST_SUITE_P(Sound, RaceCapture,
+                         ::testing::Values(engine::audio::Mixer::OpenAl, engine::audio::Mixer::Null),
                          [](const auto& info) { return info.param == engine::audio::Mixer::Null ? "Null" : "OpenAl"; });
 
 TEST_P(RaceCapture, CountdownBeepsSoundAtTheCountdownsTimes) {

@@ -16,10 +16,8 @@ TEST(RaceHud, PlaceTextsExactlyAsWritten) {
   };
   for (auto [place, text] : gauge) EXPECT_EQ(UI_playerStateCtr::PlaceText(place), text);
   const std::pair<int, const char*> results[] = {
-      {1, "<size=-30>Great!</size>\n1st"},
-      {2, "<size=-30>Well done!</size>\n2nd"},
-      {3, "<size=-30>Cool!</size>\n3rd"},
-      {4, "<size=-30>Not bad!</size>\n4th"},
+      {1, "<size=-30>Great!</size>\n1st"},     {2, "<size=-30>Well done!</size>\n2nd"},
+      {3, "<size=-30>Cool!</size>\n3rd"},      {4, "<size=-30>Not bad!</size>\n4th"},
       {11, "<size=-30>Not bad!</size>\n11th"},
   };
   for (auto [place, text] : results) EXPECT_EQ(UI_GameEndCtr::TopText(place), text);

@@ -22,7 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(BikeRow, NearestBikeAndDragLimits) {
-  struct Case { float x; int bike; };
+  struct Case {
+    float x;
+    int bike;
+  };
   for (Case c : {Case{-3, 2}, {-5, 2}, {-1, 0}, {-6, 3}, {1, 0}, {-12.68f, 6}, {-2.9f, 1}})
     EXPECT_EQ(BikeListCtr::NearestBike(c.x), c.bike) << c.x;
   EXPECT_FLOAT_EQ(BikeListCtr::ClampListX(5, 7), 1);
@@ -178,7 +181,8 @@ TEST_F(GarageTest, StrokesLandAtTheTexelsUnderTheHitAndSavingWritesThePainting) 
   Vec3 centre = canvas0->transform()->position();
   Vec3 screen = cam->worldToScreenPoint(centre);
   // Before a colour is chosen nothing paints.
-  engine::input::queue({engine::input::Event::Kind::PointerDown, 0, {screen.x, screen.y - float(engine::Screen::width() / 6)}});
+  engine::input::queue(
+      {engine::input::Event::Kind::PointerDown, 0, {screen.x, screen.y - float(engine::Screen::width() / 6)}});
   frame();
   EXPECT_FALSE(painter->isDrawing);
   EXPECT_EQ(t2d.getPixel(256, 256).a, 0);
@@ -186,7 +190,8 @@ TEST_F(GarageTest, StrokesLandAtTheTexelsUnderTheHitAndSavingWritesThePainting) 
   frame();
 
   painter->SetColor({1, 0, 0, 1});
-  engine::input::queue({engine::input::Event::Kind::PointerDown, 0, {screen.x, screen.y - float(engine::Screen::width() / 6)}});
+  engine::input::queue(
+      {engine::input::Event::Kind::PointerDown, 0, {screen.x, screen.y - float(engine::Screen::width() / 6)}});
   frame();
   EXPECT_TRUE(painter->isDrawing);
   engine::input::queue({engine::input::Event::Kind::PointerUp, 0, {screen.x, screen.y}});

@@ -10,13 +10,13 @@ using engine::Color;
 using engine::Color32;
 
 TEST(StampRect, CentredOnTheHitAndCutAtTheEdges) {
-  struct Case { float u, v; paint::StampRect r; };
+  struct Case {
+    float u, v;
+    paint::StampRect r;
+  };
   const Case cases[] = {
-      {0.5f, 0.5f, {224, 224, 64, 64}},
-      {0.99f, 0.5f, {474, 224, 38, 64}},
-      {0.0f, 0.0f, {0, 0, 64, 64}},
-      {1.0f, 1.0f, {480, 480, 32, 32}},
-      {2.0f, -1.0f, {512, 0, 0, 64}},
+      {0.5f, 0.5f, {224, 224, 64, 64}}, {0.99f, 0.5f, {474, 224, 38, 64}}, {0.0f, 0.0f, {0, 0, 64, 64}},
+      {1.0f, 1.0f, {480, 480, 32, 32}}, {2.0f, -1.0f, {512, 0, 0, 64}},
   };
   for (const Case& c : cases) EXPECT_EQ(paint::stampRect(c.u, c.v, 512, 64), c.r) << c.u << "," << c.v;
 }
@@ -29,10 +29,10 @@ struct BlendCase {
 
 TEST(BlendStamp, SprayOverBlankAndOverOpaque) {
   const BlendCase cases[] = {
-      {{1, 0, 0, 1}, {255, 255, 255, 0}, {255, 0, 0, 255}},      // opaque brush: the colour
-      {{1, 0, 0, 0.5f}, {255, 255, 255, 0}, {128, 0, 0, 128}},   // half over blank: half the value
-      {{1, 0, 0, 0.5f}, {0, 0, 255, 255}, {128, 0, 128, 255}},   // half over opaque: 0.5 B + 0.5 C
-      {{1, 0, 0, 0}, {10, 20, 30, 255}, {10, 20, 30, 255}},      // transparent brush: unchanged
+      {{1, 0, 0, 1}, {255, 255, 255, 0}, {255, 0, 0, 255}},     // opaque brush: the colour
+      {{1, 0, 0, 0.5f}, {255, 255, 255, 0}, {128, 0, 0, 128}},  // half over blank: half the value
+      {{1, 0, 0, 0.5f}, {0, 0, 255, 255}, {128, 0, 128, 255}},  // half over opaque: 0.5 B + 0.5 C
+      {{1, 0, 0, 0}, {10, 20, 30, 255}, {10, 20, 30, 255}},     // transparent brush: unchanged
   };
   for (const BlendCase& c : cases) {
     std::vector<Color32> tex(4 * 4, c.old);

@@ -33,7 +33,11 @@ class RoomTest : public ShellTest {
 TEST_F(RoomTest, BuyingNeedsTheFullPriceAndTwoPressesInOneFramePayOnce) {
   makeRoom();
   frame();
-  struct Case { int money; bool bought; int moneyAfter; };
+  struct Case {
+    int money;
+    bool bought;
+    int moneyAfter;
+  };
   for (Case c : {Case{99, false, 99}, Case{100, true, 0}, Case{250, true, 150}}) {
     game->lv_sta = 60;
     game->money = c.money;
@@ -246,8 +250,11 @@ TEST_F(HintTest, PulsesFiveSecondsThenFadesOrHidesOnTap) {
 
 TEST(RoomCamFit, NarrowScreensOpenTheViewSoItIsAsWideAsOnAPhone) {
   RoomCamFit fit;
-  struct Case { float aspect, fov; };
-  for (Case c : {Case{9.0f / 16.0f, 40}, Case{1066.0f / 600.0f, 40}, Case{0.25f, 78.63f}, Case{540.0f / 1170.0f, 47.84f}}) {
+  struct Case {
+    float aspect, fov;
+  };
+  for (Case c :
+       {Case{9.0f / 16.0f, 40}, Case{1066.0f / 600.0f, 40}, Case{0.25f, 78.63f}, Case{540.0f / 1170.0f, 47.84f}}) {
     const float fov = fit.FovFor(c.aspect);
     EXPECT_NEAR(fov, c.fov, 0.1f) << c.aspect;
     // The horizontal half-width at unit distance never drops below the phone's.

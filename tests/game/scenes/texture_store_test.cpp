@@ -2,15 +2,14 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <functional>
-
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../shell/shell_fixture.h"
 #include "engine/render/image_file.h"
-#include "engine/render/texture.h"
 #include "engine/render/material.h"
+#include "engine/render/texture.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/player_bike_tex_ctr.h"
 #include "game/models/texture2d_saver.h"
@@ -33,11 +32,16 @@ std::shared_ptr<engine::Texture> painted(int size, engine::Color32 c) {
 
 void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
   fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(TextureFileName, ExtensionRules) {
-  struct Case { const char* in; const char* out; Texture2DSaverType type; };
+  struct Case {
+    const char* in;
+    const char* out;
+    Texture2DSaverType type;
+  };
   const Case cases[] = {{"userBike2", "userBike2.png", Texture2DSaverType::PNG},
                         {"pic.JPG", "pic.JPG", Texture2DSaverType::JPG},
                         {"pic.jpeg", "pic.jpeg", Texture2DSaverType::PNG},
@@ -172,9 +176,17 @@ TEST_F(TextureStore, AnythingButASmallImageFileInAPaintingsPlaceIsRefusedWithAWa
   };
   const Case cases[] = {
       {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "a folder"},
-      {"a link to a good image", [&](const fs::path& p) { fs::create_symlink(dir_ / "elsewhere.png", p); return true; },
+      {"a link to a good image",
+       [&](const fs::path& p) {
+         fs::create_symlink(dir_ / "elsewhere.png", p);
+         return true;
+       },
        "a symbolic link"},
-      {"a link to nowhere", [](const fs::path& p) { fs::create_symlink("/nonexistent/x.png", p); return true; },
+      {"a link to nowhere",
+       [](const fs::path& p) {
+         fs::create_symlink("/nonexistent/x.png", p);
+         return true;
+       },
        "a symbolic link"},
       {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, "a FIFO"},
       {"a device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; },
@@ -186,7 +198,11 @@ TEST_F(TextureStore, AnythingButASmallImageFileInAPaintingsPlaceIsRefusedWithAWa
          return true;
        },
        "bytes, more than"},
-      {"a header claiming a huge image", [&](const fs::path& p) { writeBytes(p, bigHeader); return true; },
+      {"a header claiming a huge image",
+       [&](const fs::path& p) {
+         writeBytes(p, bigHeader);
+         return true;
+       },
        "claims 100000x100000"},
   };
   for (const Case& c : cases) {

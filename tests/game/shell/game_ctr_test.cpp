@@ -1,3 +1,5 @@
+#include "game/shell/game_ctr.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -5,10 +7,8 @@
 #include <limits>
 
 #include "engine/core/report.h"
-#include "game/shell/progress_rules.h"
-
-#include "game/shell/game_ctr.h"
 #include "engine/sdk/sdk.h"
+#include "game/shell/progress_rules.h"
 #include "game/shell/sdk_wrapper.h"
 #include "shell_fixture.h"
 
@@ -29,9 +29,17 @@ using GameCtrSave = ShellTest;
 
 TEST_F(GameCtrSave, FirstLaunchWritesTheNewSaveAndLoadsTheRoom) {
   GameCtr* game = boot();
-  struct Key { const char* key; int value; };
-  for (Key k : {Key{"nowLv", 1}, {"money", 200}, {"lv_sta", 60}, {"lv_speed", 100}, {"lv_income", 100},
-                {"playerBikeID", 0}, {"ifShowRaceBtn", 0}})
+  struct Key {
+    const char* key;
+    int value;
+  };
+  for (Key k : {Key{"nowLv", 1},
+                {"money", 200},
+                {"lv_sta", 60},
+                {"lv_speed", 100},
+                {"lv_income", 100},
+                {"playerBikeID", 0},
+                {"ifShowRaceBtn", 0}})
     EXPECT_EQ(Prefs::getInt(k.key, -1), k.value) << k.key;
   EXPECT_EQ(Prefs::getString("bikeInfo"), "1000000");
   EXPECT_EQ(game->money, 200);
@@ -122,8 +130,13 @@ TEST_F(GameCtrSave, UpgradesSaveAndSendTheNewLevel) {
 TEST_F(GameCtrSave, SceneSwitchesSendTheirEventAndLoad) {
   GameCtr* game = boot();
   frame();
-  struct Case { void (GameCtr::*go)(); const char* event; int scene; };
-  for (Case c : {Case{&GameCtr::GoRaceScene, "change_scene_race", 2}, {&GameCtr::GoBikeScene, "change_scene_custom_bike", 3},
+  struct Case {
+    void (GameCtr::*go)();
+    const char* event;
+    int scene;
+  };
+  for (Case c : {Case{&GameCtr::GoRaceScene, "change_scene_race", 2},
+                 {&GameCtr::GoBikeScene, "change_scene_custom_bike", 3},
                  {&GameCtr::GoRoomScene, "change_scene_exercise", 1}}) {
     EventLog log;
     (game->*c.go)();
@@ -190,9 +203,14 @@ TEST_F(GameCtrSave, HostileStoredValuesAreClampedOrReadAsDefaultsWithOneWarningE
        "\"lv_sta\""},
       {"level stored as text", [] { Prefs::setString("lv_sta", "64"); }, [](GameCtr& g) { EXPECT_EQ(g.lv_sta, 0); },
        "\"lv_sta\""},
-      {"ownership as a number", [] { Prefs::setInt("bikeInfo", 1); },
-       [](GameCtr& g) { EXPECT_EQ(g.bikeInfoStr, ""); }, "\"bikeInfo\""},
-      {"ownership not UTF-8", [] { Prefs::setString("bikeInfo", "1\xff\xfe" "0010"); },
+      {"ownership as a number", [] { Prefs::setInt("bikeInfo", 1); }, [](GameCtr& g) { EXPECT_EQ(g.bikeInfoStr, ""); },
+       "\"bikeInfo\""},
+      {"ownership not UTF-8",
+       [] {
+         Prefs::setString("bikeInfo",
+                          "1\xff\xfe"
+                          "0010");
+       },
        [](GameCtr& g) {
          EXPECT_EQ(g.bikeInfoStr, "1000010");
          EXPECT_TRUE(g.ownsBike(0));
@@ -205,7 +223,8 @@ TEST_F(GameCtrSave, HostileStoredValuesAreClampedOrReadAsDefaultsWithOneWarningE
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Prefs::deleteAll();
-    for (const char* key : {"nowLv", "money", "lv_sta", "lv_speed", "lv_income", "playerBikeID"}) Prefs::setInt(key, 100);
+    for (const char* key : {"nowLv", "money", "lv_sta", "lv_speed", "lv_income", "playerBikeID"})
+      Prefs::setInt(key, 100);
     Prefs::setString("bikeInfo", "1000000");
     c.store();
     const auto before = Prefs::getInt("nowLv");
@@ -222,8 +241,11 @@ TEST_F(GameCtrSave, HostileStoredValuesAreClampedOrReadAsDefaultsWithOneWarningE
 }
 
 TEST(RunReport, StoredBytesThatAreNotUtf8NeverStopTheReport) {
-  nlohmann::json report = {{"owned", std::string("1\xff\xfe" "0000")}};
-  EXPECT_EQ(engine::report::text(report), "{\"owned\":\"1\xEF\xBF\xBD\xEF\xBF\xBD" "0000\"}");
+  nlohmann::json report = {{"owned", std::string("1\xff\xfe"
+                                                 "0000")}};
+  EXPECT_EQ(engine::report::text(report),
+            "{\"owned\":\"1\xEF\xBF\xBD\xEF\xBF\xBD"
+            "0000\"}");
 }
 
 }  // namespace

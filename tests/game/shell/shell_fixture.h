@@ -2,7 +2,6 @@
 // A fresh runtime, data folder and preference store per test, with empty stand-ins for the
 // scenes the controller loads.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

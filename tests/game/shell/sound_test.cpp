@@ -46,7 +46,8 @@ std::vector<size_t> soundStarts(const engine::audio::Wav& w) {
 
 TEST_F(GameSound, MuteSwitchIsRememberedAndLeavesTheSaveAlone) {
   boot();
-  const std::vector<std::string> keys = {"nowLv", "money", "lv_sta", "lv_speed", "lv_income", "playerBikeID", "ifShowRaceBtn"};
+  const std::vector<std::string> keys = {"nowLv",     "money",        "lv_sta",       "lv_speed",
+                                         "lv_income", "playerBikeID", "ifShowRaceBtn"};
   std::vector<int> before;
   for (const auto& k : keys) before.push_back(Prefs::getInt(k, -1));
   const std::string owned = Prefs::getString("bikeInfo");
@@ -79,7 +80,8 @@ TEST_F(GameSound, PedalTicksFollowTheCrankAndMutedRunsAreSilent) {
     game_sounds::followCrank(crank->transform());
     // 7.5 degrees a frame backwards (as the bike turns it): a half turn every 24 frames.
     for (int i = 0; i < 100; ++i) {
-      crank->transform()->setLocalRotation(crank->transform()->localRotation() * engine::angleAxis(7.5f, engine::vec3::back));
+      crank->transform()->setLocalRotation(crank->transform()->localRotation() *
+                                           engine::angleAxis(7.5f, engine::vec3::back));
       frame();
     }
     const engine::audio::Wav w = capture.finish();

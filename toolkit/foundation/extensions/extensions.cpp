@@ -6,12 +6,12 @@
 #include <stdexcept>
 
 #include "engine/animation/animation.h"
+#include "engine/core/clipboard.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/jobs/jobs.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
-#include "engine/core/clipboard.h"
 #include "engine/render/camera.h"
 #include "engine/render/image_file.h"
 #include "toolkit/foundation/common/common.h"

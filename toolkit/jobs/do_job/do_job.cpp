@@ -216,7 +216,8 @@ Vec3 DoJob::NoiseV3(Vec3 pos, float n) {
 std::vector<Vec3> DoJob::EvaluateRadialPosition(int ringIndex, int amount, float radius, float ringOffset,
                                                 float radiusGrowthMultiplier, float rotations, float nthOffset,
                                                 float spread, float noise) {
-  if (amount < 0) throw std::invalid_argument("DoJob.EvaluateRadialPosition: amount " + std::to_string(amount) + " < 0");
+  if (amount < 0)
+    throw std::invalid_argument("DoJob.EvaluateRadialPosition: amount " + std::to_string(amount) + " < 0");
   if (NoJobs) {
     std::vector<Vec3> out(static_cast<size_t>(amount));
     for (int i = 0; i < amount; ++i) {
@@ -229,8 +230,11 @@ std::vector<Vec3> DoJob::EvaluateRadialPosition(int ringIndex, int amount, float
     }
     return out;
   }
-  EvaluateRadialPositionJob job{amount, radius, ringOffset, radiusGrowthMultiplier, rotations, nthOffset,
-                                ringIndex, spread, noise, NativeArray<Vec3>(static_cast<size_t>(amount), Allocator::Temp)};
+  EvaluateRadialPositionJob job{amount,     radius,
+                                ringOffset, radiusGrowthMultiplier,
+                                rotations,  nthOffset,
+                                ringIndex,  spread,
+                                noise,      NativeArray<Vec3>(static_cast<size_t>(amount), Allocator::Temp)};
   engine::scheduleParallelFor(job, amount, BatchCount).complete();
   std::vector<Vec3> out = job.result.toVector();
   job.result.dispose();
@@ -254,8 +258,8 @@ Vec3 DoJob::PointyHexCorner(Vec3 center, float size, int i) {
 }
 
 bool DoJob::CheckSphere(Vec3 position, float groundedOffset, float groundedRadius, uint32_t waterLayers) {
-  return engine::physics::checkSphere({position.x, position.y - groundedOffset, position.z}, groundedRadius, waterLayers,
-                                      engine::physics::QueryTriggerInteraction::Ignore);
+  return engine::physics::checkSphere({position.x, position.y - groundedOffset, position.z}, groundedRadius,
+                                      waterLayers, engine::physics::QueryTriggerInteraction::Ignore);
 }
 
 }  // namespace Pelmar

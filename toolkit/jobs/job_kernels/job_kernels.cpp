@@ -99,7 +99,8 @@ void ComputeM4RandomJob::execute(int index) {
   size_t i = static_cast<size_t>(index);
   float s = randomSize.x + (randomSize.y - randomSize.x) * rnd.NextFloat();
   Vec3 angle;
-  for (int a = 0; a < 3; ++a) angle[a] = randomRotation[a] > 0 ? randomRotation[a] * rnd.NextFloat() : randomRotation[a];
+  for (int a = 0; a < 3; ++a)
+    angle[a] = randomRotation[a] > 0 ? randomRotation[a] * rnd.NextFloat() : randomRotation[a];
   size[i] = Vec3(s);
   rotation[i] = angle;
   result[i] = trsEuler(positions[i], angle, Vec3(s));
@@ -119,7 +120,8 @@ void EvaluateRadialPositionJob::execute(int index) {
 void NoiseGridJob::execute(int row) {
   std::span<float> all = out.span();
   size_t w = static_cast<size_t>(width);
-  if ((static_cast<size_t>(row) + 1) * w > all.size()) engine::detail::throwIndex((row + 1) * w - 1, all.size(), "NoiseGridJob");
+  if ((static_cast<size_t>(row) + 1) * w > all.size())
+    engine::detail::throwIndex((row + 1) * w - 1, all.size(), "NoiseGridJob");
   float* dst = all.data() + static_cast<size_t>(row) * w;
   constexpr size_t kChunk = 256;
   float xs[kChunk];

@@ -215,8 +215,8 @@ struct RandomListJob {
 struct ComputeM4RandomJob {
   Random32 rnd;
   NativeArray<Vec3> positions;
-  Vec2 randomSize{0};       // (min, max)
-  Vec3 randomRotation{0};   // max degrees per axis
+  Vec2 randomSize{0};      // (min, max)
+  Vec3 randomRotation{0};  // max degrees per axis
   NativeArray<Mat4> result;
   NativeArray<Vec3> size;
   NativeArray<Vec3> rotation;

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
+#include "engine/core/clipboard.h"
 #include "engine/core/core.h"
 #include "engine/jobs/jobs.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
-#include "engine/core/clipboard.h"
 #include "engine/render/image_file.h"
 #include "toolkit/foundation/common/common.h"
 #include "toolkit/jobs/do_job/do_job.h"

@@ -1,7 +1,8 @@
+#include "toolkit/foundation/singleton/singleton.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/core.h"
-#include "toolkit/foundation/singleton/singleton.h"
 
 using namespace engine;
 

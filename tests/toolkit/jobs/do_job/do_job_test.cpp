@@ -1,3 +1,5 @@
+#include "toolkit/jobs/do_job/do_job.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/core/core.h"
-#include "toolkit/jobs/do_job/do_job.h"
 
 using namespace Pelmar;
 
@@ -61,7 +62,8 @@ TEST(DoJob, SingleValueOperationsWithAndWithoutJobs) {
       EXPECT_TRUE(near(step, c.moveShort));
     else
       EXPECT_TRUE(near(step, engine::normalized(Vec3(0.5f, 1.5f, 0)) * 2.0f * 0.5f));
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(near(DoJob::PointyHexCorner({0, 0, 0}, 1, i), PointyHexCorner::corner({0, 0, 0}, 1, i)));
+    for (int i = 0; i < 6; ++i)
+      EXPECT_TRUE(near(DoJob::PointyHexCorner({0, 0, 0}, 1, i), PointyHexCorner::corner({0, 0, 0}, 1, i)));
   }
   // Without gravity's lift the short step keeps its length: min(|d|, 1) speed time.
   NoJobsScope jobs(false);
@@ -88,7 +90,7 @@ TEST(DoJob, TheTwoNoisesStayDistinct) {
     loJobs = std::min(loJobs, a.x), hiJobs = std::max(hiJobs, a.x);
     loDirect = std::min(loDirect, b.x), hiDirect = std::max(hiDirect, b.x);
   }
-  EXPECT_LT(loJobs, -0.3f);   // classic: about -1 .. 1
+  EXPECT_LT(loJobs, -0.3f);    // classic: about -1 .. 1
   EXPECT_GT(loDirect, -0.1f);  // the engine's: about 0 .. 1
   EXPECT_GT(hiDirect, 0.7f);
 }
