@@ -76,7 +76,7 @@ engine::ParticleSystem* addSmoke(engine::GameObject* o) {
                  .maxParticles = 40,
                  .rateOverTime = 24,
                  .shapeAngle = 20,
-                 .endSizeMultiplier = 2.5f});
+                 .endSizeMultiplier = 2.0f});
   return ps;
 }
 
@@ -197,7 +197,9 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
   };
   engine::Transform* front = wheel("wheelF", frontHub);
   engine::Transform* back = wheel("wheelB", rear);
-  engine::Transform* smoke = node("bikeSmokeVFX", t, {rear.x - 0.2f, 0.1f, 0});
+  // High enough that the grown puffs stay above the road: a puff crossing the ground is cut
+  // along a hard horizontal edge.
+  engine::Transform* smoke = node("bikeSmokeVFX", t, {rear.x - 0.2f, 0.32f, 0});
   smoke->setLocalEulerAngles({0, 270, 0});
 
   bike->bikeBody = body;
