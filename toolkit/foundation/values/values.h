@@ -1,0 +1,314 @@
+#pragma once
+// Small data facilities of the toolkit:
+// - `Pelmar::Vc<T>`: a value holder that notifies its listeners when its value changes;
+// - `GlobalVariables`: a process-wide table of named values of any type, safe to read and
+//   write from any thread;
+// - `Pelmar::ISaveLevel` / `Pelmar::ISaveLevelStatic`: a level and an experience count per
+//   identifier in the preference store.
+//
+// Costs: writing a `Vc` is one comparison plus one call per listener, allocating nothing; adding
+// a listener may grow its list. `GlobalVariables::Get` is one shared lock and one hash lookup
+// (no allocation for a key given as text; the value is copied out); `Set` takes the lock
+// exclusively and allocates the entry the first time a key is stored.
+#include <any>
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>  // std::shared_lock
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace Pelmar {
+
+/// A list of callbacks called in the order they were added.
+///
+/// While the callbacks are being called, one may add or remove listeners: a listener added
+/// then is called from the next call on (once the running calls have ended), and a listener
+/// removed then is not called again, not even later in the same call. Calling allocates nothing.
+template <class... Args>
+class Callbacks {
+ public:
+  using Callback = std::function<void(Args...)>;
+
+  /// Adds a listener at the end; returns an id for remove(). An empty callback is ignored (id 0).
+  int add(Callback callback) {
+    if (!callback) return 0;
+    // During a call the running list must not move, so newcomers wait beside it.
+    (depth_ == 0 ? entries_ : pending_).push_back({++lastId_, std::move(callback)});
+    return lastId_;
+  }
+  Callbacks& operator+=(Callback callback) {
+    add(std::move(callback));
+    return *this;
+  }
+  /// Removes the listener with this id; unknown ids are ignored.
+  void remove(int id) {
+    if (id == 0) return;
+    std::erase_if(pending_, [id](const Entry& e) { return e.id == id; });
+    for (Entry& e : entries_)
+      if (e.id == id) {
+        e.id = 0;  // a gap, closed once no call is running
+        ++gaps_;
+      }
+    settle();
+  }
+  void clear() {
+    pending_.clear();
+    for (Entry& e : entries_)
+      if (e.id != 0) {
+        e.id = 0;
+        ++gaps_;
+      }
+    settle();
+  }
+  size_t count() const { return entries_.size() - gaps_ + pending_.size(); }
+  bool empty() const { return count() == 0; }
+
+  void operator()(Args... args) {
+    const size_t n = entries_.size();
+    ++depth_;
+    try {
+      for (size_t i = 0; i < n; ++i)
+        if (entries_[i].id != 0) entries_[i].callback(args...);
+    } catch (...) {
+      --depth_;
+      settle();
+      throw;
+    }
+    --depth_;
+    settle();
+  }
+
+ private:
+  struct Entry {
+    int id;
+    Callback callback;
+  };
+  // Closes gaps and takes in the listeners added during a call, once no call is running.
+  void settle() {
+    if (depth_ != 0) return;
+    if (gaps_ != 0) {
+      std::erase_if(entries_, [](const Entry& e) { return e.id == 0; });
+      gaps_ = 0;
+    }
+    if (!pending_.empty()) {
+      for (Entry& e : pending_) entries_.push_back(std::move(e));
+      pending_.clear();
+    }
+  }
+  std::vector<Entry> entries_;
+  std::vector<Entry> pending_;
+  size_t gaps_ = 0;
+  int depth_ = 0;
+  int lastId_ = 0;
+};
+
+namespace detail {
+/// Whether a value counts as "empty" the way a null reference does: null pointers, empty
+/// checked references, empty smart pointers, empty optionals and empty callbacks. Plain values
+/// (numbers, texts, vectors) are never empty.
+template <class T>
+bool isEmptyValue(const T& v) {
+  if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
+    return v == nullptr;
+  } else if constexpr (
+      requires { v.empty(); } && requires { v.get(); }) {
+    return v.empty();  // engine::Ref<U>
+  } else if constexpr (requires { v.has_value(); }) {
+    return !v.has_value();
+  } else if constexpr (
+      requires { v.get(); } && requires { static_cast<bool>(v); }) {
+    return !static_cast<bool>(v);  // shared_ptr, unique_ptr
+  } else if constexpr (requires { v.target_type(); }) {
+    return !static_cast<bool>(v);  // std::function
+  } else {
+    return false;
+  }
+}
+}  // namespace detail
+
+/// An observable value. Writing a value equal to the current one notifies nobody; writing a
+/// different one stores it and then calls every listener of `ValueChanged` in the order they
+/// were added (they read `Value()`). A holder whose value is empty (a null pointer or an empty
+/// reference, see detail::isEmptyValue) notifies on every write, also of another empty value.
+/// Types without `==` notify on every write.
+template <class T>
+class Vc {
+ public:
+  Vc(T n = T{}) : _value(std::move(n)) {}
+
+  const T& Value() const { return _value; }
+  void Value(T v) { Set(std::move(v)); }
+  void Set(T val) {
+    if constexpr (std::equality_comparable<T>) {
+      if (!detail::isEmptyValue(_value) && _value == val) return;
+    }
+    _value = std::move(val);
+    if (!ValueChanged.empty()) ValueChanged();
+  }
+
+  /// `vc["any"] = callback` adds a listener (the others stay); reading gives the listener
+  /// list. The text is not used.
+  class ListenerSlot {
+   public:
+    ListenerSlot& operator=(std::function<void()> callback) {
+      owner_->ValueChanged.add(std::move(callback));
+      return *this;
+    }
+    operator Callbacks<>&() const { return owner_->ValueChanged; }
+
+   private:
+    friend class Vc;
+    explicit ListenerSlot(Vc* owner) : owner_(owner) {}
+    Vc* owner_;
+  };
+  /// `vc[0] = v` writes the value as Value(v) does; reading gives the value. The index is not used.
+  class ValueSlot {
+   public:
+    ValueSlot& operator=(T v) {
+      owner_->Set(std::move(v));
+      return *this;
+    }
+    operator const T&() const { return owner_->_value; }
+
+   private:
+    friend class Vc;
+    explicit ValueSlot(Vc* owner) : owner_(owner) {}
+    Vc* owner_;
+  };
+  ListenerSlot operator[](std::string_view type) {
+    (void)type;
+    return ListenerSlot(this);
+  }
+  ValueSlot operator[](int index) {
+    (void)index;
+    return ValueSlot(this);
+  }
+  const T& operator[](int index) const {
+    (void)index;
+    return _value;
+  }
+
+ private:
+  T _value;
+
+ public:
+  /// Called after each change.
+  Callbacks<> ValueChanged;
+};
+
+/// Marks objects whose level can be saved with ISaveLevelStatic.
+class ISaveLevel {
+ public:
+  virtual ~ISaveLevel() = default;
+};
+
+/// A level and an experience count per identifier, in the preference store under
+/// "SaveID-<id>" and "SaveID-<id>-experience". The object passed is not read.
+class ISaveLevelStatic {
+ public:
+  static inline std::string pre = "SaveID";
+
+  /// Writes both keys; an empty identifier writes nothing.
+  template <std::derived_from<ISaveLevel> T>
+  static void SaveLevel(const T& saveInterface, std::string_view id, int level, int experience) {
+    (void)saveInterface;
+    saveLevel(id, level, experience);
+  }
+  /// Overwrites `level` and `experience` with the stored values, 0 for a key never stored.
+  template <std::derived_from<ISaveLevel> T>
+  static void GetLevel(const T& saveInterface, std::string_view id, int& level, int& experience) {
+    (void)saveInterface;
+    getLevel(id, level, experience);
+  }
+
+  /// The two keys of an identifier.
+  static std::string LevelKey(std::string_view id);
+  static std::string ExperienceKey(std::string_view id);
+
+ private:
+  static void saveLevel(std::string_view id, int level, int experience);
+  static void getLevel(std::string_view id, int& level, int& experience);
+};
+
+}  // namespace Pelmar
+
+/// A process-wide table of named values of any type; it lives for the process and is never
+/// cleared. `Get` and `Set` may be called from any thread at once: `Set` takes the table's lock
+/// exclusively, `Get` takes it shared, so a read never sees a half-written entry.
+/// `VariablesDictionary()` / `GetAll()` hand out the table itself: reading through it is safe
+/// only while no other thread calls `Set`.
+class GlobalVariables {
+ public:
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  using Dictionary = std::unordered_map<std::string, std::any, KeyHash, std::equal_to<>>;
+
+  static Dictionary& VariablesDictionary() { return variablesDictionary(); }
+  static Dictionary& GetAll() { return variablesDictionary(); }
+
+  /// The value stored under `key` as a T: T's empty value when the key is missing or holds an
+  /// empty value; std::bad_any_cast (an invalid-cast error) when it holds another type.
+  template <class T>
+  static T Get(std::string_view key) {
+    std::shared_lock lock(lockObject);
+    const Dictionary& d = variablesDictionary();
+    auto it = d.find(key);
+    if (it == d.end() || isEmpty(it->second)) return T{};
+    if (const T* value = std::any_cast<T>(&it->second)) return *value;
+    throw std::bad_any_cast();
+  }
+
+  /// Stores `value` under `key`, replacing an existing entry. A text literal is stored as a
+  /// std::string; an empty std::any stores an empty value.
+  template <class V>
+  static void Set(std::string_view key, V&& value) {
+    std::any stored = toAny(std::forward<V>(value));
+    std::unique_lock lock(lockObject);
+    Dictionary& d = variablesDictionary();
+    auto it = d.find(key);
+    if (it != d.end())
+      it->second = std::move(stored);
+    else
+      d.emplace(std::string(key), std::move(stored));
+  }
+
+ private:
+  template <class V>
+  static std::any toAny(V&& value) {
+    using D = std::decay_t<V>;
+    if constexpr (std::is_same_v<D, std::any>) {
+      return std::forward<V>(value);
+    } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*> ||
+                         std::is_same_v<D, std::string_view>) {
+      return std::string(value);
+    } else {
+      return D(std::forward<V>(value));
+    }
+  }
+  static bool isEmpty(const std::any& v) { return !v.has_value() || v.type() == typeid(std::nullptr_t); }
+
+  // Taken exclusively by Set and shared by Get. Writers go first: a steady stream of reads on
+  // other threads cannot hold a Set back for long.
+  class Lock {
+   public:
+    void lock();
+    void unlock();
+    void lock_shared();
+    void unlock_shared();
+  };
+  static inline Lock lockObject;
+  static Dictionary& variablesDictionary();
+};
