@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/render/quality.h"
+
 namespace {
 
 bool parseInt(const std::string& s, int64_t& out) {
@@ -47,7 +49,9 @@ std::string usageText() {
          "  --overlay            show the developer overlay (frame times, phases, scene tree; F3 toggles)\n"
          "  --workers N          job system worker threads (0: jobs run inline; default: one per core)\n"
          "  --audio-out FILE     write everything the game played to a WAV file (mixed by game frames)\n"
-         "  --screen WxH         screen size in pixels, 100 to 8192 each (default 720x1280)\n";
+         "  --screen WxH         screen size in pixels, 100 to 8192 each (default 720x1280)\n"
+         "  --quality N          graphics quality level, 0 (lowest) to 5 (default 3)\n"
+         "  --safe-area L,T,R,B  simulate a phone's safe area: pixels kept clear at each edge\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -117,6 +121,17 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         return r.error = "--screen takes WIDTHxHEIGHT in pixels, 100 to 8192 each, not '" + v + "'", r;
       o.screenWidth = static_cast<int>(w);
       o.screenHeight = static_cast<int>(h);
+    } else if (a == "--quality") {
+      if (!value(v)) return r;
+      std::string why;
+      auto level = engine::QualitySettings::parseLevel(v, &why);
+      if (!level) return r.error = "--quality: " + why, r;
+      o.quality = *level;
+    } else if (a == "--safe-area") {
+      if (!value(v)) return r;
+      std::string why;
+      o.safeArea = engine::Screen::parseSafeInsets(v, &why);
+      if (!o.safeArea) return r.error = "--safe-area: " + why, r;
     } else if (a == "--audio-out") {
       if (!value(o.audioOut)) return r;
       if (o.audioOut.empty()) return r.error = "--audio-out needs a file name", r;

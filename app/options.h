@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/screen.h"
+
 /// The range of --fixed-dt in seconds: below it a limited run would take for ever.
 inline constexpr double kMinFixedDt = 1e-4, kMaxFixedDt = 1;
 
@@ -28,6 +30,8 @@ struct Options {
   std::string audioOut;   // WAV file that receives everything the game played
   int screenWidth = 720;  // the screen in pixels (the window, the offscreen frame, headless layout)
   int screenHeight = 1280;
+  int quality = -1;                                    // -1: the default quality level
+  std::optional<engine::Screen::SafeInsets> safeArea;  // simulated notch and bars, pixels
 
   bool limited() const { return frames >= 0 || seconds >= 0; }
 };

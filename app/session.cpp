@@ -13,7 +13,9 @@
 #include "engine/jobs/jobs.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/quality.h"
 #include "engine/render/renderer.h"
+#include "engine/sdk/sdk.h"
 #include "engine/ui/ui.h"
 
 #ifdef CRANKSET_HAS_GAME
@@ -156,6 +158,10 @@ int runSession(const Options& options) {
   // sets the size itself).
   if (o.headless && !engine::platform::isOpen()) engine::Screen::setSize(o.screenWidth, o.screenHeight);
   if (o.overlay) engine::platform::setOverlayVisible(true);
+  if (o.safeArea) engine::Screen::setSafeInsets(*o.safeArea);
+  if (o.quality >= 0) engine::QualitySettings::setLevel(o.quality);
+  // A person at a window sees the store review stand-in's dialog and answers it.
+  engine::sdk::review::setDialogShown(!o.headless);
   // Sound: a capture mixes by game frames (deterministic headless, silent on the speakers); a
   // window plays on the sound device; a headless run stays on the silent null backend.
   if (!o.audioOut.empty()) {

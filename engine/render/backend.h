@@ -68,6 +68,12 @@ class Backend {
   virtual void releaseMesh(uint64_t id) = 0;
   virtual void readRenderTexture(RenderTexture& texture) = 0;
 
+  /// How the next frames draw the cameras that target the screen: at `renderScale` of the
+  /// screen's pixels, with `samples` multisampling (0 = none). The null backend ignores it.
+  virtual void setQuality(float renderScale, int samples) {
+    (void)renderScale;
+    (void)samples;
+  }
   /// A frame of `width` x `height` screen pixels.
   virtual void beginFrame(int width, int height) = 0;
   virtual void drawPass(const CameraPass& pass) = 0;

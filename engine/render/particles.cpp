@@ -93,7 +93,10 @@ void ParticleSystem::emit(int count) {
 }
 
 void ParticleSystem::spawn(int count) {
-  count = std::min(count, maxParticles - int(particles_.size()));
+  // The quality level's particle budget caps every system below its own maximum.
+  const int budget = QualitySettings::current().particleBudget;
+  const int cap = budget > 0 ? std::min(maxParticles, budget) : maxParticles;
+  count = std::min(count, cap - int(particles_.size()));
   if (count <= 0) return;
   const Vec3 origin = transform()->position();
   const Quat rot = transform()->rotation();

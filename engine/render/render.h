@@ -8,6 +8,8 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"
+#include "engine/render/quality.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/render/ui_draw.h"
+#include "engine/render/virtual_camera.h"

@@ -212,6 +212,7 @@ void Renderer::onRender() {
   }
   detail::Backend& be = detail::backend();
   FrameStats stats;
+  be.setQuality(QualitySettings::current().renderScale, antiAliasing_);
   be.beginFrame(Screen::width(), Screen::height());
 
   detail::LightState light;

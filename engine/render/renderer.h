@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/render/light.h"
+#include "engine/render/quality.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -68,6 +69,13 @@ class Renderer : public Service {
   void addDebugLine(Vec3 a, Vec3 b, Color color, float duration, bool depthTest);
 
  private:
+  // The quality level and the multisampling in force (read and set through QualitySettings).
+  friend int QualitySettings::level();
+  friend void QualitySettings::setLevel(int, bool);
+  friend int QualitySettings::antiAliasing();
+  int qualityLevel_ = QualitySettings::kDefaultLevel;
+  int antiAliasing_ = 0;
+
   struct DebugLine {
     Vec3 a, b;
     Color color;

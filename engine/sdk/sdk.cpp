@@ -8,6 +8,8 @@
 #include "engine/core/report.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/ui/ui.h"
 
 namespace engine::sdk {
 namespace {
@@ -116,6 +118,8 @@ class SdkService : public Service {
   int reviewManagers = 0;
   int reviewRequests = 0;
   std::optional<int> failNextReview;
+  Ref<GameObject> reviewDialog;
+  std::function<void(int)> reviewAnswer;
 
  private:
   struct Delivery {
@@ -126,6 +130,65 @@ class SdkService : public Service {
 };
 
 SdkService& sdk() { return Runtime::current().service<SdkService>(); }
+
+bool g_reviewDialogShown = false;
+
+ui::Label* dialogLabel(Transform* parent, const char* name, Vec2 position, Vec2 size, float fontSize, std::string text,
+                       Color color) {
+  auto* o = ui::createUiObject(name, parent);
+  ui::rectOf(o)->place({0.5f, 0.5f}, position, size);
+  auto* label = o->add<ui::Label>();
+  label->fontSize = fontSize;
+  label->color = color;
+  label->setText(std::move(text));
+  return label;
+}
+
+// The stand-in rating dialog; `done(rating)` runs once, when the player answers. `answerOut`
+// gets the answer call, so a newer launch can dismiss this dialog first.
+GameObject* buildReviewDialog(std::function<void(int)> done, std::function<void(int)>& answerOut) {
+  auto* root = GameObject::create("Store review (stand-in)");
+  root->markSurvivesLoads();
+  auto* canvas = root->add<ui::Canvas>();
+  canvas->setSortOrder(30000);
+  auto* scaler = root->add<ui::CanvasScaler>();
+  scaler->mode = ui::CanvasScaler::Mode::Expand;
+  scaler->referenceResolution = {1080, 1920};
+  // A dim layer over the whole screen takes every press while the dialog is up.
+  auto* dim = ui::createUiObject("Dim", root->transform());
+  ui::rectOf(dim)->stretch();
+  dim->add<ui::Image>()->color = {0, 0, 0, 0.55f};
+  auto* panel = ui::createUiObject("Panel", root->transform());
+  ui::rectOf(panel)->place({0.5f, 0.5f}, {0, 0}, {860, 620});
+  panel->add<ui::Image>()->setRounded(36, Color::white());
+  Transform* p = panel->transform();
+  dialogLabel(p, "Title", {0, 220}, {800, 80}, 60, "Rate this game", Color::fromHex(0x202124))->bold = true;
+  dialogLabel(p, "Body", {0, 130}, {800, 70}, 34, "Enjoying it? Tap a star to rate it.", Color::fromHex(0x5F6368));
+  dialogLabel(p, "Note", {0, -270}, {800, 40}, 24, "store review stand-in", Color::fromHex(0x9AA0A6));
+  auto answered = std::make_shared<bool>(false);
+  Ref<GameObject> self(root);
+  auto answer = [self, done = std::move(done), answered](int rating) {
+    if (*answered) return;
+    *answered = true;
+    done(rating);
+    if (GameObject* o = self.get()) destroy(o);
+  };
+  answerOut = answer;
+  for (int i = 1; i <= 5; ++i) {
+    auto* star = ui::createUiObject("Star " + std::to_string(i), p);
+    ui::rectOf(star)->place({0.5f, 0.5f}, {float(i - 3) * 140.0f, 10}, {120, 120});
+    auto* image = star->add<ui::Image>();
+    image->setRounded(60, Color::fromHex(0xFFF4D6));
+    dialogLabel(star->transform(), "Glyph", {0, 4}, {120, 120}, 84, "\u2605", Color::fromHex(0xF4B400));
+    star->add<ui::Button>()->onClick.addListener([answer, i] { answer(i); });
+  }
+  auto* later = ui::createUiObject("Not now", p);
+  ui::rectOf(later)->place({0.5f, 0.5f}, {0, -170}, {360, 100});
+  later->add<ui::Image>()->setRounded(30, Color::fromHex(0xE8EAED));
+  dialogLabel(later->transform(), "Text", {0, 0}, {360, 100}, 40, "Not now", Color::fromHex(0x1A73E8));
+  later->add<ui::Button>()->onClick.addListener([answer] { answer(0); });
+  return root;
+}
 
 }  // namespace
 
@@ -243,6 +306,18 @@ std::shared_ptr<AsyncOperation> ReviewManager::launchReviewFlow(const ReviewInfo
   auto launch = std::make_shared<AsyncOperation>();
   const int error = info.requestNumber >= 1 && info.requestNumber <= s.reviewRequests ? kNoError : kErrorInvalidRequest;
   s.reviewSink.write("launchReviewFlow", {{"manager", id_}, {"request", info.requestNumber}});
+  if (g_reviewDialogShown && error == kNoError) {
+    // A dialog still up belongs to an older launch: it ends as dismissed before the new one opens.
+    if (s.reviewDialog.get() && s.reviewAnswer) s.reviewAnswer(0);
+    s.reviewDialog = buildReviewDialog(
+        [&s, launch, manager = id_, number = info.requestNumber](int rating) {
+          s.reviewSink.write("launchReviewFlowDone",
+                             {{"manager", manager}, {"request", number}, {"error", kNoError}, {"rating", rating}});
+          launch->complete(kNoError);
+        },
+        s.reviewAnswer);
+    return launch;
+  }
   s.later([&s, launch, error, manager = id_, number = info.requestNumber] {
     s.reviewSink.write("launchReviewFlowDone", {{"manager", manager}, {"request", number}, {"error", error}});
     launch->complete(error);
@@ -251,6 +326,10 @@ std::shared_ptr<AsyncOperation> ReviewManager::launchReviewFlow(const ReviewInfo
 }
 
 void failNextRequest(int errorCode) { sdk().failNextReview = errorCode; }
+
+void setDialogShown(bool shown) { g_reviewDialogShown = shown; }
+bool dialogShown() { return g_reviewDialogShown; }
+GameObject* openDialog() { return Runtime::exists() ? sdk().reviewDialog.get() : nullptr; }
 
 }  // namespace review
 

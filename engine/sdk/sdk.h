@@ -24,6 +24,10 @@
 
 #include "engine/core/routine.h"
 
+namespace engine {
+class GameObject;
+}
+
 namespace engine::sdk {
 
 /// Where the sink files go from now on (tests); empty = the data folder. Files already open
@@ -108,6 +112,16 @@ inline constexpr int kErrorInvalidRequest = 1;  // a launch with info that no re
 inline constexpr int kErrorSimulated = 2;
 /// Test hook: makes the next request end with `errorCode` (and no info).
 void failNextRequest(int errorCode = kErrorSimulated);
+
+/// With the dialog shown (off by default; a window turns it on), a launch puts a stand-in
+/// rating dialog on screen, above every other canvas: "Rate this game", five stars and
+/// "Not now". The launch ends (without error, as a store's does) when a star or "Not now" is
+/// tapped, and the sink's "launchReviewFlowDone" line carries "rating" (1 to 5, or 0 for
+/// "Not now"). Without it the launch ends at a later frame, as before.
+void setDialogShown(bool shown);
+bool dialogShown();
+/// The stand-in dialog on screen now, or nullptr.
+GameObject* openDialog();
 }  // namespace review
 
 }  // namespace engine::sdk

@@ -1,11 +1,13 @@
 #include "examples/harness/harness.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "engine/sdk/sdk.h"
 
 using namespace engine;
 
@@ -24,6 +26,10 @@ struct Settings {
   int64_t frames = -1;
   uint64_t seed = 1;
   std::string screenshot;
+  int width = kWidth, height = kHeight;
+  int quality = -1;  // -1: the default level
+  std::optional<Screen::SafeInsets> safeArea;
+  std::string inputScript;
 };
 
 bool parseWhole(const std::string& s, uint64_t& out) {
@@ -38,7 +44,11 @@ std::string usage(const Example& ex) {
                      "  --headless           run without a window (fixed 1/60 s frames, 60 unless --frames)\n"
                      "  --frames N           stop after N frames\n"
                      "  --screenshot FILE    save the last frame as a PNG (headless: drawn offscreen)\n"
-                     "  --seed N             seed of the random generator (default 1)\n";
+                     "  --seed N             seed of the random generator (default 1)\n"
+                     "  --screen WxH         window or picture size in pixels (default 1024x640)\n"
+                     "  --safe-area L,T,R,B  simulate a phone's safe area: pixels kept clear at each edge\n"
+                     "  --quality N          graphics quality level, 0 (lowest) to 5 (default 3)\n"
+                     "  --input FILE         play an input script (the format is in the README)\n";
   for (const Option& o : ex.options) {
     std::string head = "  " + o.name + (o.value.empty() ? "" : " " + o.value);
     if (head.size() < 23) head.resize(23, ' ');
@@ -72,6 +82,27 @@ std::string parse(int argc, char** argv, const Example& ex, Settings& s) {
       if (!value(v) || !parseWhole(v, s.seed)) return "--seed takes a whole number >= 0";
     } else if (a == "--screenshot") {
       if (!value(s.screenshot) || s.screenshot.empty()) return "--screenshot needs a file name";
+    } else if (a == "--screen") {
+      uint64_t w = 0, h = 0;
+      const size_t x = value(v) ? v.find('x') : std::string::npos;
+      if (x == std::string::npos || !parseWhole(v.substr(0, x), w) || !parseWhole(v.substr(x + 1), h) || w < 100 ||
+          h < 100 || w > 8192 || h > 8192)
+        return "--screen takes WIDTHxHEIGHT in pixels, 100 to 8192 each";
+      s.width = int(w);
+      s.height = int(h);
+    } else if (a == "--safe-area") {
+      std::string why;
+      if (!value(v)) return "--safe-area needs L,T,R,B";
+      s.safeArea = Screen::parseSafeInsets(v, &why);
+      if (!s.safeArea) return "--safe-area: " + why;
+    } else if (a == "--quality") {
+      std::string why;
+      if (!value(v)) return "--quality needs a level";
+      const auto level = QualitySettings::parseLevel(v, &why);
+      if (!level) return "--quality: " + why;
+      s.quality = *level;
+    } else if (a == "--input") {
+      if (!value(s.inputScript) || s.inputScript.empty()) return "--input needs a file name";
     } else {
       const Option* found = nullptr;
       for (const Option& o : ex.options)
@@ -176,13 +207,24 @@ int run(int argc, char** argv, const Example& ex) {
   Runtime runtime;
   input::setMousePresent(Input::mousePresent());
   render::Renderer::get();
+  if (s.quality >= 0) QualitySettings::setLevel(s.quality);
+  if (s.safeArea) Screen::setSafeInsets(*s.safeArea);
+  if (!s.inputScript.empty()) {
+    std::string why;
+    auto script = input::Script::load(s.inputScript, &why);
+    if (!script) {
+      std::fprintf(stderr, "example_%s: bad input script: %s\n", ex.name.c_str(), why.c_str());
+      return 2;
+    }
+    input::play(std::move(*script));
+  }
 
   if (!s.headless) {
     std::string why;
     platform::WindowOptions window;
     window.title = ex.title;
-    window.width = kWidth;
-    window.height = kHeight;
+    window.width = s.width;
+    window.height = s.height;
     if (!platform::openWindow(window, &why)) {
       std::fprintf(stderr, "example_%s: cannot open a window (%s); running headless instead\n", ex.name.c_str(),
                    why.c_str());
@@ -191,14 +233,18 @@ int run(int argc, char** argv, const Example& ex) {
   }
   if (s.headless && !s.screenshot.empty()) {
     std::string why;
-    if (!platform::openOffscreen(kWidth, kHeight, &why)) {
+    if (!platform::openOffscreen(s.width, s.height, &why)) {
       std::fprintf(stderr, "example_%s: no offscreen GL context for the screenshot: %s\n", ex.name.c_str(),
                    why.c_str());
       return 1;
     }
   }
   render::setGatherWithoutBackend(!s.headless || !s.screenshot.empty());
-  if (s.headless && s.frames < 0) s.frames = kDefaultHeadlessFrames;
+  if (s.headless && !platform::isOpen()) Screen::setSize(s.width, s.height);
+  // A person at a window sees the store review stand-in's dialog and answers it.
+  sdk::review::setDialogShown(!s.headless);
+  if (s.headless && s.frames < 0)
+    s.frames = std::max<int64_t>(kDefaultHeadlessFrames, int64_t(input::scriptLastFrame()));
 
   Context ctx;
   ctx.headless_ = s.headless;

@@ -1,11 +1,14 @@
 // The GL backend: GL 3.3 core or GL ES 3.0 through libepoxy. Every camera draws into the
 // backend's own RGBA8 frame buffer (or a render texture); endFrame copies the frame to the
 // window, and screenshots read the frame buffer, so they are exact whatever the window has.
+// Below full render scale or with multisampling, cameras that target the screen draw into a
+// scene buffer of the scaled size instead, resolved and stretched into the frame before the UI.
 #include <epoxy/gl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
@@ -99,6 +102,9 @@ class GlBackend final : public Backend {
   void setBlend(BlendMode mode);
   void setCull(CullMode mode);
   void drawMesh(const MeshDraw& d, const CameraPass& pass, const Mat4& viewProj);
+  void setQuality(float renderScale, int samples) override;
+  void prepareScene();
+  void resolveScene();
 
   bool es_ = false;
   std::array<Program, size_t(ShaderKind::Count)> programs_{};
@@ -106,6 +112,14 @@ class GlBackend final : public Backend {
   GLuint clear_ = 0;  // transparent white: a bike's paint layer before anything is painted
   GpuTarget frame_;
   int frameW_ = 0, frameH_ = 0;
+  // The scaled or multisampled scene buffer (colour and depth renderbuffers), and for
+  // multisampling the plain buffer it resolves into before the stretch.
+  float renderScale_ = 1;
+  int samples_ = 0;
+  bool sceneActive_ = false, sceneDrawn_ = false;
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  int sceneW_ = 0, sceneH_ = 0, sceneSamples_ = -1;
+  GpuTarget sceneResolve_;
   bool frameDrawn_ = false;
   std::unordered_map<uint64_t, GpuTexture> textures_;
   std::unordered_map<uint64_t, GpuMesh> meshes_;
@@ -191,6 +205,12 @@ GlBackend::~GlBackend() {
   glDeleteFramebuffers(1, &frame_.fbo);
   glDeleteTextures(1, &frame_.color);
   glDeleteRenderbuffers(1, &frame_.depth);
+  glDeleteFramebuffers(1, &sceneFbo_);
+  glDeleteRenderbuffers(1, &sceneColor_);
+  glDeleteRenderbuffers(1, &sceneDepth_);
+  glDeleteFramebuffers(1, &sceneResolve_.fbo);
+  glDeleteTextures(1, &sceneResolve_.color);
+  glDeleteRenderbuffers(1, &sceneResolve_.depth);
   for (auto& p : programs_) glDeleteProgram(p.id);
   glDeleteTextures(1, &white_);
   glDeleteTextures(1, &clear_);
@@ -499,6 +519,7 @@ void GlBackend::beginFrame(int width, int height) {
   glDepthMask(GL_TRUE);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  prepareScene();
   // Left-handed view with a projection that keeps handedness: clockwise triangles face us.
   glFrontFace(GL_CW);
 }
@@ -547,11 +568,79 @@ void GlBackend::drawMesh(const MeshDraw& d, const CameraPass& pass, const Mat4& 
   glDrawElements(part.mode, part.count, GL_UNSIGNED_INT, (void*)(uintptr_t(part.first) * sizeof(uint32_t)));
 }
 
+void GlBackend::setQuality(float renderScale, int samples) {
+  renderScale_ = std::clamp(renderScale, 0.05f, 1.0f);
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  samples_ = std::clamp(samples, 0, int(most));
+}
+
+void GlBackend::prepareScene() {
+  sceneActive_ = renderScale_ < 1 || samples_ > 0;
+  sceneDrawn_ = false;
+  if (!sceneActive_) return;
+  const int w = std::max(int(std::lround(frameW_ * renderScale_)), 1);
+  const int h = std::max(int(std::lround(frameH_ * renderScale_)), 1);
+  if (!sceneFbo_) {
+    glGenFramebuffers(1, &sceneFbo_);
+    glGenRenderbuffers(1, &sceneColor_);
+    glGenRenderbuffers(1, &sceneDepth_);
+  }
+  if (w != sceneW_ || h != sceneH_ || samples_ != sceneSamples_) {
+    sceneW_ = w;
+    sceneH_ = h;
+    sceneSamples_ = samples_;
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      log::error("Renderer: a {}x{} scene buffer with {} samples is incomplete", w, h, samples_);
+  }
+  if (samples_ > 0) resizeTarget(sceneResolve_, w, h, false);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
+  glViewport(0, 0, frameW_, frameH_);
+}
+
+void GlBackend::resolveScene() {
+  if (!sceneActive_ || !sceneDrawn_) return;
+  sceneDrawn_ = false;
+  GLuint from = sceneFbo_;
+  glDisable(GL_SCISSOR_TEST);
+  if (samples_ > 0) {
+    // A multisampled buffer resolves only into one of its own size; the stretch follows.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneResolve_.fbo);
+    glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, sceneW_, sceneH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    from = sceneResolve_.fbo;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
+  glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, frameW_, frameH_, GL_COLOR_BUFFER_BIT,
+                    sceneW_ == frameW_ && sceneH_ == frameH_ ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
+}
+
 void GlBackend::drawPass(const CameraPass& pass) {
   GLuint fbo = frame_.fbo;
-  if (pass.target) fbo = target(*pass.target).fbo;
+  PixelRect v = pass.viewport;
+  if (pass.target) {
+    fbo = target(*pass.target).fbo;
+  } else if (sceneActive_) {
+    fbo = sceneFbo_;
+    sceneDrawn_ = true;
+    const float sx = float(sceneW_) / float(frameW_), sy = float(sceneH_) / float(frameH_);
+    v = {int(std::lround(v.x * sx)), int(std::lround(v.y * sy)), std::max(int(std::lround(v.width * sx)), 1),
+         std::max(int(std::lround(v.height * sy)), 1)};
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  const PixelRect& v = pass.viewport;
   glViewport(v.x, v.y, v.width, v.height);
   glEnable(GL_SCISSOR_TEST);
   glScissor(v.x, v.y, v.width, v.height);
@@ -595,6 +684,7 @@ void GlBackend::drawPass(const CameraPass& pass) {
 }
 
 void GlBackend::drawUi(const UiDrawList& list) {
+  resolveScene();
   glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
   glViewport(0, 0, frameW_, frameH_);
   glDisable(GL_DEPTH_TEST);
@@ -635,6 +725,7 @@ void GlBackend::drawUi(const UiDrawList& list) {
 }
 
 void GlBackend::endFrame() {
+  resolveScene();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, frameW_, frameH_, 0, 0, frameW_, frameH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);

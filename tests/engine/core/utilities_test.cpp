@@ -173,3 +173,37 @@ TEST(Files, TheLogFileRotatesPastItsLimitKeepingOneGeneration) {
 
 }  // namespace
 }  // namespace engine
+
+namespace {
+
+TEST(Screen, SafeAreaIsTheScreenLessItsInsetsAndParsesOnlyFourWholePixels) {
+  Screen::setSize(1080, 2340);
+  Screen::setSafeInsets({});
+  EXPECT_EQ(Screen::safeArea().width, 1080);
+  Screen::setSafeInsets({0, 120, 0, 60});
+  const Rect r = Screen::safeArea();
+  EXPECT_EQ(r.x, 0);
+  EXPECT_EQ(r.y, 60);  // bottom inset: the origin is at the bottom left
+  EXPECT_EQ(r.width, 1080);
+  EXPECT_EQ(r.height, 2340 - 180);
+  Screen::setSafeInsets({2000, -5, 0, 0});  // wider than the screen; a negative inset reads 0
+  EXPECT_EQ(Screen::safeArea().width, 0);
+  EXPECT_EQ(Screen::safeInsets().top, 0);
+  Screen::setSafeInsets({});
+  Screen::setSize(720, 1280);
+
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  for (const Case& c : {Case{"0,88,0,34", true}, Case{"10,0,10,0", true}, Case{"1,2,3", false},
+                        Case{"1,2,3,4,5", false}, Case{"1,-2,3,4", false}, Case{"a,b,c,d", false}, Case{"", false},
+                        Case{"1,2,3,9000", false}, Case{"1, 2,3,4", false}}) {
+    std::string error;
+    EXPECT_EQ(Screen::parseSafeInsets(c.text, &error).has_value(), c.ok) << c.text;
+    EXPECT_EQ(error.empty(), c.ok) << c.text;
+  }
+  EXPECT_EQ(*Screen::parseSafeInsets("4,88,6,34", nullptr), (Screen::SafeInsets{4, 88, 6, 34}));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/core/core.h"
 #include "engine/core/report.h"
+#include "engine/ui/ui.h"
 
 namespace engine::sdk {
 namespace {
@@ -165,6 +166,34 @@ TEST_F(SdkTest, AReviewRequestAndLaunchEachCompleteOnALaterFrame) {
   EXPECT_EQ(calls, (std::vector<std::string>{"createManager", "requestReviewFlow", "requestReviewFlowDone",
                                              "launchReviewFlow", "launchReviewFlowDone", "createManager",
                                              "requestReviewFlow", "requestReviewFlowDone"}));
+}
+
+TEST_F(SdkTest, TheShownDialogHoldsTheLaunchUntilAStarOrNotNowIsTapped) {
+  Runtime rt;
+  review::setDialogShown(true);
+  auto* r = GameObject::create("review")->add<Reviewer>();
+  r->startRoutine("review", r->review());
+  for (int i = 0; i < 5; ++i) rt.frame(1.0 / 60);
+  GameObject* dialog = review::openDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(r->steps, (std::vector<std::string>{"requested 1 error 0"}));  // the launch waits
+
+  // A second launch while the first dialog is up dismisses the first (rating 0).
+  auto* second = GameObject::create("second")->add<Reviewer>();
+  second->startRoutine("review", second->review());
+  for (int i = 0; i < 3; ++i) rt.frame(1.0 / 60);
+  ASSERT_NE(review::openDialog(), nullptr);
+  EXPECT_NE(review::openDialog(), dialog);
+  review::openDialog()->transform()->findDeep("Star 4")->gameObject()->component<ui::Button>()->onClick.invoke();
+  for (int i = 0; i < 2; ++i) rt.frame(1.0 / 60);
+  EXPECT_EQ(review::openDialog(), nullptr);
+  EXPECT_EQ(r->steps.size(), 2u);
+  EXPECT_EQ(second->steps.size(), 2u);
+  std::vector<int> ratings;
+  for (const auto& l : lines("review.jsonl"))
+    if (l["call"] == "launchReviewFlowDone") ratings.push_back(l["rating"]);
+  EXPECT_EQ(ratings, (std::vector<int>{0, 4}));
+  review::setDialogShown(false);
 }
 
 TEST_F(SdkTest, AnUnwritableSinkIsLoggedOnceAndCallsGoOn) {
