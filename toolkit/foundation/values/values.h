@@ -4,13 +4,17 @@
 // - `GlobalVariables`: a process-wide table of named values of any type, safe to read and
 //   write from any thread;
 // - `Pelmar::ISaveLevel` / `Pelmar::ISaveLevelStatic`: a level and an experience count per
-//   identifier in the preference store.
+//   identifier in the preference store;
+// - `SerializedDictionary<K, V>`: a dictionary the serializer stores as two parallel lists;
+// - `UDateTime`: a local date and time the serializer stores as text.
 //
 // Costs: writing a `Vc` is one comparison plus one call per listener, allocating nothing; adding
 // a listener may grow its list. `GlobalVariables::Get` is one shared lock and one hash lookup
 // (no allocation for a key given as text; the value is copied out); `Set` takes the lock
 // exclusively and allocates the entry the first time a key is stored.
+#include <algorithm>
 #include <any>
+#include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <functional>
@@ -311,4 +315,85 @@ class GlobalVariables {
   };
   static inline Lock lockObject;
   static Dictionary& variablesDictionary();
+};
+
+/// A dictionary that the serializer stores by mirroring itself into two parallel lists, keys and
+/// values. Derive a concrete dictionary from it to store one.
+///
+/// Before storing, the lists are rebuilt from the entries (in the dictionary's enumeration
+/// order); after loading, the dictionary is rebuilt from the lists: entry keyData[i] =
+/// valueData[i] for every i below both lists' lengths (a repeated key keeps the later value;
+/// the surplus of the longer list is ignored).
+template <class TKey, class TValue>
+class SerializedDictionary : public std::unordered_map<TKey, TValue> {
+ public:
+  void onBeforeStore() {
+    keyData.clear();
+    valueData.clear();
+    keyData.reserve(this->size());
+    valueData.reserve(this->size());
+    for (const auto& [key, value] : *this) {
+      keyData.push_back(key);
+      valueData.push_back(value);
+    }
+  }
+  void onAfterLoad() {
+    this->clear();
+    const size_t n = std::min(keyData.size(), valueData.size());
+    for (size_t i = 0; i < n; ++i) this->insert_or_assign(keyData[i], valueData[i]);
+  }
+
+  const std::vector<TKey>& storedKeys() const { return keyData; }
+  const std::vector<TValue>& storedValues() const { return valueData; }
+  /// Sets the two lists as a loaded document would (tools, tests); onAfterLoad() applies them.
+  void setStoredLists(std::vector<TKey> keys, std::vector<TValue> values) {
+    keyData = std::move(keys);
+    valueData = std::move(values);
+  }
+
+ protected:
+  SerializedDictionary() = default;
+
+ private:
+  std::vector<TKey> keyData;
+  std::vector<TValue> valueData;
+};
+
+/// A local date and time that the serializer stores as text. It converts to and from
+/// `DateTime` implicitly and starts as the current local date and time.
+///
+/// The text form is the invariant culture's general date and time, "MM/dd/yyyy HH:mm:ss"
+/// (the engine has no other culture). Loading reads it leniently: surrounding spaces, one-digit
+/// months, days and hours, "-", "/" or "." between date parts, a year first ("yyyy-MM-dd",
+/// with "T" or spaces before the time), seconds and fractions optional, "AM"/"PM", a trailing
+/// "Z" or "+hh:mm" (converted to local time), a date alone (midnight) or a time alone (today).
+/// Text that does not read as a real date gives MinValue(), 0001-01-01 00:00:00.
+class UDateTime {
+ public:
+  using DateTime = std::chrono::local_time<std::chrono::microseconds>;
+
+  /// The value (not stored itself; `_dateTime` carries it).
+  DateTime dateTime;
+
+  UDateTime() : dateTime(Now()) {}
+  UDateTime(DateTime value) : dateTime(value) {}
+  operator DateTime() const { return dateTime; }
+
+  void onBeforeStore() { _dateTime = ToText(dateTime); }
+  void onAfterLoad() { dateTime = Parse(_dateTime).value_or(MinValue()); }
+
+  /// The stored form (as last stored or loaded).
+  const std::string& storedText() const { return _dateTime; }
+  /// Sets the stored form as a loaded document would (tools, tests); onAfterLoad() reads it.
+  void setStoredText(std::string text) { _dateTime = std::move(text); }
+
+  static DateTime Now();
+  static DateTime MinValue();
+  /// The date and time as "MM/dd/yyyy HH:mm:ss" (whole seconds).
+  static std::string ToText(DateTime value);
+  /// The lenient reading described above; nothing when the text is not a date.
+  static std::optional<DateTime> Parse(std::string_view text);
+
+ private:
+  std::string _dateTime;
 };

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +236,99 @@ TEST_F(SavedLevels, AnEmptyIdentifierWritesNothing) {
   Pelmar::ISaveLevelStatic::SaveLevel(tower, "", 3, 4);
   EXPECT_FALSE(Prefs::hasKey("SaveID-"));
   EXPECT_FALSE(Prefs::hasKey("SaveID--experience"));
+}
+
+}  // namespace
+
+namespace {
+
+struct Scores : SerializedDictionary<std::string, int> {};
+
+TEST(SerializedDictionary, ListsMirrorTheEntriesAndRebuildThemUpToTheShorterList) {
+  Scores d;
+  d["a"] = 1;
+  d["b"] = 2;
+  d.onBeforeStore();
+  ASSERT_EQ(d.storedKeys().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(d.at(d.storedKeys()[i]), d.storedValues()[i]);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::vector<int> values;
+    std::map<std::string, int> expected;
+  };
+  const Case cases[] = {
+      {"more keys than values", {"x", "y", "z"}, {7, 8}, {{"x", 7}, {"y", 8}}},
+      {"more values than keys", {"x"}, {7, 8, 9}, {{"x", 7}}},
+      {"a repeated key keeps the later value", {"x", "x"}, {1, 2}, {{"x", 2}}},
+      {"empty lists", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    d.setStoredLists(c.keys, c.values);
+    d.onAfterLoad();
+    EXPECT_EQ((std::map<std::string, int>(d.begin(), d.end())), c.expected) << c.what;
+  }
+}
+
+using Clock = UDateTime::DateTime;
+Clock at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int us = 0) {
+  using namespace std::chrono;
+  return Clock(duration_cast<microseconds>(local_days{year(y) / mo / d}.time_since_epoch()) + hours(h) + minutes(mi) +
+               seconds(s) + microseconds(us));
+}
+
+TEST(UDateTime, TextFormRoundTripsAndLenientReadingFallsBackToTheSmallestDate) {
+  setenv("TZ", "UTC0", 1);  // zone offsets below convert to this local time
+  tzset();
+  EXPECT_EQ(UDateTime::ToText(at(2026, 12, 24, 23, 5, 7, 999999)), "12/24/2026 23:05:07");
+  EXPECT_EQ(UDateTime::ToText(UDateTime::MinValue()), "01/01/0001 00:00:00");
+
+  struct Case {
+    const char* text;
+    Clock expected;
+  };
+  const Clock none = UDateTime::MinValue();
+  const Case cases[] = {
+      {"12/24/2026 23:05:07", at(2026, 12, 24, 23, 5, 7)},
+      {"  1/2/2026 3:04:05 PM ", at(2026, 1, 2, 15, 4, 5)},
+      {"1/2/2026 12:30 am", at(2026, 1, 2, 0, 30)},
+      {"2026-12-24T23:05:07.25", at(2026, 12, 24, 23, 5, 7, 250000)},
+      {"2026-12-24 08:30", at(2026, 12, 24, 8, 30)},
+      {"2026.12.24", at(2026, 12, 24)},
+      {"12-24-99", at(1999, 12, 24)},
+      {"02/29/2024 00:00:00", at(2024, 2, 29)},
+      {"2026-12-24T10:00:00Z", at(2026, 12, 24, 10)},
+      {"2026-12-24T10:00:00+02:00", at(2026, 12, 24, 8)},
+      {"2026-12-24T01:00:00-0130", at(2026, 12, 24, 2, 30)},
+      {"02/29/2025", none},
+      {"13/01/2026", none},
+      {"12/24/2026 24:00:00", none},
+      {"12/24/2026 10:00 later", none},
+      {"13:00 PM", none},
+      {"", none},
+      {"not a date", none},
+      {"12/24/10000", none},
+  };
+  for (const Case& c : cases) {
+    UDateTime d;
+    d.setStoredText(c.text);
+    d.onAfterLoad();
+    EXPECT_EQ(UDateTime::ToText(d.dateTime), UDateTime::ToText(c.expected)) << c.text;
+    EXPECT_EQ(d.dateTime, c.expected) << c.text;
+  }
+
+  UDateTime stored = at(2026, 3, 4, 5, 6, 7, 800);
+  stored.onBeforeStore();
+  EXPECT_EQ(stored.storedText(), "03/04/2026 05:06:07");
+  stored.onAfterLoad();
+  EXPECT_EQ(static_cast<Clock>(stored), at(2026, 3, 4, 5, 6, 7));  // whole seconds are kept
+
+  // A new one holds the current local date and time; a time alone reads as today.
+  const auto drift = std::chrono::abs(UDateTime().dateTime - UDateTime::Now());
+  EXPECT_LT(drift, std::chrono::seconds(5));
+  const auto today = std::chrono::floor<std::chrono::days>(UDateTime::Now());
+  EXPECT_EQ(UDateTime::Parse("07:08"), today + std::chrono::hours(7) + std::chrono::minutes(8));
 }
 
 }  // namespace
