@@ -1,0 +1,34 @@
+#pragma once
+// Nicknames for computer-controlled opponents or pretend players, drawn without repetition from
+// a built-in list of 425 until the list is used up, then again.
+//
+//   rival->name = UserNames::GetRandomName();
+//
+// Each cycle starts by shuffling the list in place with the seeded shuffle (seed 1987, no extra
+// mixing; so the order after the first shuffle is the same in every run, and each later cycle
+// reshuffles the last one) and then draws uniformly with the engine's random generator.
+// Costs: a draw is O(names left) to remove the drawn entry (425 at most) and allocates the
+// returned text; the start of a cycle copies the list once. Main thread only.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Pelmar {
+
+class UserNames {
+ public:
+  static constexpr size_t kCount = 425;
+  /// One name; every entry of `names` once per cycle of 425 calls (the doubled ones twice).
+  static std::string GetRandomName();
+  /// The built-in list in its current order.
+  static const std::array<std::string_view, kCount>& Names() { return names; }
+  /// Names still to be drawn in this cycle.
+  static size_t Remaining() { return nameList.size(); }
+
+ private:
+  static std::array<std::string_view, kCount> names;
+  static std::vector<std::string_view> nameList;
+};
+
+}  // namespace Pelmar
