@@ -15,8 +15,8 @@
 // Costs: per frame O(1) for the gesture steps and the bounds (no allocation); IsPointerOverUIObject
 // raycasts the UI (once at a touch's start and at a tap, only while ignoreUI is false).
 #include "engine/core/component.h"
-#include "engine/math/math.h"
 #include "engine/core/object.h"
+#include "engine/math/math.h"
 #include "toolkit/foundation/singleton/singleton.h"
 #include "toolkit/foundation/values/values.h"
 

@@ -31,8 +31,7 @@ void QualityLevelManager::onUpdate() {
 }
 
 void QualityLevelManager::EndQuality() {
-  log::info("Now quality: {0}",
-            PelmarStringExtensions::AddColor(QualitySettings::current().name, Color(0, 1, 1, 1)));
+  log::info("Now quality: {0}", PelmarStringExtensions::AddColor(QualitySettings::current().name, Color(0, 1, 1, 1)));
   setEnabled(false);
 }
 

@@ -85,9 +85,9 @@ TEST_F(SelectTileTest, ADragAsksEachTileUnderThePointerInOrderEveryFrame) {
   frame(Kind::PointerMove, 650);  // over "c", which refuses
   frame(Kind::PointerUp, 650);
   frame(Kind::PointerMove, 250);  // released: no more rays
-  EXPECT_EQ(g_log, (std::vector<std::string>{"before", "last?", "ask a last c", "selected yes a", "last?",
-                                             "ask a last c", "selected yes a", "last?", "last?", "ask c last c",
-                                             "selected no c", "after"}));
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"before", "last?", "ask a last c", "selected yes a", "last?", "ask a last c",
+                                      "selected yes a", "last?", "last?", "ask c last c", "selected no c", "after"}));
 }
 
 TEST_F(SelectTileTest, WithoutLastOneTheTileGetsNothingAndPausingDropsThePress) {

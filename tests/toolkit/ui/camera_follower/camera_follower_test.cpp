@@ -130,12 +130,12 @@ TEST_F(FollowerTest, FastSmoothSnapsForItsTimeAndASecondCallKeepsTheFirstSavedVa
   f->FastSmooth(2);
   EXPECT_EQ(f->smooth, 60);
   for (int i = 0; i < 30; ++i) rt->frame(1.0 / 30);  // 1 s
-  f->FastSmooth(2);  // again while the first is pending
+  f->FastSmooth(2);                                  // again while the first is pending
   EXPECT_EQ(f->smooth, 60);
   for (int i = 0; i < 33; ++i) rt->frame(1.0 / 30);  // the first call's two seconds are over
   EXPECT_EQ(f->smooth, 12);
   for (int i = 0; i < 33; ++i) rt->frame(1.0 / 30);  // and the second's
-  EXPECT_EQ(f->smooth, 12);  // not the fast 60 for good
+  EXPECT_EQ(f->smooth, 12);                          // not the fast 60 for good
 }
 
 TEST_F(FollowerTest, TheCloseShotToggleSwitchesTheLensBetweenTheStartSizeAndTheCloseUp) {
