@@ -95,6 +95,8 @@ class Ref {
   operator T*() const { return get(); }
   bool empty() const { return get() == nullptr; }
   void reset() { handle_ = {}; }
+  /// The handle held: the object's identity without a lookup (handles are never reused).
+  detail::Handle handle() const { return handle_; }
 
   friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
   friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
