@@ -2,6 +2,7 @@
 // The engine core: objects, game objects, components, transforms, scenes, time, delayed calls,
 // routines, random, log, files and instantiate.
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/files.h"
 #include "engine/core/game_object.h"
 #include "engine/core/hash.h"
