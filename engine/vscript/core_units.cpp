@@ -483,7 +483,8 @@ class CompareVectors final : public PlainUnit {
     result_ = d.valueOut("result", Type::Bool);
   }
   Value compute(Flow& f, ValueOut) override {
-    const bool near = glm::length(f.readVector3(*this, a_) - f.readVector3(*this, b_)) <= f.readFloat(*this, tolerance_);
+    const bool near =
+        glm::length(f.readVector3(*this, a_) - f.readVector3(*this, b_)) <= f.readFloat(*this, tolerance_);
     return op == VectorCompareOp::Equal ? near : !near;
   }
 
@@ -518,9 +519,7 @@ class VectorDistance final : public PlainUnit {
     b_ = d.valueIn("b", Type::Vector3, Vec3(0));
     out_ = d.valueOut("distance", Type::Float);
   }
-  Value compute(Flow& f, ValueOut) override {
-    return glm::length(f.readVector3(*this, a_) - f.readVector3(*this, b_));
-  }
+  Value compute(Flow& f, ValueOut) override { return glm::length(f.readVector3(*this, a_) - f.readVector3(*this, b_)); }
 
  private:
   ValueIn a_, b_;
@@ -545,7 +544,7 @@ class Log final : public ActionUnit {
   }
   ControlOut run(Flow& f, ControlIn) override {
     const std::string text = f.read(*this, message_).toText();
-    log::write(level == LogLevel::Error ? log::Level::Error
+    log::write(level == LogLevel::Error     ? log::Level::Error
                : level == LogLevel::Warning ? log::Level::Warning
                                             : log::Level::Info,
                text);

@@ -14,9 +14,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kMaxDepth = 32;        // nesting of the document (lists in lists ...)
+constexpr int kMaxDepth = 32;  // nesting of the document (lists in lists ...)
 constexpr size_t kMaxUnits = 100000;
-constexpr size_t kMaxPorts = 1024;   // per unit and kind, well inside the port handles' range
+constexpr size_t kMaxPorts = 1024;  // per unit and kind, well inside the port handles' range
 
 struct LoadError {
   std::string message;
@@ -140,7 +140,8 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
   auto graph = std::make_shared<Graph>();
   graph->name_ = name;
   try {
-    if (text.size() > kMaxBytes) raise(fmt::format("the document is {} bytes; at most {} are read", text.size(), kMaxBytes));
+    if (text.size() > kMaxBytes)
+      raise(fmt::format("the document is {} bytes; at most {} are read", text.size(), kMaxBytes));
     bool tooDeep = false;
     json doc = json::parse(
         text.begin(), text.end(),
@@ -268,7 +269,8 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
       }
       taken.assign(base.back(), false);
       for (const json& c : *conns) {
-        if (!c.is_array() || c.size() != 2) raise(fmt::format("\"{}\": a connection is [\"unit.port\", \"unit.port\"]", list));
+        if (!c.is_array() || c.size() != 2)
+          raise(fmt::format("\"{}\": a connection is [\"unit.port\", \"unit.port\"]", list));
         int from = -1, to = -1;
         std::string out, in;
         endpoint(c[0], from, out, list);
@@ -329,10 +331,11 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
           if (state[v] == 1) {
             const UnitEntry& reader = graph->units_[u];
             const UnitEntry& source = graph->units_[v];
-            raise(fmt::format("unit \"{}\" ({}) input \"{}\" reads unit \"{}\" ({}) output \"{}\", which reads it "
-                              "back: a cycle of value reads",
-                              reader.id, reader.type, reader.layout.valueIns[size_t(c->toPort)].name, source.id,
-                              source.type, source.layout.valueOuts[size_t(c->fromPort)].name));
+            raise(
+                fmt::format("unit \"{}\" ({}) input \"{}\" reads unit \"{}\" ({}) output \"{}\", which reads it "
+                            "back: a cycle of value reads",
+                            reader.id, reader.type, reader.layout.valueIns[size_t(c->toPort)].name, source.id,
+                            source.type, source.layout.valueOuts[size_t(c->fromPort)].name));
           }
           if (state[v] == 0) {
             state[v] = 1;
@@ -360,8 +363,7 @@ Graph::LoadResult Graph::loadFile(const std::string& path) {
   if (!in) return {nullptr, fmt::format("{}: cannot be opened", path)};
   in.seekg(0, std::ios::end);
   const auto size = in.tellg();
-  if (size < 0 || size_t(size) > kMaxBytes)
-    return {nullptr, fmt::format("{}: larger than {} bytes", path, kMaxBytes)};
+  if (size < 0 || size_t(size) > kMaxBytes) return {nullptr, fmt::format("{}: larger than {} bytes", path, kMaxBytes)};
   in.seekg(0);
   std::string text(size_t(size), '\0');
   in.read(text.data(), size);
@@ -406,8 +408,10 @@ std::string Graph::toText() const {
     for (const Connection& c : list) {
       const UnitEntry& a = units_[size_t(c.fromUnit)];
       const UnitEntry& b = units_[size_t(c.toUnit)];
-      const std::string& o = control ? a.layout.controlOuts[size_t(c.fromPort)].name : a.layout.valueOuts[size_t(c.fromPort)].name;
-      const std::string& i = control ? b.layout.controlIns[size_t(c.toPort)].name : b.layout.valueIns[size_t(c.toPort)].name;
+      const std::string& o =
+          control ? a.layout.controlOuts[size_t(c.fromPort)].name : a.layout.valueOuts[size_t(c.fromPort)].name;
+      const std::string& i =
+          control ? b.layout.controlIns[size_t(c.toPort)].name : b.layout.valueIns[size_t(c.toPort)].name;
       out.push_back(json::array({a.id + "." + o, b.id + "." + i}));
     }
     return out;

@@ -227,7 +227,9 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, GraphComponent*
     UnitLayout layout;
     std::string error;
     std::unique_ptr<Unit> u = UnitFactory::make(e.type, e.settings, layout, error);
-    if (!u) throw std::logic_error(fmt::format("graph \"{}\": unit \"{}\" could not be made again: {}", g.name(), e.id, error));
+    if (!u)
+      throw std::logic_error(
+          fmt::format("graph \"{}\": unit \"{}\" could not be made again: {}", g.name(), e.id, error));
     u->graph_ = this;
     u->index_ = int(units_.size());
     u->id_ = &e.id;
@@ -355,9 +357,7 @@ GraphComponent::GraphComponent(const GraphComponent& other) : Component(other), 
 
 GraphComponent::~GraphComponent() = default;
 
-void GraphComponent::build() {
-  instance_ = graph_ ? std::make_unique<GraphInstance>(graph_, this) : nullptr;
-}
+void GraphComponent::build() { instance_ = graph_ ? std::make_unique<GraphInstance>(graph_, this) : nullptr; }
 
 void GraphComponent::setGraph(std::shared_ptr<const Graph> graph) {
   if (instance_) {

@@ -106,30 +106,49 @@ void Declare::addSetting(SettingInfo info) {
 
 void Declare::setting(std::string name, bool& member) {
   bool* p = &member;
-  addSetting({std::move(name), Type::Bool, {}, {}, Value(member), [p](const Value& v) { *p = *v.asBool(); },
+  addSetting({std::move(name),
+              Type::Bool,
+              {},
+              {},
+              Value(member),
+              [p](const Value& v) { *p = *v.asBool(); },
               [p] { return Value(*p); }});
 }
 void Declare::setting(std::string name, int& member) {
   int* p = &member;
-  addSetting({std::move(name), Type::Int, {}, {}, Value(member), [p](const Value& v) { *p = *v.asInt(); },
+  addSetting({std::move(name),
+              Type::Int,
+              {},
+              {},
+              Value(member),
+              [p](const Value& v) { *p = *v.asInt(); },
               [p] { return Value(*p); }});
 }
 void Declare::setting(std::string name, float& member) {
   float* p = &member;
-  addSetting({std::move(name), Type::Float, {}, {}, Value(member), [p](const Value& v) { *p = *v.number(); },
+  addSetting({std::move(name),
+              Type::Float,
+              {},
+              {},
+              Value(member),
+              [p](const Value& v) { *p = *v.number(); },
               [p] { return Value(*p); }});
 }
 void Declare::setting(std::string name, std::string& member) {
   std::string* p = &member;
-  addSetting({std::move(name), Type::String, {}, {}, Value(member), [p](const Value& v) { *p = *v.asString(); },
+  addSetting({std::move(name),
+              Type::String,
+              {},
+              {},
+              Value(member),
+              [p](const Value& v) { *p = *v.asString(); },
               [p] { return Value(*p); }});
 }
 void Declare::addEnumSetting(std::string name, std::vector<std::string> names, std::vector<long long> values,
                              long long current, std::function<void(long long)> set, std::function<long long()> get) {
   addSetting({std::move(name), Type::Int, std::move(names), std::move(values), Value(int(current)),
-              [set = std::move(set)](const Value& v) { set(*v.asInt()); }, [get = std::move(get)] {
-                return Value(int(get()));
-              }});
+              [set = std::move(set)](const Value& v) { set(*v.asInt()); },
+              [get = std::move(get)] { return Value(int(get())); }});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,8 +223,8 @@ std::optional<Value> settingValue(const SettingInfo& s, const Value& given, std:
 }  // namespace
 
 std::unique_ptr<Unit> UnitFactory::make(std::string_view typeName,
-                                        const std::vector<std::pair<std::string, Value>>& settings,
-                                        UnitLayout& layout, std::string& error, const types::ClassInfo** clsOut) {
+                                        const std::vector<std::pair<std::string, Value>>& settings, UnitLayout& layout,
+                                        std::string& error, const types::ClassInfo** clsOut) {
   const types::ClassInfo* cls = findUnitClass(typeName, error);
   if (!cls) return nullptr;
   std::unique_ptr<Unit> unit = types::create<Unit>(*cls);

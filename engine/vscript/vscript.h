@@ -230,11 +230,12 @@ class Declare {
   /// An enumeration registered with CRANKSET_REGISTER_ENUM; the document names its values (or
   /// gives a number, which is kept even outside the table).
   template <class E>
-    requires std::is_enum_v<E>
+  requires std::is_enum_v<E>
   void setting(std::string name, E& member) {
     E* p = &member;
-    addEnumSetting(std::move(name), types::enumNames<E>(), rawValues<E>(), static_cast<long long>(member),
-                   [p](long long v) { *p = static_cast<E>(v); }, [p] { return static_cast<long long>(*p); });
+    addEnumSetting(
+        std::move(name), types::enumNames<E>(), rawValues<E>(), static_cast<long long>(member),
+        [p](long long v) { *p = static_cast<E>(v); }, [p] { return static_cast<long long>(*p); });
   }
 
   const UnitLayout& layout() const { return layout_; }
@@ -532,8 +533,9 @@ class UnitFactory {
  public:
   /// A new unit of `typeName` with `settings` applied and its layout declared; nullptr and an
   /// error when the type is unknown or a setting is wrong.
-  static std::unique_ptr<Unit> make(std::string_view typeName, const std::vector<std::pair<std::string, Value>>& settings,
-                                    UnitLayout& layout, std::string& error, const types::ClassInfo** cls = nullptr);
+  static std::unique_ptr<Unit> make(std::string_view typeName,
+                                    const std::vector<std::pair<std::string, Value>>& settings, UnitLayout& layout,
+                                    std::string& error, const types::ClassInfo** cls = nullptr);
   /// Every registered unit type with its declared layout (default settings), by module then name.
   static std::vector<UnitLayout> all();
   /// The layout of one type with default settings, or nothing.
@@ -586,7 +588,7 @@ class GraphInstance {
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::vector<Unit*> lifecycle_[6];
   uint32_t selfId_ = 0;  // the object's instance id (custom events are keyed by it)
-  int busy_ = 0;  // flows of lifecycle events running now
+  int busy_ = 0;         // flows of lifecycle events running now
   bool listening_ = false;
   int errors_ = 0;
 };
@@ -683,6 +685,6 @@ void removeCustomById(uint32_t targetId, std::string_view name, HookListener* li
 }  // namespace engine::vscript
 
 /// Registers a unit class of `module` so graph documents can name it by its class name.
-#define CRANKSET_REGISTER_UNIT(T, module)                 \
+#define CRANKSET_REGISTER_UNIT(T, module)                         \
   CRANKSET_REGISTER_CLASS_AS(T, ::engine::vscript::Unit, module); \
   [[maybe_unused]] static const bool CRANKSET_TYPES_UNIQUE = ::engine::vscript::detail::addUnitModule(module)

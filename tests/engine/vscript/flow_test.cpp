@@ -122,7 +122,8 @@ TEST(Flows, AFailingUnitEndsItsFlowAndOthersGoOn) {
   EXPECT_EQ(g->variable("after"), Value(0));
   EXPECT_EQ(g->variable("other"), Value(1));
   EXPECT_EQ(g->instance()->errorCount(), 1);
-  EXPECT_TRUE(capture.contains("unit \"pos\" (SetPosition): input \"target\" is an empty reference")) << capture.lines()[0].text;
+  EXPECT_TRUE(capture.contains("unit \"pos\" (SetPosition): input \"target\" is an empty reference"))
+      << capture.lines()[0].text;
 }
 
 TEST(Flows, WaitsDieWithTheirObject) {

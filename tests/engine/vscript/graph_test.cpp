@@ -28,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadGraph{"not JSON", "{\"version\": 1, ", {"not a JSON document"}},
         BadGraph{"newer version", R"({"version": 7, "units": []})", {"version 7", "reads version 1"}},
-        BadGraph{"unknown type", R"({"version": 1, "units": [{"id": "a", "type": "Teleport"}]})",
+        BadGraph{"unknown type",
+                 R"({"version": 1, "units": [{"id": "a", "type": "Teleport"}]})",
                  {"unit \"a\"", "unknown unit type \"Teleport\""}},
         BadGraph{"unknown setting",
                  R"({"version": 1, "units": [{"id": "a", "type": "Log", "settings": {"colour": 1}}]})",
@@ -46,10 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"version": 1, "units": [{"id": "s", "type": "OnStart"}, {"id": "l", "type": "Log"}],
                      "controls": [["s.trigger", "l.run"]]})",
                  {"unit \"l\" (Log)", "no control input \"run\""}},
-        BadGraph{"connection of mismatched types",
-                 R"({"version": 1, "units": [{"id": "c", "type": "Compare"}, {"id": "w", "type": "WaitSeconds"}],
+        BadGraph{
+            "connection of mismatched types",
+            R"({"version": 1, "units": [{"id": "c", "type": "Compare"}, {"id": "w", "type": "WaitSeconds"}],
                      "values": [["c.result", "w.seconds"]]})",
-                 {"unit \"c\" (Compare) output \"result\" (Bool)", "unit \"w\" (WaitSeconds) input \"seconds\" (Float)"}},
+            {"unit \"c\" (Compare) output \"result\" (Bool)", "unit \"w\" (WaitSeconds) input \"seconds\" (Float)"}},
         BadGraph{"value input fed twice",
                  R"({"version": 1, "units": [{"id": "a", "type": "Arithmetic"}, {"id": "b", "type": "Arithmetic"},
                      {"id": "c", "type": "Arithmetic"}], "values": [["a.result", "c.a"], ["b.result", "c.a"]]})",
@@ -70,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadGraph{"duplicate id",
                  R"({"version": 1, "units": [{"id": "s", "type": "OnStart"}, {"id": "s", "type": "OnUpdate"}]})",
                  {"unit \"s\" appears twice"}},
-        BadGraph{"too deep", "{\"version\": 1, \"units\": [], \"x\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+        BadGraph{"too deep",
+                 "{\"version\": 1, \"units\": [], \"x\": "
+                 "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
                  {"nests deeper"}}));
 
 constexpr const char* kRoundTrip = R"({
@@ -120,7 +124,8 @@ TEST(GraphDocument, UnitsDescribeTheirHeaderAndPorts) {
   EXPECT_EQ(wait->controlOuts[0].name, "exit");
   EXPECT_EQ(wait->valueIns[0].defaultValue, Value(1.0f));
   // Ports follow the settings: a sequence of four steps has four outputs.
-  Graph::LoadResult r = Graph::parse(R"({"version": 1, "units": [{"id": "s", "type": "Sequence", "settings": {"steps": 4}}]})");
+  Graph::LoadResult r =
+      Graph::parse(R"({"version": 1, "units": [{"id": "s", "type": "Sequence", "settings": {"steps": 4}}]})");
   ASSERT_TRUE(r) << r.error;
   EXPECT_EQ(r.graph->units()[0].layout.controlOut("3"), 3);
   EXPECT_FALSE(UnitFactory::all().empty());
