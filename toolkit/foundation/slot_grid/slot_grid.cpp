@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/core/transform.h"
@@ -29,16 +30,35 @@ bool QueueStuff::advance() {
   if (++_column < _columnMax) return true;
   _column = 0;
   if (++_y < _yMax) return true;
-  _y = _yMax - 1;  // rest on the top layer's first slot
+  _y = _yMax - 1;  // the end: rest on the top layer's first slot
   return false;
 }
 
 engine::Vec3 QueueStuff::Push() {
   const engine::Vec3 none(-1.0f);
   if (array.empty()) return none;  // a grid without slots has nothing to give
-  while (array[slot(_y, _row, _column)] != 0)
+  size_t i = slot(_y, _row, _column);
+  for (int steps = 0; array[i] != 0; ++steps) {
+    if (steps == 16) {
+      // A long run of taken slots (after a Remove the search starts at the first slot): jump
+      // to the first free one by a scan instead of stepping the cursor slot by slot.
+      const void* found = std::memchr(array.data() + i, 0, array.size() - i);
+      if (!found) {
+        _row = _column = 0;
+        _y = _yMax - 1;
+        return none;
+      }
+      i = static_cast<size_t>(static_cast<const uint8_t*>(found) - array.data());
+      const size_t perLayer = static_cast<size_t>(_rowMax) * _columnMax;
+      _y = static_cast<int>(i / perLayer);
+      _column = static_cast<int>(i % perLayer / _rowMax);
+      _row = static_cast<int>(i % _rowMax);
+      break;
+    }
     if (!advance()) return none;
-  array[slot(_y, _row, _column)] = 1;
+    ++i;  // slots are stored in filling order
+  }
+  array[i] = 1;
   ++taken_;
   return {static_cast<float>(_row), static_cast<float>(_y), static_cast<float>(_column)};
 }

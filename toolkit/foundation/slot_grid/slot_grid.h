@@ -7,9 +7,10 @@
 // Slot index as a vector: x = row, y = layer, z = column. `Push` gives (-1, -1, -1) when no
 // slot is left.
 //
-// Costs: `Push` walks from its cursor to the next free slot (one step when the grid fills in
-// order; after a `Remove` the search starts again at the first slot); `Remove` is one write.
-// The grid is one byte per slot, allocated with the grid.
+// Costs: `Push` searches from its cursor for the next free slot, one byte per slot (one step
+// when the grid fills in order; after a `Remove` the search starts again at the first slot, a
+// scan of the taken slots before it at memory speed); `Remove` is one write. The grid is one
+// byte per slot, allocated with the grid.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -50,14 +51,16 @@ class QueueStuff {
   bool IsTaken(int r, int c, int y) const;
 
  private:
+  // Slots are kept in filling order (rows fastest, then columns, then layers), so the cursor's
+  // next slot is the next byte and a long search is one forward scan.
   size_t slot(int layer, int row, int column) const {
-    return (static_cast<size_t>(layer) * _rowMax + row) * _columnMax + column;
+    return (static_cast<size_t>(layer) * _columnMax + column) * _rowMax + row;
   }
-  bool advance();  // false at the end of the grid
+  bool advance();  // the cursor to the next slot in filling order; false at the end of the grid
 
   int _rowMax, _columnMax, _yMax;
   int _row = 0, _column = 0, _y = 0;
-  std::vector<uint8_t> array;  // [layer][row][column]: 0 free, 1 taken
+  std::vector<uint8_t> array;  // 0 free, 1 taken, in filling order
   size_t taken_ = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "toolkit/foundation/values/values.h"
 
 #include <fmt/format.h>
-#include <pthread.h>
 
 #include <cctype>
 #include <ctime>
@@ -31,30 +30,6 @@ void ISaveLevelStatic::getLevel(std::string_view id, int& level, int& experience
 }
 
 }  // namespace Pelmar
-
-namespace {
-// The table's lock for the whole process, preferring writers where the C library lets us
-// choose (glibc's default prefers readers, which can starve a writer for seconds).
-pthread_rwlock_t* tableLock() {
-  static pthread_rwlock_t* lock = [] {
-    static pthread_rwlock_t l;
-    pthread_rwlockattr_t attr;
-    pthread_rwlockattr_init(&attr);
-#ifdef __GLIBC__
-    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
-#endif
-    pthread_rwlock_init(&l, &attr);
-    pthread_rwlockattr_destroy(&attr);
-    return &l;
-  }();
-  return lock;
-}
-}  // namespace
-
-void GlobalVariables::Lock::lock() { pthread_rwlock_wrlock(tableLock()); }
-void GlobalVariables::Lock::unlock() { pthread_rwlock_unlock(tableLock()); }
-void GlobalVariables::Lock::lock_shared() { pthread_rwlock_rdlock(tableLock()); }
-void GlobalVariables::Lock::unlock_shared() { pthread_rwlock_unlock(tableLock()); }
 
 // Made on first use, so that no order of static initialisation can reach it before it exists.
 GlobalVariables::Dictionary& GlobalVariables::variablesDictionary() {

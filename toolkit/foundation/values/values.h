@@ -12,6 +12,8 @@
 // a listener may grow its list. `GlobalVariables::Get` is one shared lock and one hash lookup
 // (no allocation for a key given as text; the value is copied out); `Set` takes the lock
 // exclusively and allocates the entry the first time a key is stored.
+#include <pthread.h>
+
 #include <algorithm>
 #include <any>
 #include <chrono>
@@ -76,7 +78,7 @@ class Callbacks {
     settle();
   }
   size_t count() const { return entries_.size() - gaps_ + pending_.size(); }
-  bool empty() const { return count() == 0; }
+  bool empty() const { return entries_.size() == gaps_ && pending_.empty(); }
 
   void operator()(Args... args) {
     const size_t n = entries_.size();
@@ -304,18 +306,28 @@ class GlobalVariables {
   }
   static bool isEmpty(const std::any& v) { return !v.has_value() || v.type() == typeid(std::nullptr_t); }
 
-  // Taken exclusively by Set and shared by Get. Writers go first: a steady stream of reads on
-  // other threads cannot hold a Set back for long.
+  // Taken exclusively by Set and shared by Get. Writers go first where the C library lets us
+  // choose (glibc's default prefers readers, and a steady stream of reads on other threads can
+  // then hold a Set back for seconds).
   class Lock {
    public:
-    void lock();
-    void unlock();
-    void lock_shared();
-    void unlock_shared();
+    void lock() { pthread_rwlock_wrlock(&lock_); }
+    void unlock() { pthread_rwlock_unlock(&lock_); }
+    void lock_shared() { pthread_rwlock_rdlock(&lock_); }
+    void unlock_shared() { pthread_rwlock_unlock(&lock_); }
+
+   private:
+#ifdef PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP
+    pthread_rwlock_t lock_ = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
+#else
+    pthread_rwlock_t lock_ = PTHREAD_RWLOCK_INITIALIZER;
+#endif
   };
-  static inline Lock lockObject;
+  static Lock lockObject;
   static Dictionary& variablesDictionary();
 };
+
+inline GlobalVariables::Lock GlobalVariables::lockObject;
 
 /// A dictionary that the serializer stores by mirroring itself into two parallel lists, keys and
 /// values. Derive a concrete dictionary from it to store one.

@@ -71,6 +71,21 @@ TEST(QueueStuff, RemoveFreesASlotAndTheSearchRestartsAtTheFirst) {
   EXPECT_THROW(QueueStuff(2, -1, 1), std::invalid_argument);
 }
 
+TEST(QueueStuff, ALargeGridFillsInOrderAndAFreedSlotFarInIsFoundAgain) {
+  QueueStuff q(5, 4, 3);
+  std::vector<Vec3> order;
+  for (int y = 0; y < 3; ++y)
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 5; ++r) order.push_back(Vec3(r, y, c));
+  EXPECT_EQ(pushAll(q, 60), order);
+  EXPECT_EQ(q.Push(), Vec3(-1));
+  for (const Vec3 freed : {Vec3(3, 2, 1), Vec3(0, 1, 0), Vec3(4, 2, 3)}) {
+    q.Remove(freed);
+    EXPECT_EQ(q.Push(), freed);
+    EXPECT_TRUE(q.IsFull());
+  }
+}
+
 TEST(QueueStuff, ObjectsCarryTheirSlotAndGiveItBack) {
   Runtime rt;
   QueueStuff q(2, 2, 1);
