@@ -4,9 +4,12 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
+#include "engine/vscript/vscript.h"
 #include "toolkit/foundation/common/common.h"
+#include "toolkit/foundation/event_manager/event_manager.h"
 #include "toolkit/foundation/extensions/extensions.h"
 
 using namespace engine;
@@ -29,6 +32,33 @@ ui::Toggle* mapToggle(std::string_view name) {
   return t->gameObject()->component<ui::Toggle>();
 }
 }  // namespace
+
+// UIButtonSave ---------------------------------------------------------------------------------
+
+void UIButtonSave::SetDefault() {
+  open = PelmarExtensions::FindChildByName(transform(), "Open");
+  close = PelmarExtensions::FindChildByName(transform(), "Close");
+}
+
+void UIButtonSave::Show(bool o) {
+  if (Transform* t = open.get()) t->gameObject()->setActive(o);
+  if (Transform* t = close.get()) t->gameObject()->setActive(!o);
+}
+
+void UIButtonSave::onStart() {
+  if (auto* button = gameObject()->component<ui::Button>())
+    button->onClick.addListener(this, [this] { ChangeClick(); });
+  const int a = Prefs::getInt(fieldID, 0);
+  EventManager::SaveTrigger(fieldID, a <= 0);
+  Show(a <= 0);
+}
+
+void UIButtonSave::ChangeClick() {
+  const int a = Prefs::getInt(fieldID, 0);
+  Prefs::setInt(fieldID, a <= 0 ? 1 : 0);
+  Show(a > 0);
+  EventManager::SaveTrigger(fieldID, a > 0);
+}
 
 // UiLookAtCamera -------------------------------------------------------------------------------
 
@@ -138,6 +168,12 @@ void UIHealth::ShowNumber(bool show) {
 void UIShowName::onStart() {
   if (ui::Label* label = nameText.get())
     if (Transform* t = target.get()) label->setText(t->gameObject()->name());
+}
+
+// UITriggerManager -----------------------------------------------------------------------------
+
+void UITriggerManager::Show(const std::string& uiName, bool show) {
+  vscript::bus::triggerCustom(gameObject(), show ? kShowEvent : kHideEvent, {vscript::Value(uiName)});
 }
 
 }  // namespace Pelmar

@@ -31,6 +31,27 @@ namespace Pelmar {
 /// "UIMap", or "UIMapNew" when there is none; null without either.
 engine::GameObject* FindUIMap();
 
+/// A saved on/off button: the integer under `fieldID` in the preference store is 0 or absent for
+/// on (`open` shown) and 1 for off (`close` shown). At start and on every click it raises
+/// EventManager::SaveTrigger(fieldID, whether it is now on).
+class UIButtonSave : public ComponentHasDefault {
+ public:
+  engine::Ref<engine::Transform> open;
+  engine::Ref<engine::Transform> close;
+  /// The preference key.
+  std::string fieldID;
+
+  /// Authoring: `open` = the first descendant named "Open", `close` = the first named "Close".
+  void SetDefault() override;
+  /// `open`'s object active when `o`, `close`'s when not.
+  void Show(bool o);
+  /// The button's click handler: flips the saved state.
+  void ChangeClick();
+
+ protected:
+  void onStart() override;
+};
+
 /// Keeps a label facing the camera's heading: each frame after all updates its world rotation
 /// becomes the parent's local rotation found at start, or with a tilt `x` (degrees), the Euler
 /// angles (x, camera heading, 0). Without a parent it keeps its own world rotation from start.
@@ -126,6 +147,17 @@ class UIShowName : public engine::Component {
 
  protected:
   void onStart() override;
+};
+
+/// The door to the visual-scripting graph for UI by name: Show triggers the custom event
+/// "ShowUI" (or "HideUI" with `show` false) on its own object with the one argument `uiName`.
+/// What the graph does with the name is up to the graph.
+class UITriggerManager : public Singleton<UITriggerManager> {
+ public:
+  static constexpr const char* kShowEvent = "ShowUI";
+  static constexpr const char* kHideEvent = "HideUI";
+  void Show(const std::string& uiName, bool show = true);
+  void Hide(const std::string& uiName) { Show(uiName, false); }
 };
 
 }  // namespace Pelmar

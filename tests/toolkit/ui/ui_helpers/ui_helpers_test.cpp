@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/core.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
+#include "engine/vscript/vscript.h"
+#include "toolkit/foundation/event_manager/event_manager.h"
 
 using namespace engine;
 using namespace Pelmar;
@@ -22,6 +27,38 @@ class UiHelpersTest : public ::testing::Test {
   GameObject* canvasObject = nullptr;
   ui::Canvas* canvas = nullptr;
 };
+
+TEST(UIButtonSave, TheSavedStateFlipsOnEachClickAndSurvivesARestart) {
+  const auto dir = files::dataDir() / ("button-test-" + newGuid());
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> raised;
+  auto handle = EventManager::SaveTrigger.add(
+      [&](const std::string& key, bool on) { raised.push_back(key + (on ? " on" : " off")); });
+  // One run: the button with its "Open" and "Close" children; returns which one shows.
+  auto run = [&](int clicks) {
+    Runtime rt;
+    EXPECT_TRUE(Prefs::open(dir / "prefs.sqlite"));
+    auto* o = GameObject::create("sound");
+    GameObject::create("Open", o->transform());
+    GameObject::create("Close", o->transform());
+    o->add<ui::Button>();
+    auto* save = o->add<UIButtonSave>();
+    save->fieldID = "sound";
+    save->SetDefault();
+    rt.frame(1.0 / 60);
+    for (int i = 0; i < clicks; ++i) o->component<ui::Button>()->onClick.invoke();
+    rt.frame(1.0 / 60);
+    return std::string(save->open->gameObject()->activeSelf() ? "open" : "") +
+           (save->close->gameObject()->activeSelf() ? "close" : "");
+  };
+  EXPECT_EQ(run(1), "close");  // fresh: on, and one click turns it off
+  EXPECT_EQ(run(0), "close");  // kept across the restart
+  EXPECT_EQ(run(1), "open");
+  EXPECT_EQ(raised, (std::vector<std::string>{"sound on", "sound off", "sound off", "sound off", "sound on"}));
+  EventManager::SaveTrigger.remove(handle);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
 
 TEST_F(UiHelpersTest, TheHealthBarTurnsLowAtThirtyPercentOfItsMaximum) {
   auto* health = uiObject("health")->add<UIHealth>();
@@ -128,6 +165,24 @@ TEST_F(UiHelpersTest, TogglesSwitchTheJoystickGraphicsAndMoveRectanglesAndBack) 
   EXPECT_EQ(panel->transform()->position(), start);
   display->toggle->setIsOn(true);
   EXPECT_EQ(display->hides[0]->color, Color::white());
+}
+
+TEST_F(UiHelpersTest, TheTriggerManagerRaisesShowAndHideOnItsOwnObjectWithTheName) {
+  auto* door = UITriggerManager::Instance();
+  std::vector<std::string> heard;
+  auto listen = [&](const char* event) {
+    return vscript::HookCallback(door->gameObject(), event, [&heard, event](std::span<const vscript::Value> args) {
+      heard.push_back(std::string(event) + " " + *args[0].asString());
+    });
+  };
+  auto show = listen("ShowUI");
+  auto hide = listen("HideUI");
+  vscript::HookCallback elsewhere(GameObject::create("other"), "ShowUI",
+                                  [&](std::span<const vscript::Value>) { heard.push_back("other"); });
+  door->Show("Shop");
+  door->Show("Shop", false);
+  door->Hide("Map");
+  EXPECT_EQ(heard, (std::vector<std::string>{"ShowUI Shop", "HideUI Shop", "HideUI Map"}));
 }
 
 TEST_F(UiHelpersTest, TheNameLabelShowsItsTargetsName) {
