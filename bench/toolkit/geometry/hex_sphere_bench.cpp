@@ -6,9 +6,16 @@
 //   (add --benchmark_report_aggregates_only for the medians alone)
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/core/log.h"
+#include "engine/render/mesh.h"
+#include "toolkit/geometry/hex_helper/hex_helper.h"
 #include "toolkit/geometry/hex_sphere/hex_sphere.h"
 
+using engine::Vec3;
+using Pelmar::HexSphere::HexHelper;
 using Pelmar::HexSphere::HexSphere;
 
 namespace {
@@ -40,6 +47,36 @@ BENCHMARK(BM_HexSphereBuild)
     ->Arg(64)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
+
+// WarpHexMesh of a hexagon-shaped mesh of 10,267 vertices (58 rings about the centre, normals up)
+// onto a skewed hexagon, from a fresh copy of the mesh each time (the copy is outside the timing).
+void BM_HexHelperWarp(benchmark::State& state) {
+  const float s = 0.8660254f;
+  const std::vector<Vec3> hex = {{0, 0, 1}, {-s, 0, 0.5f}, {-s, 0, -0.5f}, {0, 0, -1}, {s, 0, -0.5f}, {s, 0, 0.5f}};
+  const int rings = 58;
+  std::vector<Vec3> vertices{Vec3(0)};
+  for (int r = 1; r <= rings; ++r)
+    for (int side = 0; side < 6; ++side)
+      for (int k = 0; k < r; ++k) {
+        const Vec3 a = hex[size_t(side)], b = hex[size_t((side + 1) % 6)];
+        vertices.push_back((a + (b - a) * (float(k) / float(r))) * (float(r) / float(rings)) + Vec3(0, 0.1f, 0));
+      }
+  engine::Mesh source;
+  source.setVertices(vertices);
+  source.setNormals(std::vector<Vec3>(vertices.size(), Vec3(0, 1, 0)));
+  std::vector<Vec3> target = hex;
+  target[0] = {0.2f, 0, 1.3f};
+  target[3] = {-0.1f, 0, -1.2f};
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::Mesh mesh = source;
+    state.ResumeTiming();
+    HexHelper::WarpHexMesh(mesh, target);
+    benchmark::DoNotOptimize(mesh.vertices().data());
+  }
+  state.counters["vertices"] = double(source.vertexCount());
+}
+BENCHMARK(BM_HexHelperWarp)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
