@@ -46,7 +46,8 @@ BENCHMARK(BM_HexSphereBuild)
     ->Arg(50)
     ->Arg(64)
     ->Arg(100)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();  // the build runs on the job system's workers too
 
 // WarpHexMesh of a hexagon-shaped mesh of 10,267 vertices (58 rings about the centre, normals up)
 // onto a skewed hexagon, from a fresh copy of the mesh each time (the copy is outside the timing).

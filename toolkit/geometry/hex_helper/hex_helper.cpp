@@ -161,7 +161,9 @@ std::vector<Vec3> HexHelper::GetCubeFromMesh(const engine::Mesh& mesh) {
   return {{minX, 0, maxZ}, {minX, 0, minZ}, {maxX, 0, minZ}, {maxX, 0, maxZ}};
 }
 
-std::vector<Vec3> HexHelperExtensions::GetCubeFromMesh(const engine::Mesh& mesh) { return HexHelper::GetCubeFromMesh(mesh); }
+std::vector<Vec3> HexHelperExtensions::GetCubeFromMesh(const engine::Mesh& mesh) {
+  return HexHelper::GetCubeFromMesh(mesh);
+}
 
 std::tuple<std::vector<Vec3>, std::vector<Vec3>, Vec3> HexHelper::SplitHexToCube(std::span<const Vec3> h) {
   need(h, 6, "SplitHexToCube");

@@ -47,7 +47,8 @@ class HexHelper {
       std::span<const engine::Vec3> hex);
   /// `hex` reversed when its winding differs from oldHex's, else rotated so that its point
   /// nearest oldHex[0] comes first.
-  static std::vector<engine::Vec3> OrderHexPoints(std::span<const engine::Vec3> hex, std::span<const engine::Vec3> oldHex);
+  static std::vector<engine::Vec3> OrderHexPoints(std::span<const engine::Vec3> hex,
+                                                  std::span<const engine::Vec3> oldHex);
   /// Moves every vertex (and turns every normal) so that the mesh's own hexagon becomes
   /// `newHexSort` (numbered like GetHexFromMesh's; align it with OrderHexPoints). Normals become
   /// p - p', the moved vertex minus the moved point one normal below it (not re-normalised).
@@ -56,7 +57,8 @@ class HexHelper {
   /// The index of the entry nearest `vertex` (the later one on ties; 0 when all are over 10000 away).
   static int ClosePoint(std::span<const engine::Vec3> hex, engine::Vec3 vertex);
   /// `v` carried from quad oCube to quad nCube by projective edge fractions; its y stays.
-  static engine::Vec3 QuadMove(engine::Vec3 v, std::span<const engine::Vec3> oCube, std::span<const engine::Vec3> nCube);
+  static engine::Vec3 QuadMove(engine::Vec3 v, std::span<const engine::Vec3> oCube,
+                               std::span<const engine::Vec3> nCube);
   /// The closed outline as debug lines (this frame only).
   static void DrawHex(std::span<const engine::Vec3> hex);
 };

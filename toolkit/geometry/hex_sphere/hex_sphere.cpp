@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/jobs/jobs.h"
 
 namespace Pelmar::HexSphere {
 
@@ -52,7 +53,13 @@ Vec3 normalizedOrZero(Vec3 v) {
 bool keepsOrder(Vec3 p1, Vec3 p2, Vec3 p3) {
   const Vec3 centre = (p1 + p2 + p3) / 3.0f;
   const Vec3 normal = normalizedOrZero(glm::cross(p2 - p1, p3 - p1));
-  return magnitude(centre) < magnitude(centre + normal);
+  const Vec3 away = centre + normal;
+  // |centre| < |away| compared as the square roots are; the squares settle all but near-ties.
+  const float a2 = centre.x * centre.x + centre.y * centre.y + centre.z * centre.z;
+  const float b2 = away.x * away.x + away.y * away.y + away.z * away.z;
+  if (!(a2 < b2)) return a2 >= b2 ? false : std::sqrt(a2) < std::sqrt(b2);
+  if (b2 > a2 * 1.000001f) return true;
+  return std::sqrt(a2) < std::sqrt(b2);
 }
 Vec3 projectToSphere(Vec3 p, float radius, float t) { return p * (radius / magnitude(p)) * t; }
 bool overlapping(Vec3 a, Vec3 b) {
@@ -68,6 +75,7 @@ float clampSize(float size) {
 // splitmix64: fast, and its 2^64 outputs from one stream never repeat.
 struct GuidSource {
   uint64_t state;
+  explicit GuidSource(uint64_t seed) : state(seed) {}
   GuidSource() {
     std::random_device rd;
     state = (uint64_t(rd()) << 32) ^ rd() ^ uint64_t(reinterpret_cast<uintptr_t>(this));
@@ -88,6 +96,21 @@ struct GuidSource {
 GuidSource& guidSource() {
   static thread_local GuidSource source;
   return source;
+}
+
+uint64_t mix64(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// A version-4 GUID from a random key and a number: both halves are bijective mixes of the number,
+// so the ids of one key repeat only if two mixes agree in 122 bits.
+Guid guidFromKey(uint64_t keyHi, uint64_t keyLo, uint64_t number) {
+  Guid g{mix64(keyHi + number * 0x9E3779B97F4A7C15ull), mix64(keyLo ^ number)};
+  g.hi = (g.hi & ~uint64_t(0xF000)) | 0x4000;
+  g.lo = (g.lo & ~(uint64_t(0xC) << 60)) | (uint64_t(0x8) << 60);
+  return g;
 }
 
 }  // namespace
@@ -138,7 +161,6 @@ struct Store {
   std::vector<int> vertexId;
   std::vector<std::array<uint32_t, kMaxVertexFaces>> vertexFaces;  // registration order
   std::vector<uint8_t> vertexFaceCount;
-  std::vector<Guid> faceId;                         // 20 base faces, then the cut ones
   std::vector<std::array<uint32_t, 3>> facePoints;  // vertex indices in stored order
   struct SphereTile {
     Vec3 centroid;
@@ -149,7 +171,10 @@ struct Store {
     std::array<uint32_t, kMaxVertexFaces> neighbours;  // vertex indices, ring order
   };
   std::vector<SphereTile> tiles;
-  std::vector<Guid> fanId;
+  // Face ids: one random key per build, mixed with each face's number (the 20 base faces, the
+  // cut faces, then the tile triangles), so every face of a sphere has its own id, none is stored.
+  uint64_t idKeyHi = 0, idKeyLo = 0;
+  Guid faceGuid(uint64_t number) const { return guidFromKey(idKeyHi, idKeyLo, number); }
   std::shared_ptr<const MeshDetails> mesh;
   float radius = 0, size = 0;
 
@@ -365,9 +390,9 @@ Guid Face::IdValue() const {
     case kFreeFace:
       return s.freeFaces[i].id;
     case kSphereFace:
-      return s.faceId[i];
+      return s.faceGuid(i);
     case kFanFace:
-      return s.fanId[s.tiles[i / 4].firstVertex - 2 * (i / 4) + i % 4];
+      return s.faceGuid(s.facePoints.size() + s.tiles[i / 4].firstVertex - 2 * (i / 4) + i % 4);
     default:
       throw std::logic_error("not a face");
   }
@@ -608,6 +633,14 @@ class PointCache {
     next_.reserve(expected);
   }
 
+  // A new vertex that no point, earlier or later, can come within the tolerance of (see the cut).
+  uint32_t append(Vec3 p, int id) {
+    s_.vertexPosition.push_back(p);
+    s_.vertexId.push_back(id);
+    next_.push_back(UINT32_MAX);
+    return uint32_t(s_.vertexPosition.size() - 1);
+  }
+
   // The index of the vertex for a new point at `p` (which has taken id `id`).
   uint32_t cache(Vec3 p, int id) {
     const double tol = double(kPointComparisonAccuracy) * 1.001;
@@ -690,6 +723,12 @@ class PointCache {
   std::vector<uint32_t> next_;
 };
 
+// The face constructor's outward order, for the face at index f.
+void makeFace(Store& s, size_t f, uint32_t a, uint32_t b, uint32_t c) {
+  const bool keep = keepsOrder(s.vertexPosition[a], s.vertexPosition[b], s.vertexPosition[c]);
+  s.facePoints[f] = keep ? std::array<uint32_t, 3>{a, b, c} : std::array<uint32_t, 3>{a, c, b};
+}
+
 // Adjacent faces share exactly two distinct points (vertex indices stand for ids: every vertex of
 // a sphere has its own id).
 bool adjacent(const std::array<uint32_t, 3>& a, const std::array<uint32_t, 3>& b) {
@@ -724,12 +763,11 @@ void HexSphere::HexSphereBuild(float radius, int divisions, float hexSize) {
   Store& s = *store;
   s.radius = radius;
   s.size = clampSize(hexSize);
-  GuidSource& guids = guidSource();
   s.vertexPosition.reserve(size_t(vertices));
   s.vertexId.reserve(size_t(vertices));
-  s.faceId.reserve(size_t(20 + 20 * n * n));
-  s.facePoints.reserve(size_t(20 + 20 * n * n));
-  PointCache cache(s, divisions, size_t(vertices));
+  const size_t cutFaces = size_t(20 * n * n), totalFaces = 20 + cutFaces;
+  s.facePoints.resize(totalFaces);
+  PointCache cache(s, divisions, size_t(12 + 30 * n));  // the points on base edges
 
   // The icosahedron: 12 points, then 20 faces not registered with their points.
   const float T = kIcosahedronT;
@@ -741,123 +779,169 @@ void HexSphere::HexSphereBuild(float radius, int divisions, float hexSize) {
                                             {3, 2, 5},  {7, 10, 2}, {0, 8, 10}, {0, 4, 8},  {8, 2, 10},
                                             {8, 4, 5},  {8, 5, 2},  {1, 0, 6},  {3, 9, 11}, {6, 10, 7},
                                             {3, 11, 7}, {11, 6, 7}, {6, 0, 10}, {11, 1, 6}, {9, 1, 11}};
-  auto addFace = [&](uint32_t a, uint32_t b, uint32_t c, bool track) {
-    const bool keep = keepsOrder(s.vertexPosition[a], s.vertexPosition[b], s.vertexPosition[c]);
-    const std::array<uint32_t, 3> stored = keep ? std::array<uint32_t, 3>{a, b, c} : std::array<uint32_t, 3>{a, c, b};
-    const uint32_t f = uint32_t(s.facePoints.size());
-    s.facePoints.push_back(stored);
-    s.faceId.push_back(guids.guid());
-    if (!track) return;
-    for (uint32_t v : stored) {
-      if (s.vertexFaceCount.size() <= v) {
-        s.vertexFaceCount.resize(s.vertexPosition.size(), 0);
-        s.vertexFaces.resize(s.vertexPosition.size());
+  GuidSource& guids = guidSource();
+  s.idKeyHi = guids.next();
+  s.idKeyLo = guids.next();
+  for (size_t f = 0; f < 20; ++f)
+    makeFace(s, f, base[kBaseFaces[f][0]], base[kBaseFaces[f][1]], base[kBaseFaces[f][2]]);
+
+  // Cut every base face into rows; the points come first, in the order the rows make them (this
+  // fixes every vertex index and id), kept as one triangular grid per base face: row r holds
+  // r + 1 points, from edge AB to edge AC.
+  const size_t gridSize = size_t((n + 1) * (n + 2) / 2);
+  std::vector<uint32_t> grids(20 * gridSize);
+  {
+    std::vector<uint32_t> ab(size_t(n) + 2), ac(size_t(n) + 2), row(size_t(n) + 2);
+    // Only points on the edges of a base face can meet points of other faces or earlier rows.
+    // A point inside a base face lies at least a small triangle's height (over 165 / divisions)
+    // from every other point of the cut, far beyond the 0.0001 tolerance and the rounding (under
+    // 0.0001 at these coordinates) for every division count the ids allow, so the cache would
+    // return the point itself: it is appended without a look-up and never looked up later.
+    auto subdivide = [&](uint32_t from, uint32_t to, int count, bool interior, std::vector<uint32_t>& out) {
+      out[0] = from;
+      const Vec3 a = s.vertexPosition[from], b = s.vertexPosition[to];
+      for (int i = 1; i <= count; ++i) {
+        const float c = float(i) / float(count);
+        const Vec3 p = b * c + a * (1 - c);
+        out[size_t(i)] = interior && i < count ? cache.append(p, Point::IDList++) : cache.cache(p, Point::IDList++);
       }
+      out[size_t(count) + 1] = to;
+    };
+    for (size_t f = 0; f < 20; ++f) {
+      const std::array<uint32_t, 3> abc = s.facePoints[f];
+      uint32_t* grid = &grids[f * gridSize];
+      subdivide(abc[0], abc[1], divisions, false, ab);
+      subdivide(abc[0], abc[2], divisions, false, ac);
+      grid[0] = abc[0];
+      for (int r = 1; r <= divisions; ++r) {
+        subdivide(ab[size_t(r)], ac[size_t(r)], r, r < divisions, row);  // the last row is edge BC
+        std::copy_n(row.begin(), r + 1, grid + r * (r + 1) / 2);
+      }
+    }
+  }
+  const size_t vertexCount = s.vertexPosition.size();
+
+  // The cut faces, in the order the rows make them: in row r of base face f, for j = 0 .. r - 1,
+  // the face (previous[j], current[j], current[j + 1]) and, for j > 0, (previous[j - 1],
+  // previous[j], current[j]); row r starts at (r - 1)² within the face's n². Independent, so
+  // they are made on the job system, one base face per job.
+  struct CutJob {
+    const uint32_t* grids;
+    size_t gridSize;
+    int divisions;
+    Store* s;
+    void execute(int f) const {
+      const uint32_t* grid = grids + size_t(f) * gridSize;
+      const size_t first = 20 + size_t(f) * size_t(divisions) * size_t(divisions);
+      for (int r = 1; r <= divisions; ++r) {
+        const uint32_t* previous = grid + (r - 1) * r / 2;
+        const uint32_t* current = grid + r * (r + 1) / 2;
+        const size_t rowStart = first + size_t(r - 1) * size_t(r - 1);
+        for (int j = 0; j < r; ++j) {
+          makeFace(*s, rowStart + size_t(j == 0 ? 0 : 2 * j - 1), previous[j], current[j], current[j + 1]);
+          if (j > 0) makeFace(*s, rowStart + size_t(2 * j), previous[j - 1], previous[j], current[j]);
+        }
+      }
+    }
+  };
+  engine::scheduleParallelFor(CutJob{grids.data(), gridSize, divisions, &s}, 20, 1).complete();
+
+  // Each point's faces in the order the faces were made.
+  s.vertexFaceCount.assign(vertexCount, 0);
+  s.vertexFaces.resize(vertexCount);
+  for (size_t f = 20; f < totalFaces; ++f)
+    for (uint32_t v : s.facePoints[f]) {
       uint8_t& count = s.vertexFaceCount[v];
       if (count == kMaxVertexFaces) throw std::logic_error("HexSphereBuild: a vertex gathered more than six faces");
-      s.vertexFaces[v][count++] = f;
+      s.vertexFaces[v][count++] = uint32_t(f);
     }
-  };
-  for (const auto& t : kBaseFaces) addFace(base[t[0]], base[t[1]], base[t[2]], false);
 
-  // Cut every base face into rows of small triangles; shared edges merge through the cache.
-  s.vertexFaceCount.reserve(size_t(vertices));
-  s.vertexFaces.reserve(size_t(vertices));
-  std::vector<uint32_t> ab(size_t(n) + 2), ac(size_t(n) + 2), previous, current;
-  previous.reserve(size_t(n) + 2);
-  current.reserve(size_t(n) + 2);
-  auto subdivide = [&](uint32_t from, uint32_t to, int count, std::vector<uint32_t>& out) {
-    out.resize(size_t(count) + 2);
-    out[0] = from;
-    const Vec3 a = s.vertexPosition[from], b = s.vertexPosition[to];
-    for (int i = 1; i <= count; ++i) {
-      const float c = float(i) / float(count);
-      out[size_t(i)] = cache.cache(b * c + a * (1 - c), Point::IDList++);
-    }
-    out[size_t(count) + 1] = to;
-  };
-  for (int f = 0; f < 20; ++f) {
-    const std::array<uint32_t, 3> abc = s.facePoints[size_t(f)];
-    subdivide(abc[0], abc[1], divisions, ab);
-    subdivide(abc[0], abc[2], divisions, ac);
-    previous.assign(1, abc[0]);
-    for (int row = 1; row <= divisions; ++row) {
-      subdivide(ab[size_t(row)], ac[size_t(row)], row, current);
-      for (int j = 0; j < row; ++j) {
-        addFace(previous[size_t(j)], current[size_t(j)], current[size_t(j) + 1], true);
-        if (j > 0) addFace(previous[size_t(j) - 1], previous[size_t(j)], current[size_t(j)], true);
-      }
-      std::swap(previous, current);
-    }
-  }
-  s.vertexFaceCount.resize(s.vertexPosition.size(), 0);
-  s.vertexFaces.resize(s.vertexPosition.size());
-
-  // One tile around every vertex, in vertex order.
-  const size_t vertexCount = s.vertexPosition.size();
+  // One tile around every vertex, in vertex order. Where each tile's ids, corners and
+  // triangles go follows from the face counts, so the tiles are built on the job system in
+  // blocks.
   s.tiles.resize(vertexCount);
-  std::vector<Vec3> meshVertices;
-  std::vector<int> triangles;
-  meshVertices.reserve(vertexCount * 6);
-  triangles.reserve(vertexCount * 12);
-  s.fanId.reserve(vertexCount * 4);
+  size_t cornerCount = 0;
   for (size_t v = 0; v < vertexCount; ++v) {
-    const int k = s.vertexFaceCount[v];
-    const auto& faces = s.vertexFaces[v];
-    const int vid = s.vertexId[v];
-    // The ring of faces: from the first, each next the first unused face adjacent to the last.
-    std::array<uint32_t, kMaxVertexFaces> ring{};
-    uint32_t usedMask = 0;
-    if (k > 0) {
-      ring[0] = faces[0];
-      usedMask = 1;
-    }
-    for (int r = 1; r < k; ++r) {
-      int m = 0;
-      while (m < k && (((usedMask >> m) & 1) || !adjacent(s.facePoints[faces[m]], s.facePoints[ring[r - 1]]))) ++m;
-      if (m == k) throw std::runtime_error("no matching element: the point's faces form no ring of adjacent faces");
-      ring[r] = faces[m];
-      usedMask |= 1u << m;
-    }
-    if (k < 5)
-      throw std::out_of_range(fmt::format("HexSphereBuild: vertex {} has {} faces; a tile needs at least five", v, k));
+    if (s.vertexFaceCount[v] < 5)
+      throw std::out_of_range(fmt::format("HexSphereBuild: vertex {} has {} faces; a tile needs at least five", v,
+                                          int(s.vertexFaceCount[v])));
+    s.tiles[v].firstVertex = uint32_t(cornerCount);
+    s.tiles[v].idBase = Point::IDList + 2 * int(cornerCount);  // k face centres, then k corners
+    cornerCount += s.vertexFaceCount[v];
+  }
+  Point::IDList += 2 * int(cornerCount);
+  std::vector<Vec3> meshVertices(cornerCount);
+  std::vector<int> triangles(3 * (cornerCount - 2 * vertexCount));
 
-    Store::SphereTile& tile = s.tiles[v];
-    int neighbourCount = 0;
-    for (int r = 0; r < k; ++r)
-      for (uint32_t p : s.facePoints[ring[r]]) {
-        if (s.vertexId[p] == vid) continue;
-        bool seen = false;
-        for (int q = 0; q < neighbourCount; ++q) seen |= s.vertexId[tile.neighbours[q]] == s.vertexId[p];
-        if (!seen && neighbourCount < kMaxVertexFaces) tile.neighbours[neighbourCount++] = p;
+  struct TileJob {
+    Store* s;
+    Vec3* meshVertices;
+    int* triangles;
+    float radius;
+    size_t vertexCount, block;
+    void execute(int b) const {
+      const size_t end = std::min(vertexCount, (size_t(b) + 1) * block);
+      for (size_t v = size_t(b) * block; v < end; ++v) buildTile(v);
+    }
+    void buildTile(size_t v) const {
+      const int k = s->vertexFaceCount[v];
+      const auto& faces = s->vertexFaces[v];
+      // The ring of faces: from the first, each next the first unused face adjacent to the last.
+      std::array<uint32_t, kMaxVertexFaces> ring{};
+      ring[0] = faces[0];
+      uint32_t usedMask = 1;
+      for (int r = 1; r < k; ++r) {
+        int m = 0;
+        while (m < k && (((usedMask >> m) & 1) || !adjacent(s->facePoints[faces[m]], s->facePoints[ring[r - 1]]))) ++m;
+        if (m == k) throw std::runtime_error("no matching element: the point's faces form no ring of adjacent faces");
+        ring[r] = faces[m];
+        usedMask |= 1u << m;
       }
 
-    tile.idBase = Point::IDList;
-    Point::IDList += 2 * k;  // k face centres, then k corners
-    tile.firstVertex = uint32_t(meshVertices.size());
-    tile.edgeCount = uint8_t(k);
-    const Vec3 center = s.vertexPosition[v];
-    Vec3 sum(0);
-    for (int r = 0; r < k; ++r) {
-      const auto& fp = s.facePoints[ring[r]];
-      const Vec3 faceCenter = (s.vertexPosition[fp[0]] + s.vertexPosition[fp[1]] + s.vertexPosition[fp[2]]) / 3.0f;
-      const Vec3 corner = projectToSphere(lerpClamped(center, faceCenter, s.size), radius, 0.5f);
-      meshVertices.push_back(corner);
-      sum += corner;
+      Store::SphereTile& tile = s->tiles[v];
+      // Kept in locals: writes through the tile would make every later read reload.
+      std::array<uint32_t, kMaxVertexFaces> neighbours{};
+      int neighbourCount = 0;
+      for (int r = 0; r < k; ++r) {
+        const std::array<uint32_t, 3> fp = s->facePoints[ring[r]];
+        for (uint32_t p : fp) {
+          if (p == v) continue;  // vertex indices stand for ids: each vertex has its own
+          int q = 0;
+          while (q < neighbourCount && neighbours[size_t(q)] != p) ++q;
+          if (q == neighbourCount && neighbourCount < kMaxVertexFaces) neighbours[size_t(neighbourCount++)] = p;
+        }
+      }
+      tile.neighbours = neighbours;
+
+      tile.edgeCount = uint8_t(k);
+      const size_t first = tile.firstVertex;
+      const Vec3 center = s->vertexPosition[v];
+      Vec3 sum(0);
+      for (int r = 0; r < k; ++r) {
+        const auto& fp = s->facePoints[ring[r]];
+        const Vec3 faceCenter = (s->vertexPosition[fp[0]] + s->vertexPosition[fp[1]] + s->vertexPosition[fp[2]]) / 3.0f;
+        const Vec3 corner = projectToSphere(lerpClamped(center, faceCenter, s->size), radius, 0.5f);
+        meshVertices[first + size_t(r)] = corner;
+        sum += corner;
+      }
+      tile.centroid = sum / float(k);
+      tile.swapped = 0;
+      const size_t fan = first - 2 * v;
+      for (int j = 0; j + 2 < std::min(k, 6); ++j) {
+        const bool keep =
+            keepsOrder(meshVertices[first], meshVertices[first + size_t(j) + 1], meshVertices[first + size_t(j) + 2]);
+        if (!keep) tile.swapped |= uint8_t(1u << j);
+        int* t = triangles + 3 * (fan + size_t(j));
+        t[0] = int(first);
+        t[1] = int(first) + (keep ? j + 1 : j + 2);
+        t[2] = int(first) + (keep ? j + 2 : j + 1);
+      }
     }
-    tile.centroid = sum / float(k);
-    tile.swapped = 0;
-    const int first = int(tile.firstVertex);
-    for (int j = 0; j + 2 < std::min(k, 6); ++j) {
-      const bool keep = keepsOrder(meshVertices[size_t(first)], meshVertices[size_t(first + j + 1)],
-                                   meshVertices[size_t(first + j + 2)]);
-      if (!keep) tile.swapped |= uint8_t(1u << j);
-      triangles.push_back(first);
-      triangles.push_back(first + (keep ? j + 1 : j + 2));
-      triangles.push_back(first + (keep ? j + 2 : j + 1));
-      s.fanId.push_back(guids.guid());
-    }
-  }
+  };
+  const size_t block = 1024;
+  engine::scheduleParallelFor(TileJob{&s, meshVertices.data(), triangles.data(), radius, vertexCount, block},
+                              int((vertexCount + block - 1) / block), 1)
+      .complete();
 
   store_ = store;
   engine::log::info("Non mesh details");
@@ -881,7 +965,7 @@ size_t HexSphere::MemoryBytes() const {
   const Store& s = *store_;
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   size_t total = sizeof(Store) + bytes(s.vertexPosition) + bytes(s.vertexId) + bytes(s.vertexFaces) +
-                 bytes(s.vertexFaceCount) + bytes(s.faceId) + bytes(s.facePoints) + bytes(s.tiles) + bytes(s.fanId);
+                 bytes(s.vertexFaceCount) + bytes(s.facePoints) + bytes(s.tiles);
   if (s.mesh) total += sizeof(*s.mesh) + bytes(s.mesh->Vertices()) + bytes(s.mesh->Triangles());
   return total;
 }

@@ -13,12 +13,16 @@
 //
 // Ids: every new point takes the decimal text of the shared counter Point::IDList and raises it
 // by one (the build resets it to 0). Faces carry random 128-bit ids, shown as 36-character GUID
-// text. The counter is unsynchronised: build one sphere at a time.
+// text: a free face draws its own; a built sphere draws one random key and derives each face's id
+// from it and the face's number, so its faces' ids are unique within it and stored nowhere. The
+// counter is unsynchronised: build one sphere at a time.
 //
-// Costs: HexSphereBuild is linear in its output: about 0.3 µs and 330 bytes per tile (10n² + 2
-// tiles for n divisions), allocated in a handful of arrays; nothing is kept from one build to the
-// next. Reads: Tile::Points/Faces/NeighbourIds and Point::Faces allocate their result lists (at
-// most six entries); ID and ToString format their text when asked.
+// Costs: HexSphereBuild is linear in its output (10n² + 2 tiles for n divisions): about 0.2 µs
+// and 233 bytes per tile, in a handful of arrays, nothing kept from one build to the next. The
+// cut faces and the tiles are made on the engine's job system while the caller waits (the same
+// result with any worker count; with none everything runs on the caller). Reads:
+// Tile::Points/Faces/NeighbourIds and Point::Faces allocate their result lists (at most six
+// entries); ID and ToString format their text when asked.
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -38,7 +38,8 @@ engine::Mesh hexMesh(int rings) {
     for (int side = 0; side < 6; ++side)
       for (int k = 0; k < r; ++k) {
         const float t = float(k) / float(r);
-        v.push_back((kHex[size_t(side)] + (kHex[size_t((side + 1) % 6)] - kHex[size_t(side)]) * t) * f + Vec3(0, 0.25f * f, 0));
+        v.push_back((kHex[size_t(side)] + (kHex[size_t((side + 1) % 6)] - kHex[size_t(side)]) * t) * f +
+                    Vec3(0, 0.25f * f, 0));
       }
   }
   engine::Mesh mesh;
@@ -57,7 +58,8 @@ engine::Mesh meshOf(std::vector<Vec3> v) {
 std::vector<Vec3> hexBySorting(const std::vector<Vec3>& v) {
   auto r = [](float c) { return std::nearbyint(double(c) * 1e5) / 1e5; };
   std::vector<Vec3> a = v;
-  std::stable_sort(a.begin(), a.end(), [&](Vec3 p, Vec3 q) { return -r(p.z) != -r(q.z) ? -r(p.z) < -r(q.z) : r(p.x) < r(q.x); });
+  std::stable_sort(a.begin(), a.end(),
+                   [&](Vec3 p, Vec3 q) { return -r(p.z) != -r(q.z) ? -r(p.z) < -r(q.z) : r(p.x) < r(q.x); });
   std::vector<Vec3> b = a, c = a;
   std::stable_sort(b.begin(), b.end(), [&](Vec3 p, Vec3 q) { return r(p.x) < r(q.x); });
   std::stable_sort(c.begin(), c.end(), [&](Vec3 p, Vec3 q) { return -r(p.x) < -r(q.x); });
@@ -104,7 +106,8 @@ TEST(HexHelper, MeshReadingMatchesStableSorts) {
   for (int trial = 0; trial < 50; ++trial) {
     std::vector<Vec3> v;
     for (int i = 0; i < 40; ++i)
-      v.push_back({float(grid(rng)) * 0.5f + float(nudge(rng)) * 1e-7f, float(i), float(grid(rng)) * 0.5f - float(nudge(rng)) * 1e-7f});
+      v.push_back({float(grid(rng)) * 0.5f + float(nudge(rng)) * 1e-7f, float(i),
+                   float(grid(rng)) * 0.5f - float(nudge(rng)) * 1e-7f});
     const std::vector<Vec3> got = HexHelper::GetHexFromMesh(meshOf(v)), want = hexBySorting(v);
     for (size_t i = 0; i < 6; ++i) ASSERT_TRUE(sameBits(got[i], want[i])) << "trial " << trial << " corner " << i;
   }
