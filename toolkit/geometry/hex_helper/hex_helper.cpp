@@ -27,6 +27,25 @@ Vec3 intersect(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
   return p;
 }
 
+// CommonPelmar::TryGetIntersectPoint's very steps, inline for the per-vertex loop (the tests hold
+// QuadMove to the common routine).
+inline Vec3 intersectInline(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+  const Vec3 ab = b - a, ca = a - c, cd = d - c;
+  const Vec3 s = glm::cross(ca, cd);
+  if (std::abs(glm::dot(s, ab)) > 1e-6f) return Vec3(0);
+  const Vec3 abXcd = glm::cross(ab, cd);
+  if (glm::dot(abXcd, abXcd) <= 1e-6f) return Vec3(0);
+  const Vec3 u = glm::cross(cd, ab);
+  const float t = glm::dot(s, u) / glm::dot(u, u);
+  return a + ab * t;
+}
+
+// engine::normalized, inline.
+inline Vec3 direction(Vec3 v) {
+  const float len = glm::length(v);
+  return len > engine::kNormalizeEpsilon ? v / len : Vec3(0);
+}
+
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
 // A coordinate in double precision rounded to five decimals, halves to even: the sort key under
@@ -95,11 +114,11 @@ class QuadMap {
 
   Vec3 move(Vec3 v) const {
     const Vec3 v0 = flat(v);
-    const Vec3 p2 = intersect(v0, p1_, o_[2], o_[1]);
+    const Vec3 p2 = intersectInline(v0, p1_, o_[2], o_[1]);
     const float t2 = glm::length(p2 - o_[1]) / len21_;
-    const Vec3 p4 = hasP3_ ? intersect(v0, p3_, o_[0], o_[1]) : intersect(v0 + e_, v0, o_[0], o_[1]);
+    const Vec3 p4 = hasP3_ ? intersectInline(v0, p3_, o_[0], o_[1]) : intersectInline(v0 + e_, v0, o_[0], o_[1]);
     const float t1 = glm::length(p4 - o_[1]) / len01_;
-    const Vec3 r = intersect(edges_[0].at(t1), edges_[2].at(t1), edges_[1].at(t2), edges_[3].at(t2));
+    const Vec3 r = intersectInline(edges_[0].at(t1), edges_[2].at(t1), edges_[1].at(t2), edges_[3].at(t2));
     return {r.x, v.y, r.z};
   }
 
@@ -221,7 +240,7 @@ void HexHelper::WarpHexMesh(engine::Mesh& mesh, std::span<const Vec3> newHexSort
   std::vector<Vec3> movedVertices(vertices.size()), movedNormals(vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {
     const Vec3 v = vertices[i];
-    const Vec3 d = engine::normalized(v - old[3]);
+    const Vec3 d = direction(v - old[3]);
     // Which side of the long diagonal: the cross product's y; on the diagonal itself, the first half.
     const QuadMap& map = d.x * g.z - d.z * g.x > 0 ? second : first;
     const Vec3 p = map.move(v);
