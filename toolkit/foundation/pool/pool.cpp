@@ -8,6 +8,8 @@
 
 namespace Pelmar {
 
+CRANKSET_STORED_COMPONENT(DictPoolCache);
+
 using engine::GameObject;
 using engine::Ref;
 using engine::Transform;

@@ -25,6 +25,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
+#include "engine/serialize/serialize.h"
 
 namespace Pelmar {
 
@@ -114,6 +115,7 @@ class DictPool : public engine::Component {
 struct DictPoolCacheItem {
   engine::Ref<engine::GameObject> Obj;
   int cacheCount = 10;
+  CRANKSET_STORED(Obj, cacheCount);
 };
 
 /// Fills DictPool::instance on its first frame: `cacheCount` copies of each item, made under
@@ -126,6 +128,9 @@ class DictPoolCache : public engine::Component {
 
  protected:
   void onStart() override;
+
+ private:
+  CRANKSET_STORED(allModel);
 };
 
 }  // namespace Pelmar

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/serialize/serialize.h"
 
 namespace Pelmar {
 
@@ -206,7 +207,8 @@ class Vc {
   }
 
  private:
-  T _value;
+  T _value;  // stored by the serializer; a loaded value notifies nobody
+  CRANKSET_STORED(_value);
 
  public:
   /// Called after each change.
@@ -330,7 +332,8 @@ class GlobalVariables {
 inline GlobalVariables::Lock GlobalVariables::lockObject;
 
 /// A dictionary that the serializer stores by mirroring itself into two parallel lists, keys and
-/// values. Derive a concrete dictionary from it to store one.
+/// values (`{"keyData": [...], "valueData": [...]}`). Derive a concrete dictionary from it to
+/// store one.
 ///
 /// Before storing, the lists are rebuilt from the entries (in the dictionary's enumeration
 /// order); after loading, the dictionary is rebuilt from the lists: entry keyData[i] =
@@ -355,23 +358,16 @@ class SerializedDictionary : public std::unordered_map<TKey, TValue> {
     for (size_t i = 0; i < n; ++i) this->insert_or_assign(keyData[i], valueData[i]);
   }
 
-  const std::vector<TKey>& storedKeys() const { return keyData; }
-  const std::vector<TValue>& storedValues() const { return valueData; }
-  /// Sets the two lists as a loaded document would (tools, tests); onAfterLoad() applies them.
-  void setStoredLists(std::vector<TKey> keys, std::vector<TValue> values) {
-    keyData = std::move(keys);
-    valueData = std::move(values);
-  }
-
  protected:
   SerializedDictionary() = default;
 
  private:
   std::vector<TKey> keyData;
   std::vector<TValue> valueData;
+  CRANKSET_STORED(keyData, valueData);
 };
 
-/// A local date and time that the serializer stores as text. It converts to and from
+/// A local date and time that the serializer stores as text (`{"_dateTime": "..."}`). It converts to and from
 /// `DateTime` implicitly and starts as the current local date and time.
 ///
 /// The text form is the invariant culture's general date and time, "MM/dd/yyyy HH:mm:ss"
@@ -394,11 +390,6 @@ class UDateTime {
   void onBeforeStore() { _dateTime = ToText(dateTime); }
   void onAfterLoad() { dateTime = Parse(_dateTime).value_or(MinValue()); }
 
-  /// The stored form (as last stored or loaded).
-  const std::string& storedText() const { return _dateTime; }
-  /// Sets the stored form as a loaded document would (tools, tests); onAfterLoad() reads it.
-  void setStoredText(std::string text) { _dateTime = std::move(text); }
-
   static DateTime Now();
   static DateTime MinValue();
   /// The date and time as "MM/dd/yyyy HH:mm:ss" (whole seconds).
@@ -407,5 +398,6 @@ class UDateTime {
   static std::optional<DateTime> Parse(std::string_view text);
 
  private:
-  std::string _dateTime;
+  std::string _dateTime;  // the stored form
+  CRANKSET_STORED(_dateTime);
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/serialize/serialize.h"
 
 using namespace engine;
 using Pelmar::DictPool;
@@ -167,6 +168,24 @@ TEST_F(PoolFixture, TheCacheLeavesItsCountOfSwitchedOffCopiesQueuedAfterTheFirst
       EXPECT_EQ(o->transform()->parent(), cache->transform());
     }
   }
+}
+
+TEST(DictPoolCacheStore, ItemsRoundTripWithTheirTemplatesInsideTheHierarchy) {
+  Runtime rt;
+  GameObject* root = GameObject::create("Level");
+  auto* cache = root->add<Pelmar::DictPoolCache>();
+  GameObject* crate = GameObject::create("Crate", root->transform());
+  cache->allModel = {{crate, 25}, {nullptr, 10}};
+
+  auto loaded = serialize::load(serialize::saveText(root));
+  ASSERT_TRUE(loaded) << loaded.error;
+  auto* copy = loaded.root->component<Pelmar::DictPoolCache>();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->allModel.size(), 2u);
+  EXPECT_EQ(copy->allModel[0].Obj.get(), loaded.root->transform()->find("Crate")->gameObject());
+  EXPECT_EQ(copy->allModel[0].cacheCount, 25);
+  EXPECT_EQ(copy->allModel[1].Obj.get(), nullptr);
+  EXPECT_EQ(copy->allModel[1].cacheCount, 10);
 }
 
 }  // namespace

@@ -242,31 +242,33 @@ TEST_F(SavedLevels, AnEmptyIdentifierWritesNothing) {
 
 namespace {
 
+namespace serialize = engine::serialize;
+using Json = serialize::Json;
+
 struct Scores : SerializedDictionary<std::string, int> {};
 
-TEST(SerializedDictionary, ListsMirrorTheEntriesAndRebuildThemUpToTheShorterList) {
+TEST(SerializedDictionary, StoresItsEntriesAsTwoListsAndLoadsUpToTheShorterList) {
   Scores d;
   d["a"] = 1;
   d["b"] = 2;
-  d.onBeforeStore();
-  ASSERT_EQ(d.storedKeys().size(), 2u);
-  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(d.at(d.storedKeys()[i]), d.storedValues()[i]);
+  const Json stored = serialize::toJson(d);
+  ASSERT_EQ(stored["keyData"].size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(d.at(stored["keyData"][i].get<std::string>()), stored["valueData"][i]);
 
   struct Case {
     const char* what;
-    std::vector<std::string> keys;
-    std::vector<int> values;
+    Json document;
     std::map<std::string, int> expected;
   };
   const Case cases[] = {
-      {"more keys than values", {"x", "y", "z"}, {7, 8}, {{"x", 7}, {"y", 8}}},
-      {"more values than keys", {"x"}, {7, 8, 9}, {{"x", 7}}},
-      {"a repeated key keeps the later value", {"x", "x"}, {1, 2}, {{"x", 2}}},
-      {"empty lists", {}, {}, {}},
+      {"more keys than values", {{"keyData", {"x", "y", "z"}}, {"valueData", {7, 8}}}, {{"x", 7}, {"y", 8}}},
+      {"more values than keys", {{"keyData", {"x"}}, {"valueData", {7, 8, 9}}}, {{"x", 7}}},
+      {"a repeated key keeps the later value", {{"keyData", {"x", "x"}}, {"valueData", {1, 2}}}, {{"x", 2}}},
+      {"empty lists", {{"keyData", Json::array()}, {"valueData", Json::array()}}, {}},
+      {"no lists at all", Json::object(), {}},
   };
   for (const Case& c : cases) {
-    d.setStoredLists(c.keys, c.values);
-    d.onAfterLoad();
+    EXPECT_TRUE(serialize::fromJson(c.document, d).empty()) << c.what;
     EXPECT_EQ((std::map<std::string, int>(d.begin(), d.end())), c.expected) << c.what;
   }
 }
@@ -312,23 +314,89 @@ TEST(UDateTime, TextFormRoundTripsAndLenientReadingFallsBackToTheSmallestDate) {
   };
   for (const Case& c : cases) {
     UDateTime d;
-    d.setStoredText(c.text);
-    d.onAfterLoad();
+    EXPECT_TRUE(serialize::fromJson(Json{{"_dateTime", c.text}}, d).empty()) << c.text;
     EXPECT_EQ(UDateTime::ToText(d.dateTime), UDateTime::ToText(c.expected)) << c.text;
     EXPECT_EQ(d.dateTime, c.expected) << c.text;
   }
 
   UDateTime stored = at(2026, 3, 4, 5, 6, 7, 800);
-  stored.onBeforeStore();
-  EXPECT_EQ(stored.storedText(), "03/04/2026 05:06:07");
-  stored.onAfterLoad();
-  EXPECT_EQ(static_cast<Clock>(stored), at(2026, 3, 4, 5, 6, 7));  // whole seconds are kept
+  const Json json = serialize::toJson(stored);
+  EXPECT_EQ(json, (Json{{"_dateTime", "03/04/2026 05:06:07"}}));
+  UDateTime loaded;
+  serialize::fromJson(json, loaded);
+  EXPECT_EQ(static_cast<Clock>(loaded), at(2026, 3, 4, 5, 6, 7));  // whole seconds are kept
 
   // A new one holds the current local date and time; a time alone reads as today.
   const auto drift = std::chrono::abs(UDateTime().dateTime - UDateTime::Now());
   EXPECT_LT(drift, std::chrono::seconds(5));
   const auto today = std::chrono::floor<std::chrono::days>(UDateTime::Now());
   EXPECT_EQ(UDateTime::Parse("07:08"), today + std::chrono::hours(7) + std::chrono::minutes(8));
+}
+
+}  // namespace
+
+namespace {
+
+// A component holding every stored kind of this module.
+class ValueKeeper : public Component {
+ public:
+  Pelmar::Vc<int> score{0};
+  Pelmar::Vc<bool> paused{false};
+  Pelmar::Vc<std::string> title{std::string("none")};
+  UDateTime overTime;
+  Scores table;
+
+ private:
+  CRANKSET_STORED(score, paused, title, overTime, table);
+};
+CRANKSET_STORED_COMPONENT(ValueKeeper);
+
+TEST(StoredValues, AHierarchyRoundTripsItsValuesAndADamagedDocumentLosesOnlyTheBadFields) {
+  Runtime rt;
+  GameObject* root = GameObject::create("Root");
+  auto* k = root->add<ValueKeeper>();
+  k->score.Set(42);
+  k->paused.Set(true);
+  k->title.Set("champion");
+  k->overTime = at(2027, 1, 31, 18, 30, 5);
+  k->table["red"] = 3;
+  k->table["blue"] = 5;
+
+  const std::string text = serialize::saveText(root);
+  auto loaded = serialize::load(text);
+  ASSERT_TRUE(loaded) << loaded.error;
+  EXPECT_TRUE(loaded.issues.empty());
+  auto* copy = loaded.root->component<ValueKeeper>();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->score.Value(), 42);
+  EXPECT_TRUE(copy->paused.Value());
+  EXPECT_EQ(copy->title.Value(), "champion");
+  EXPECT_EQ(copy->overTime.dateTime, at(2027, 1, 31, 18, 30, 5));
+  EXPECT_EQ((std::map<std::string, int>(copy->table.begin(), copy->table.end())),
+            (std::map<std::string, int>{{"red", 3}, {"blue", 5}}));
+
+  // Damage: a text where a number belongs, a date that is no date, lists of unequal length.
+  Json doc = Json::parse(text);
+  std::string damaged = doc.dump();
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = damaged.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    damaged.replace(at, from.size(), to);
+  };
+  replace("\"score\":{\"_value\":42}", "\"score\":{\"_value\":\"many\"}");
+  replace("01/31/2027 18:30:05", "the day after");
+  replace("\"keyData\":[", "\"keyData\":[\"green\",");
+  log::Capture capture;
+  auto hurt = serialize::load(damaged);
+  ASSERT_TRUE(hurt) << hurt.error;
+  ASSERT_EQ(hurt.issues.size(), 1u);
+  EXPECT_NE(hurt.issues[0].text().find("score._value"), std::string::npos) << hurt.issues[0].text();
+  auto* h = hurt.root->component<ValueKeeper>();
+  EXPECT_EQ(h->score.Value(), 0);  // skipped: keeps its default
+  EXPECT_TRUE(h->paused.Value());
+  EXPECT_EQ(h->overTime.dateTime, UDateTime::MinValue());
+  EXPECT_EQ(h->table.size(), 2u);  // three keys, two values: two entries
+  EXPECT_EQ(h->table.count("green"), 1u);
 }
 
 }  // namespace
