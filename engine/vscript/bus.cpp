@@ -1,6 +1,6 @@
 // The global event bus and the custom events of objects.
 #include <algorithm>
-#include <unordered_map>
+#include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/vscript/vscript.h"
@@ -8,11 +8,6 @@
 namespace engine::vscript {
 
 namespace {
-
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 
 // Listeners of one name. Removing during a trigger leaves a hole that is swept afterwards, so
 // the trigger's loop never shifts under itself.
@@ -57,8 +52,57 @@ struct Entry {
   }
 };
 
-using Table = std::unordered_map<std::string, Entry, NameHash, std::equal_to<>>;
-// Node-based maps: an entry's address stays put while others are added during a trigger.
+// Names to their listeners: open addressing on a 64-bit FNV-1a hash, so a trigger costs one short
+// hash, a probe or two and one compare. Entries live on the heap and never move or go away, so a
+// trigger keeps its entry while listeners add names.
+class Table {
+ public:
+  Entry* find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const uint64_t h = hashOf(name);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.entry) return nullptr;
+      if (s.hash == h && s.name == name) return s.entry.get();
+    }
+  }
+  Entry& get(std::string_view name) {
+    if (Entry* e = find(name)) return *e;
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    ++count_;
+    return *place(hashOf(name), std::string(name), std::make_unique<Entry>());
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    std::string name;
+    std::unique_ptr<Entry> entry;
+  };
+  static uint64_t hashOf(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+  }
+  Entry* place(uint64_t h, std::string name, std::unique_ptr<Entry> entry) {
+    size_t i = h & mask_;
+    while (slots_[i].entry) i = (i + 1) & mask_;
+    slots_[i] = {h, std::move(name), std::move(entry)};
+    return slots_[i].entry.get();
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.clear();
+    slots_.resize(old.empty() ? 16 : old.size() * 2);
+    mask_ = slots_.size() - 1;
+    for (Slot& s : old)
+      if (s.entry) place(s.hash, std::move(s.name), std::move(s.entry));
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
 Table& hooks() {
   static Table t;
   return t;
@@ -68,39 +112,31 @@ Table& customs() {
   return t;
 }
 
-Entry& entry(Table& t, std::string_view name) {
-  auto it = t.find(name);
-  if (it == t.end()) it = t.emplace(std::string(name), Entry{}).first;
-  return it->second;
-}
-
 }  // namespace
 
 namespace bus {
 
 void add(std::string_view hook, HookListener* listener) {
-  if (listener) entry(hooks(), hook).add(0, listener);
+  if (listener) hooks().get(hook).add(0, listener);
 }
 
 void remove(std::string_view hook, HookListener* listener) {
-  auto it = hooks().find(hook);
-  if (it != hooks().end()) it->second.remove(0, listener);
+  if (Entry* e = hooks().find(hook)) e->remove(0, listener);
 }
 
 void trigger(std::string_view hook, const Value& value) {
-  auto it = hooks().find(hook);
-  if (it != hooks().end()) it->second.trigger(0, std::span<const Value>(&value, 1));
+  if (Entry* e = hooks().find(hook)) e->trigger(0, std::span<const Value>(&value, 1));
 }
 
 size_t listenerCount(std::string_view hook) {
-  auto it = hooks().find(hook);
-  if (it == hooks().end()) return 0;
-  return size_t(std::count_if(it->second.items.begin(), it->second.items.end(),
-                              [](const Entry::Item& i) { return i.listener != nullptr; }));
+  const Entry* e = hooks().find(hook);
+  if (!e) return 0;
+  return size_t(
+      std::count_if(e->items.begin(), e->items.end(), [](const Entry::Item& i) { return i.listener != nullptr; }));
 }
 
 void addCustom(const GameObject* target, std::string_view name, HookListener* listener) {
-  if (target && listener) entry(customs(), name).add(target->instanceId(), listener);
+  if (target && listener) customs().get(name).add(target->instanceId(), listener);
 }
 
 void removeCustom(const GameObject* target, std::string_view name, HookListener* listener) {
@@ -109,15 +145,13 @@ void removeCustom(const GameObject* target, std::string_view name, HookListener*
 
 void triggerCustom(const GameObject* target, std::string_view name, std::span<const Value> args) {
   if (!target) return;
-  auto it = customs().find(name);
-  if (it != customs().end()) it->second.trigger(target->instanceId(), args);
+  if (Entry* e = customs().find(name)) e->trigger(target->instanceId(), args);
 }
 
 }  // namespace bus
 
 void detail::removeCustomById(uint32_t targetId, std::string_view name, HookListener* listener) {
-  auto it = customs().find(name);
-  if (it != customs().end()) it->second.remove(targetId, listener);
+  if (Entry* e = customs().find(name)) e->remove(targetId, listener);
 }
 
 HookCallback::HookCallback(std::string hook, std::function<void(const Value&)> fn)

@@ -1,6 +1,7 @@
 // Graph documents: parsing, checking and writing them back.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -128,6 +129,29 @@ json toJson(const Value& v) {
   }
 }
 
+// The deepest nesting of arrays and objects, outside strings: checked before parsing, so a hostile
+// document cannot make the parser or the values' destructors recurse deeply.
+int nestingDepth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 const json* member(const json& o, const char* key) {
   auto it = o.find(key);
   return it == o.end() ? nullptr : &*it;
@@ -142,15 +166,8 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
   try {
     if (text.size() > kMaxBytes)
       raise(fmt::format("the document is {} bytes; at most {} are read", text.size(), kMaxBytes));
-    bool tooDeep = false;
-    json doc = json::parse(
-        text.begin(), text.end(),
-        [&](int depth, json::parse_event_t, json&) {
-          if (depth > kMaxDepth) tooDeep = true;
-          return !tooDeep;
-        },
-        false);
-    if (tooDeep) raise(fmt::format("the document nests deeper than {} levels", kMaxDepth));
+    if (nestingDepth(text) > kMaxDepth) raise(fmt::format("the document nests deeper than {} levels", kMaxDepth));
+    json doc = json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded()) raise("not a JSON document");
     if (!doc.is_object()) raise("a graph document is a JSON object");
     const json* version = member(doc, "version");

@@ -367,9 +367,9 @@ void GraphComponent::setGraph(std::shared_ptr<const Graph> graph) {
     instance_.reset();
   }
   graph_ = std::move(graph);
-  if (!awake_) return;
+  // Built at once so its units and variables can be read; it listens from its enable on.
   build();
-  if (instance_ && isActiveAndEnabled()) {
+  if (instance_ && awake_ && isActiveAndEnabled()) {
     instance_->listen();
     instance_->fireLifecycle(HookScope::Enable);
     if (started_) instance_->fireLifecycle(HookScope::Start);

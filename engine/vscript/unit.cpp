@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/vscript/vscript.h"
 
@@ -184,8 +185,17 @@ void EventUnit::received(Flow& flow, std::span<const Value> args) {
 // The factory
 
 namespace {
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 const types::ClassInfo* findUnitClass(std::string_view name, std::string& error) {
   detail::linkCoreUnits();
+  // Registrations only ever add classes, so a name once found keeps its class (the registry's
+  // lookups are linear scans, and a large document names a type per unit).
+  static std::unordered_map<std::string, const types::ClassInfo*, NameHash, std::equal_to<>> known;
+  if (auto it = known.find(name); it != known.end()) return it->second;
   const types::ClassInfo* found = nullptr;
   for (const std::string& module : detail::unitModules())
     for (const types::ClassInfo* info : types::find(name, module)) {
@@ -196,7 +206,10 @@ const types::ClassInfo* findUnitClass(std::string_view name, std::string& error)
       }
       found = info;
     }
-  if (!found) error = fmt::format("unknown unit type \"{}\"", name);
+  if (!found)
+    error = fmt::format("unknown unit type \"{}\"", name);
+  else
+    known.emplace(std::string(name), found);
   return found;
 }
 
