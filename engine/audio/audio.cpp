@@ -272,9 +272,10 @@ void playOneShot(ClipRef clip, float volume, float pitch) {
   AudioSystem::get().start(std::move(clip), state, nullptr);
 }
 
-void playClipAtPoint(ClipRef clip, Vec3 position, float volume) {
+void playClipAtPoint(ClipRef clip, Vec3 position, float volume, float pitch) {
   detail::VoiceState state;
   state.gain = std::clamp(volume, 0.0f, 1.0f);
+  state.pitch = pitch;
   state.spatial = true;
   state.position = position;
   AudioSystem::get().start(std::move(clip), state, nullptr);

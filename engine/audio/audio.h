@@ -132,8 +132,8 @@ bool heard();
 
 /// Plays a clip once on the listener.
 void playOneShot(ClipRef clip, float volume = 1, float pitch = 1);
-/// Plays a clip once at a world position.
-void playClipAtPoint(ClipRef clip, Vec3 position, float volume = 1);
+/// Plays a clip once at a world position (pitch as AudioSource::pitch).
+void playClipAtPoint(ClipRef clip, Vec3 position, float volume = 1, float pitch = 1);
 /// Loops a clip on the listener until stopLoop, for a sound that belongs to no object (the
 /// game's own ambience, a tool's hum). Returns its id, 0 when it could not start.
 uint32_t startLoop(ClipRef clip, float volume = 1, float pitch = 1);

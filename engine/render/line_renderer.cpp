@@ -85,6 +85,11 @@ void drawLine(Vec3 start, Vec3 end, Color color, float duration, bool depthTest)
 void drawRay(Vec3 start, Vec3 direction, Color color, float duration, bool depthTest) {
   drawLine(start, start + direction, color, duration, depthTest);
 }
+namespace {
+bool g_markersShown = false;
+}
+void setMarkersShown(bool shown) { g_markersShown = shown; }
+bool markersShown() { return g_markersShown; }
 }  // namespace Debug
 
 }  // namespace engine

@@ -59,6 +59,10 @@ namespace Debug {
 /// A line drawn for `duration` seconds (0 = this frame only), over or within the scene.
 void drawLine(Vec3 start, Vec3 end, Color color = Color::white(), float duration = 0, bool depthTest = true);
 void drawRay(Vec3 start, Vec3 direction, Color color = Color::white(), float duration = 0, bool depthTest = true);
+/// The developer overlay's "markers" switch (off by default): authoring markers (target spheres,
+/// mesh points) are drawn through debug lines only while it is on, never in a normal frame.
+void setMarkersShown(bool shown);
+bool markersShown();
 }  // namespace Debug
 
 }  // namespace engine

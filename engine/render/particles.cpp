@@ -116,6 +116,7 @@ void ParticleSystem::spawn(int count) {
       dir = normalized(Vec3(std::cos(a) * spread, std::sin(a) * spread, 1));
     }
     p.position = origin + rot * offset;
+    p.checkedPosition = p.position;
     p.velocity = rot * dir * pick(rng_, startSpeed);
     p.color = startColor;
     p.size = pick(rng_, startSize);
@@ -171,6 +172,10 @@ void ParticleSystem::finish() {
     gameObject()->setActive(false);
   else if (stopAction == ParticleStopAction::Destroy)
     destroy(gameObject());
+  else if (stopAction == ParticleStopAction::Callback)
+    gameObject()->forEachComponent<ParticleStopListener>([this](ParticleStopListener* l) {
+      if (auto* c = dynamic_cast<Component*>(l); !c || c->isActiveAndEnabled()) l->onParticleSystemStopped(*this);
+    });
   if (stopped) stopped(*this);
 }
 

@@ -7,6 +7,11 @@
 // emitter (within the shape), fly along the shape's directions at the start speed, fall with
 // gravity x `gravityModifier` and die after their lifetime. When emission has ended and the
 // last particle died the system stops: `stopAction` runs and `stopped` is called once.
+//
+// With `collision.enabled`, the physics module sweeps every particle's path since its last
+// check against the colliders on `collision.collidesWith` after each physics step: a particle
+// that crosses a collider bounces off it there, and the step's hits are told to the system's
+// object (physics::ParticleCollisionListener, physics::getCollisionEvents).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +43,33 @@ enum class ParticleShape {
   Sphere,  // every direction, from inside a ball of `shapeRadius`
 };
 
-enum class ParticleStopAction { None, Disable, Destroy };
+/// What happens to the system's object when the system stops. Callback tells the components of
+/// the object that implement ParticleStopListener.
+enum class ParticleStopAction { None, Disable, Destroy, Callback };
+
+class ParticleSystem;
+/// A component that hears when the particle system on its object stops (with
+/// ParticleStopAction::Callback).
+class ParticleStopListener {
+ public:
+  virtual ~ParticleStopListener() = default;
+  virtual void onParticleSystemStopped(ParticleSystem& system) = 0;
+};
+
+/// Particles against the physics world (done by engine/physics after each step).
+struct ParticleCollisionSettings {
+  bool enabled = false;
+  /// Layers of the colliders particles hit.
+  uint32_t collidesWith = 0xFFFFFFFFu;
+  /// Share of the speed along the normal kept by the bounce, 0 .. 1.
+  float bounce = 0;
+  /// Share of the whole speed lost at each hit, 0 .. 1.
+  float dampen = 0;
+  /// Share of the particle's lifetime lost at each hit, 0 .. 1 (1: it dies at its first hit).
+  float lifetimeLoss = 0;
+  /// Whether hits are told to the system's object (off: particles only bounce).
+  bool sendCollisionMessages = true;
+};
 
 /// What a system emits and how it looks. Set in one go with designated initialisers,
 /// `ps->configure({.looping = false, .startColor = c, .bursts = {{0, 40}}})`, or field by field.
@@ -73,6 +104,9 @@ struct ParticleSettings {
   /// Drawn with this material; nullptr = a soft round dot, additive.
   std::shared_ptr<Material> material{};
 
+  // --- collision -----------------------------------------------------------------------------
+  ParticleCollisionSettings collision{};
+
   // --- stopping ------------------------------------------------------------------------------
   ParticleStopAction stopAction = ParticleStopAction::None;
 };
@@ -87,6 +121,8 @@ class ParticleSystem : public Component, public ParticleSettings {
     float lifetime = 1;  // seconds
     float age = 0;       // seconds
     float rotation = 0;  // degrees about the view axis
+    /// Where the particle was when the physics last checked its path for collisions.
+    Vec3 checkedPosition{0};
   };
 
   /// Replaces every setting (those not named take their defaults).
@@ -112,6 +148,8 @@ class ParticleSystem : public Component, public ParticleSettings {
   bool isStopped() const { return !playing_; }
   int particleCount() const { return int(particles_.size()); }
   const std::vector<Particle>& particles() const { return particles_; }
+  /// The live particles for in-place changes (the physics module's collision pass).
+  std::vector<Particle>& editParticles() { return particles_; }
   /// Seconds into the current cycle.
   float time() const { return cycleTime_; }
 

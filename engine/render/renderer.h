@@ -63,6 +63,8 @@ class Renderer : public Service {
 
   /// Enabled cameras on active objects, by depth (stable for equal depths).
   std::vector<Camera*> cameras() const;
+  /// Enabled particle systems on active objects (empty references skipped by the caller).
+  const std::vector<Ref<ParticleSystem>>& particleSystems() const { return particles_; }
   /// The light that lights the scene, or nullptr.
   Light* mainLight() const;
 

@@ -662,7 +662,9 @@ void World::onPhysicsStep(float dt) {
   ++steps_;
   writeBack();
   checkBreaks();
+  collideParticles();
   dispatchContacts();
+  dispatchParticleHits();
 }
 
 void World::writeBack() {

@@ -10,6 +10,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "engine/render/particles.h"
 
 namespace engine::physics::detail {
 
@@ -97,6 +98,12 @@ class World final : public engine::Service {
 
   engine::ServiceOrder order() const override { return {engine::ServicePhase::Physics, 0}; }
   void onPhysicsStep(float dt) override;
+  /// Pointer presses on colliders (pointer_clicks.h), once the frame's input is in.
+  void onFrameBegin() override;
+
+  /// The hits of a particle system in the last step (particle_collision.h).
+  int particleEvents(const ParticleSystem& system, const GameObject* other,
+                     std::vector<ParticleCollisionEvent>& out) const;
 
   // Registration from the components.
   void addCollider(Collider* c);
@@ -152,6 +159,8 @@ class World final : public engine::Service {
   void writeBack();
   void checkBreaks();
   void dispatchContacts();
+  void collideParticles();
+  void dispatchParticleHits();
   BodyState* findOwner(Collider* c) const;
   void refilterAll();
 
@@ -208,6 +217,20 @@ class World final : public engine::Service {
   std::vector<ContactEvent> events_;
   std::vector<ContactPoint> eventPoints_;
   Collision forA_, forB_;
+
+  // Particle hits of the last step, one record per colliding system (kept for their capacity).
+  struct ParticleHits {
+    Ref<ParticleSystem> system;
+    std::vector<ParticleCollisionEvent> events;
+    std::vector<GameObject*> objects;  // distinct objects hit, in the order of their first hit
+  };
+  std::vector<ParticleHits> particleHits_;
+  size_t particleHitCount_ = 0;  // records in use this step
+  struct ParticleCandidate {
+    btCollisionObject* object;
+    btVector3 min, max;
+  };
+  std::vector<ParticleCandidate> particleCandidates_;
 };
 
 }  // namespace engine::physics::detail

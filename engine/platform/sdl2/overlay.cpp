@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/platform.h"
+#include "engine/render/line_renderer.h"
 #include "engine/render/renderer.h"
 
 namespace engine::platform {
@@ -145,6 +146,8 @@ void panel() {
     }
     const render::FrameStats& s = render::Renderer::get().lastFrame();
     ImGui::Text("draws %d, triangles %d, UI triangles %d", s.meshDraws, s.triangles, s.uiTriangles);
+    bool markers = Debug::markersShown();
+    if (ImGui::Checkbox("markers", &markers)) Debug::setMarkersShown(markers);
     ImGui::Separator();
     ImGui::Text("scene '%s', %zu objects", Runtime::current().activeSceneName().c_str(),
                 Runtime::current().objectCount());

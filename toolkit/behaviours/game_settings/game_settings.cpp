@@ -1,0 +1,1 @@
+#include "toolkit/behaviours/game_settings/game_settings.h"
