@@ -16,7 +16,8 @@ GameObject* ParticleCollisionEvent::gameObject() const {
   return c ? c->gameObject() : nullptr;
 }
 
-int getCollisionEvents(const ParticleSystem& system, const GameObject* other, std::vector<ParticleCollisionEvent>& out) {
+int getCollisionEvents(const ParticleSystem& system, const GameObject* other,
+                       std::vector<ParticleCollisionEvent>& out) {
   out.clear();
   const detail::World* w = detail::World::find();
   return w ? w->particleEvents(system, other, out) : 0;

@@ -1,3 +1,5 @@
+#include "engine/render/particles.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "engine/render/particles.h"
 
 using namespace engine;
 using namespace engine::physics;
@@ -70,7 +71,8 @@ TEST(ParticleCollisions, HitsAreReportedOnTheSurfaceAndTheParticleRespondsAsSet)
     Runtime rt;
     wall("near", 2, 3);
     wall("far", 40, 5);
-    ParticleSystem* ps = shooter({.enabled = true, .collidesWith = c.mask, .bounce = c.bounce, .lifetimeLoss = c.lifetimeLoss});
+    ParticleSystem* ps =
+        shooter({.enabled = true, .collidesWith = c.mask, .bounce = c.bounce, .lifetimeLoss = c.lifetimeLoss});
     auto* hits = ps->gameObject()->add<Hits>();
     for (int i = 0; i < 30; ++i) rt.frame(1.0 / 60);
     ASSERT_EQ(hits->events.size(), c.hits);
@@ -121,7 +123,8 @@ TEST(ParticleStopAction, CallbackTellsTheObjectsListenersOnce) {
   Runtime rt;
   auto* o = GameObject::create("fx");
   auto* ps = o->add<ParticleSystem>();
-  ps->configure({.duration = 0.1f, .looping = false, .startLifetime = 0.2f, .stopAction = ParticleStopAction::Callback});
+  ps->configure(
+      {.duration = 0.1f, .looping = false, .startLifetime = 0.2f, .stopAction = ParticleStopAction::Callback});
   auto* counter = o->add<StopCounter>();
   for (int i = 0; i < 60; ++i) rt.frame(1.0 / 60);
   EXPECT_EQ(counter->stops, 1);

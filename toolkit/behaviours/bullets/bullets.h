@@ -16,7 +16,17 @@
 #include "engine/physics/physics.h"
 #include "engine/render/particles.h"
 
-enum class PersonDeadType { None = 0, Cut = 1, Smash = 2, Burn = 3, Bomb = 4, Blood = 5, Ice = 6, Puppet = 7, Shoot = 8 };
+enum class PersonDeadType {
+  None = 0,
+  Cut = 1,
+  Smash = 2,
+  Burn = 3,
+  Bomb = 4,
+  Blood = 5,
+  Ice = 6,
+  Puppet = 7,
+  Shoot = 8
+};
 
 namespace Pelmar {
 
@@ -39,7 +49,9 @@ class IGunDamage {
 /// A bullet that is one particle: Fire launches it, and each object its particle hits that has
 /// an IGunDamage takes `damage` at the first hit point, dying by Blood. The particle system
 /// needs collisions on (ParticleSettings::collision) to hit anything.
-class BulletParticleSystem : public engine::Component, public IBullet, public engine::physics::ParticleCollisionListener {
+class BulletParticleSystem : public engine::Component,
+                             public IBullet,
+                             public engine::physics::ParticleCollisionListener {
  public:
   engine::Ref<engine::ParticleSystem> particleSystem;
   std::vector<engine::physics::ParticleCollisionEvent> collisionEvents;

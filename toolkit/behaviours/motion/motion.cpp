@@ -71,13 +71,11 @@ void FloatingStuff::onUpdate() {
 }  // namespace Pelmar
 
 void RoataionYoYo::YoYo(engine::Vec3 to, engine::Vec3 end, float time) {
-  engine::tween::localEuler(transform(), to, time)
-      .ownedBy(this)
-      .onFinished([this, end, time, to] {
-        engine::tween::localEuler(transform(), end, time).ownedBy(this).onFinished([this, to, end, time] {
-          YoYo(to, end, time);
-        });
-      });
+  engine::tween::localEuler(transform(), to, time).ownedBy(this).onFinished([this, end, time, to] {
+    engine::tween::localEuler(transform(), end, time).ownedBy(this).onFinished([this, to, end, time] {
+      YoYo(to, end, time);
+    });
+  });
 }
 
 void WheelAgentRotate::onUpdate() {

@@ -69,7 +69,7 @@ TEST(SectorRadar, DrawsItsSectorUnderANamedChild) {
   EXPECT_EQ(mesh->name, "Sector-a70-r2");
   ASSERT_EQ(mesh->vertexCount(), 102u);
   EXPECT_EQ(mesh->triangles().size(), 300u);
-  EXPECT_NEAR(mesh->vertices()[51].z, 2, 1e-4f);                        // the middle of the arc
+  EXPECT_NEAR(mesh->vertices()[51].z, 2, 1e-4f);                            // the middle of the arc
   EXPECT_NEAR(mesh->vertices()[1].x, -2 * std::sin(35 * kDeg2Rad), 1e-4f);  // its first edge
   ASSERT_EQ(a.radar->passTargets.size(), 1u);
   EXPECT_EQ(a.radar->passTargets[0].get(), a.turret->transform());
