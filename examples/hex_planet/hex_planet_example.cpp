@@ -27,8 +27,8 @@ constexpr float kRadius = 2;  // corners lie at radius × 0.5 = 1
 struct Planet {
   HexSphere sphere;
   std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>("hex planet");
-  std::vector<Color> baseColors;             // per vertex
-  std::vector<uint32_t> firstVertex;         // per tile
+  std::vector<Color> baseColors;      // per vertex
+  std::vector<uint32_t> firstVertex;  // per tile
   std::unordered_map<std::string, int> tileOfId;
   Transform* body = nullptr;
   int divisions = 12, sizeChoice = 0, selected = -1;
@@ -64,7 +64,8 @@ void paint() {
       const int count = tiles[size_t(tile)].edgeCount();
       for (int k = 0; k < count; ++k) colors[planet.firstVertex[size_t(tile)] + size_t(k)] = c;
     };
-    for (const std::string& id : tiles[size_t(planet.selected)].NeighbourIds()) fill(planet.tileOfId.at(id), Color::fromHex(0xFF8C42));
+    for (const std::string& id : tiles[size_t(planet.selected)].NeighbourIds())
+      fill(planet.tileOfId.at(id), Color::fromHex(0xFF8C42));
     fill(planet.selected, Color::fromHex(0xFFD23F));
   }
   planet.mesh->setColors(std::move(colors));
@@ -192,19 +193,21 @@ int main(int argc, char** argv) {
       planet.selected = pick(ctx, Input::pointerPosition());
       paint();
     }
-    if (float w = Input::mouseWheelDelta(); w != 0) planet.distance = glm::clamp(planet.distance * std::pow(0.9f, w), 1.3f, 8.0f);
+    if (float w = Input::mouseWheelDelta(); w != 0)
+      planet.distance = glm::clamp(planet.distance * std::pow(0.9f, w), 1.3f, 8.0f);
     placeCamera(ctx);
 
     const auto tiles = planet.sphere.Tiles();
     std::string selection = "click a tile";
     if (planet.selected >= 0) {
       const auto t = tiles[size_t(planet.selected)];
-      selection = fmt::format("tile \"{}\": {} corners, <color=#FF8C42>{} neighbours</color>", t.myCenterId(), t.edgeCount(),
-                              t.NeighbourIds().size());
+      selection = fmt::format("tile \"{}\": {} corners, <color=#FF8C42>{} neighbours</color>", t.myCenterId(),
+                              t.edgeCount(), t.NeighbourIds().size());
     }
-    ctx.setStatus(fmt::format("<color=#FFD24A>{}</color> tiles ({} pentagons)   divisions {}   tile size {}   build "
-                              "<color=#7CFC9A>{:.1f} ms</color>   {}",
-                              tiles.size(), 12, planet.divisions, kSizeChoices[planet.sizeChoice], planet.buildMs, selection));
+    ctx.setStatus(
+        fmt::format("<color=#FFD24A>{}</color> tiles ({} pentagons)   divisions {}   tile size {}   build "
+                    "<color=#7CFC9A>{:.1f} ms</color>   {}",
+                    tiles.size(), 12, planet.divisions, kSizeChoices[planet.sizeChoice], planet.buildMs, selection));
   };
   return examples::run(argc, argv, ex);
 }

@@ -32,92 +32,50 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/serialize/serialize.h"
 
 namespace Pelmar {
 
-/// A list of callbacks called in the order they were added.
-///
-/// While the callbacks are being called, one may add or remove listeners: a listener added
-/// then is called from the next call on (once the running calls have ended), and a listener
-/// removed then is not called again, not even later in the same call. Calling allocates nothing.
+/// A list of callbacks called in the order they were added: the engine's event with integer
+/// listener ids. While the callbacks are being called, one may add or remove listeners: a
+/// listener added then is called from the next call on, and a listener removed then is not
+/// called again, not even later in the same call (see engine/core/event.h). Calling allocates
+/// nothing; a small lambda (up to engine::Event's inline size) is kept without allocating.
 template <class... Args>
 class Callbacks {
  public:
-  using Callback = std::function<void(Args...)>;
+  Callbacks() = default;
+  /// A copy starts without listeners: they belong to the object that added them.
+  Callbacks(const Callbacks&) {}
+  Callbacks& operator=(const Callbacks&) { return *this; }
 
-  /// Adds a listener at the end; returns an id for remove(). An empty callback is ignored (id 0).
-  int add(Callback callback) {
-    if (!callback) return 0;
-    // During a call the running list must not move, so newcomers wait beside it.
-    (depth_ == 0 ? entries_ : pending_).push_back({++lastId_, std::move(callback)});
-    return lastId_;
+  /// Adds a listener at the end; returns an id for remove(). An empty std::function or a null
+  /// function pointer is ignored (id 0).
+  template <class F>
+  int add(F&& callback) {
+    if constexpr (requires { callback.target_type(); } || std::is_pointer_v<std::decay_t<F>>)
+      if (!callback) return 0;
+    return static_cast<int>(event_.add(std::forward<F>(callback)).id);
   }
-  Callbacks& operator+=(Callback callback) {
-    add(std::move(callback));
+  template <class F>
+  Callbacks& operator+=(F&& callback) {
+    add(std::forward<F>(callback));
     return *this;
   }
   /// Removes the listener with this id; unknown ids are ignored.
   void remove(int id) {
-    if (id == 0) return;
-    std::erase_if(pending_, [id](const Entry& e) { return e.id == id; });
-    for (Entry& e : entries_)
-      if (e.id == id) {
-        e.id = 0;  // a gap, closed once no call is running
-        ++gaps_;
-      }
-    settle();
+    if (id > 0) event_.remove(engine::EventHandle{static_cast<uint64_t>(id)});
   }
-  void clear() {
-    pending_.clear();
-    for (Entry& e : entries_)
-      if (e.id != 0) {
-        e.id = 0;
-        ++gaps_;
-      }
-    settle();
-  }
-  size_t count() const { return entries_.size() - gaps_ + pending_.size(); }
-  bool empty() const { return entries_.size() == gaps_ && pending_.empty(); }
+  void clear() { event_.clear(); }
+  size_t count() const { return event_.listenerCount(); }
+  bool empty() const { return event_.empty(); }
 
-  void operator()(Args... args) {
-    const size_t n = entries_.size();
-    ++depth_;
-    try {
-      for (size_t i = 0; i < n; ++i)
-        if (entries_[i].id != 0) entries_[i].callback(args...);
-    } catch (...) {
-      --depth_;
-      settle();
-      throw;
-    }
-    --depth_;
-    settle();
-  }
+  void operator()(Args... args) { event_.raise(args...); }
 
  private:
-  struct Entry {
-    int id;
-    Callback callback;
-  };
-  // Closes gaps and takes in the listeners added during a call, once no call is running.
-  void settle() {
-    if (depth_ != 0) return;
-    if (gaps_ != 0) {
-      std::erase_if(entries_, [](const Entry& e) { return e.id == 0; });
-      gaps_ = 0;
-    }
-    if (!pending_.empty()) {
-      for (Entry& e : pending_) entries_.push_back(std::move(e));
-      pending_.clear();
-    }
-  }
-  std::vector<Entry> entries_;
-  std::vector<Entry> pending_;
-  size_t gaps_ = 0;
-  int depth_ = 0;
-  int lastId_ = 0;
+  engine::Event<Args...> event_;
 };
 
 namespace detail {
@@ -148,7 +106,9 @@ bool isEmptyValue(const T& v) {
 /// different one stores it and then calls every listener of `ValueChanged` in the order they
 /// were added (they read `Value()`). A holder whose value is empty (a null pointer or an empty
 /// reference, see detail::isEmptyValue) notifies on every write, also of another empty value.
-/// Types without `==` notify on every write.
+/// Types without `==` notify on every write. A copy (as instantiate makes) holds the same value
+/// and no listeners, since they belong to whoever added them to the original; assigning one Vc
+/// to another copies the value alone and notifies nobody.
 template <class T>
 class Vc {
  public:
@@ -161,15 +121,16 @@ class Vc {
       if (!detail::isEmptyValue(_value) && _value == val) return;
     }
     _value = std::move(val);
-    if (!ValueChanged.empty()) ValueChanged();
+    ValueChanged();  // with no listener: one compare
   }
 
   /// `vc["any"] = callback` adds a listener (the others stay); reading gives the listener
   /// list. The text is not used.
   class ListenerSlot {
    public:
-    ListenerSlot& operator=(std::function<void()> callback) {
-      owner_->ValueChanged.add(std::move(callback));
+    template <class F>
+    ListenerSlot& operator=(F&& callback) {
+      owner_->ValueChanged.add(std::forward<F>(callback));
       return *this;
     }
     operator Callbacks<>&() const { return owner_->ValueChanged; }
@@ -274,7 +235,7 @@ class GlobalVariables {
     std::shared_lock lock(lockObject);
     const Dictionary& d = variablesDictionary();
     auto it = d.find(key);
-    if (it == d.end() || isEmpty(it->second)) return T{};
+    if (it == d.end() || !it->second.has_value()) return T{};
     if (const T* value = std::any_cast<T>(&it->second)) return *value;
     throw std::bad_any_cast();
   }
@@ -294,11 +255,16 @@ class GlobalVariables {
   }
 
  private:
+  // Null values (nullptr, an std::any holding one) are kept as an empty std::any, so a read
+  // tells them apart by has_value() alone.
   template <class V>
   static std::any toAny(V&& value) {
     using D = std::decay_t<V>;
     if constexpr (std::is_same_v<D, std::any>) {
+      if (value.has_value() && value.type() == typeid(std::nullptr_t)) return std::any();
       return std::forward<V>(value);
+    } else if constexpr (std::is_null_pointer_v<D>) {
+      return std::any();
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*> ||
                          std::is_same_v<D, std::string_view>) {
       return std::string(value);
@@ -306,7 +272,6 @@ class GlobalVariables {
       return D(std::forward<V>(value));
     }
   }
-  static bool isEmpty(const std::any& v) { return !v.has_value() || v.type() == typeid(std::nullptr_t); }
 
   // Taken exclusively by Set and shared by Get. Writers go first where the C library lets us
   // choose (glibc's default prefers readers, and a steady stream of reads on other threads can

@@ -147,6 +147,32 @@ TEST(Vc, ListenersChangedDuringANotificationFollowTheDocumentedRule) {
   EXPECT_EQ(calls, (std::vector<std::string>{"added"}));
 }
 
+// A component copied by instantiate must not carry the original's listeners along.
+class Gauge : public Component {
+ public:
+  Vc<int> level;
+  int heard = 0;
+
+ protected:
+  void onWake() override {
+    level.ValueChanged += [this] { ++heard; };
+  }
+};
+
+TEST(Vc, ACopyKeepsTheValueButNotTheOriginalsListeners) {
+  Runtime rt;
+  auto* original = GameObject::create("gauge")->add<Gauge>();
+  original->level.Set(3);
+  EXPECT_EQ(original->heard, 1);
+  auto* copy = instantiate(original);
+  EXPECT_EQ(copy->level.Value(), 3);
+  EXPECT_EQ(copy->level.ValueChanged.count(), 1u);  // only its own, added in its wake
+  const int copyHeard = copy->heard;                // copied along with the rest of the component
+  copy->level.Set(4);
+  EXPECT_EQ(copy->heard, copyHeard + 1);
+  EXPECT_EQ(original->heard, 1);
+}
+
 TEST(GlobalVariables, GetGivesStoredValuesEmptyForMissingAndFailsOnAnotherType) {
   GlobalVariables::Set("values-test.count", 3);
   GlobalVariables::Set("values-test.count", 4);  // replaces
