@@ -501,7 +501,13 @@ class SingletonState : public Pelmar::detail::StateHost<T, TM, Pelmar::Component
 
 /// The same host on a component with a settings asset of type T2 (ComponentSetting).
 template <class T, class T1, class T2>
-class SingletonStateSetting : public Pelmar::detail::StateHost<T, T1, Pelmar::ComponentSetting<T2>> {};
+class SingletonStateSetting : public Pelmar::detail::StateHost<T, T1, Pelmar::ComponentSetting<T2>> {
+  using Host = Pelmar::detail::StateHost<T, T1, Pelmar::ComponentSetting<T2>>;
+
+ private:  // this host keeps its enable and disable handlers to itself
+  using Host::onDisable;
+  using Host::onEnable;
+};
 
 namespace Pelmar {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -269,6 +270,7 @@ class Actor : public SingletonState<Pose, StateBase> {
   Actor() { autoName = true; }  // prefix: the full name of Pose, in this anonymous namespace
   void SetDefault() override {}
 };
+CRANKSET_STORED_COMPONENT(Actor);
 class SetActor : public SingletonStateSetting<Pose, StateBase, PoseSettings> {
  public:
   SetActor() { prefixName = "fsmtest::SetPose"; }
@@ -343,6 +345,25 @@ void hostRunsItsMachineFromTheFrame() {
 }
 
 TEST_F(StateMachines, AComponentHostRunsItsMachineFromTheFrameAndContacts) { hostRunsItsMachineFromTheFrame<Actor>(); }
+
+// The authored initial value is a stored field: a loaded host enters it at its first frame.
+TEST_F(StateMachines, AStoredInitialStateIsEnteredWhenTheHostLoads) {
+  engine::Runtime rt;
+  engine::GameObject* object = engine::GameObject::create("Actor");
+  object->add<Actor>();
+  engine::serialize::Json doc = engine::serialize::save(object);
+  std::string text = doc.dump();
+  const std::string from = "\"currentState\":\"Stand\"";
+  ASSERT_NE(text.find(from), std::string::npos) << text;
+  text.replace(text.find(from), from.size(), "\"currentState\":\"Sit\"");
+  auto loaded = engine::serialize::load(text);
+  ASSERT_TRUE(loaded) << loaded.error;
+  EXPECT_TRUE(loaded.issues.empty());
+  trace.clear();
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(loaded.root->component<Actor>()->CurrentState(), Pose::Sit);
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "enter Sit (self, transform)"), trace.end());
+}
 TEST_F(StateMachines, ASettingsHostDoesTheSame) { hostRunsItsMachineFromTheFrame<SetActor>(); }
 
 // ---- animator listeners -------------------------------------------------------------------
