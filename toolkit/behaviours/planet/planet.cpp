@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "engine/core/game_object.h"
+#include "engine/jobs/jobs.h"
+#include "toolkit/jobs/do_job/do_job.h"
 
 using engine::Vec3;
 
@@ -72,8 +74,23 @@ void Planet::Initialize() {
   }
 }
 
+namespace {
+// The six faces touch only their own meshes, so they are built side by side on the job system.
+struct ConstructFaces {
+  TerrainFace* faces;
+  void execute(int i) { faces[i].ConstructMesh(); }
+};
+}  // namespace
+
 void Planet::GenerateMesh() {
-  for (TerrainFace& face : terrainFaces) face.ConstructMesh();
+  for (const TerrainFace& face : terrainFaces)
+    if (!face.shapeGenerator || !face.mesh)
+      throw std::invalid_argument("TerrainFace needs a shape generator and a mesh");
+  if (DoJob::NoJobs) {
+    for (TerrainFace& face : terrainFaces) face.ConstructMesh();
+    return;
+  }
+  engine::scheduleParallelFor(ConstructFaces{terrainFaces.data()}, int(terrainFaces.size()), 1).complete();
 }
 
 void Planet::GenerateColours() {

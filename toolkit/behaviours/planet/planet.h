@@ -2,9 +2,10 @@
 // The procedural planet: a cube sphere of six grid faces pushed out to a radius, its shape and
 // colour taken from two shared settings objects and built again when they change.
 //
-// Costs (bench/toolkit/geometry): GeneratePlanet at resolution r makes 6 r^2 vertices and
-// 36 (r - 1)^2 indices, linear in r^2; the face
-// objects are made on the first build and reused by every later one.
+// Costs (bench/toolkit/geometry): a build at resolution r makes 6 r^2 vertices and 36 (r - 1)^2
+// indices, linear in r^2; the six faces are built side by side on the job system (one after the
+// other with DoJob::NoJobs), most of it in the normals. The face objects are made on the first
+// build and reused by every later one.
 #include <array>
 #include <memory>
 #include <vector>

@@ -217,8 +217,11 @@ Vec3 RandomVector3NoY(float f) {
 }
 
 float DecimalPlaces(float f, int count) {
-  // nearbyint rounds halves to even in the default rounding mode.
-  const double scale = std::pow(10.0, count);
+  // nearbyint rounds halves to even in the default rounding mode. The usual counts read their
+  // power of ten from a table (the same exact values pow gives, without its cost).
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double scale = count >= 0 && count < 16 ? kPowers[count] : std::pow(10.0, count);
   return float(std::nearbyint(double(f) * scale) / scale);
 }
 

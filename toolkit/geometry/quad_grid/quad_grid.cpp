@@ -93,9 +93,31 @@ void stableSort(int* items, size_t n, Less less) {
   }
 }
 
+// A short list on the stack (the face operations work on 4 to 8 points), on the heap beyond.
+template <class T>
+class Few {
+ public:
+  explicit Few(size_t n) : size_(n) {
+    if (n > kInline) heap_.resize(n);
+  }
+  T* data() { return size_ > kInline || !heap_.empty() ? heap_.data() : inline_.data(); }
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return data()[i]; }
+  void erase(size_t i) {
+    std::copy(data() + i + 1, data() + size_, data() + i);
+    --size_;
+  }
+
+ private:
+  static constexpr size_t kInline = 8;
+  std::array<T, kInline> inline_{};
+  std::vector<T> heap_;
+  size_t size_;
+};
+
 Face mergePointsToCube(const GridPoint* points, size_t n, PositionWriter& writer) {
   if (n < 4) throw std::out_of_range("MergePointsToCube needs at least 4 points (Index was out of range.)");
-  std::vector<double> xKey(n), zKey(n);
+  Few<double> xKey(n), zKey(n);
   for (size_t i = 0; i < n; ++i) {
     Transform* t = live(points[i]);
     writer.set(t, PelmarExtensions::DecimalPlaces(t->position(), 3));
@@ -103,16 +125,16 @@ Face mergePointsToCube(const GridPoint* points, size_t n, PositionWriter& writer
     xKey[i] = rounded2(snapped.x);
     zKey[i] = rounded2(snapped.z);
   }
-  std::vector<int> a(n), l;
+  Few<int> a(n), l(n);
   for (size_t i = 0; i < n; ++i) a[i] = int(i);
   stableSort(a.data(), n,
              [&](int p, int q) { return -zKey[p] < -zKey[q] || (-zKey[p] == -zKey[q] && xKey[p] < xKey[q]); });
-  l = a;
+  for (size_t i = 0; i < n; ++i) l[i] = a[i];
   stableSort(l.data(), n, [&](int p, int q) { return xKey[p] < xKey[q]; });
-  auto removeFrom = [&](std::vector<int>& list, int which) {
+  auto removeFrom = [&](Few<int>& list, int which) {
     for (size_t i = 0; i < list.size(); ++i)
       if (same(points[list[i]], points[which])) {
-        list.erase(list.begin() + std::ptrdiff_t(i));
+        list.erase(i);
         return;
       }
   };
@@ -124,7 +146,7 @@ Face mergePointsToCube(const GridPoint* points, size_t n, PositionWriter& writer
   removeFrom(l, q1);
   stableSort(a.data(), a.size(),
              [&](int p, int q) { return zKey[p] < zKey[q] || (zKey[p] == zKey[q] && xKey[p] < xKey[q]); });
-  const GridPoint corners[4] = {points[q0], points[q1], points[a.at(0)], points[a.at(1)]};
+  const GridPoint corners[4] = {points[q0], points[q1], points[a[0]], points[a[1]]};
   return joinInOrder(corners, 4);
 }
 
@@ -200,20 +222,24 @@ class FreeNumbers {
 
 // Identity-keyed scratch data for the points of one call, indexed by the handle's table slot
 // (dense: at most the number of live objects), with the generation telling stale slots apart.
+// clear() forgets every entry at once, so one table can serve call after call.
 template <class T>
 class PointTable {
  public:
+  void clear() { ++epoch_; }
   T* find(const GridPoint& p) {
     const engine::detail::Handle h = p.handle();
-    if (h.index >= entries_.size() || entries_[h.index].generation != h.generation) return nullptr;
-    return &entries_[h.index].value;
+    if (h.index >= entries_.size()) return nullptr;
+    Entry& e = entries_[h.index];
+    return e.generation == h.generation && e.epoch == epoch_ ? &e.value : nullptr;
   }
   T& at(const GridPoint& p, const T& fresh) {
     const engine::detail::Handle h = p.handle();
     if (h.index >= entries_.size()) entries_.resize(std::max<size_t>(h.index + 1, entries_.size() * 2));
     Entry& e = entries_[h.index];
-    if (e.generation != h.generation) {
+    if (e.generation != h.generation || e.epoch != epoch_) {
       e.generation = h.generation;
+      e.epoch = epoch_;
       e.value = fresh;
     }
     return e.value;
@@ -222,9 +248,11 @@ class PointTable {
  private:
   struct Entry {
     uint32_t generation = 0;
+    uint32_t epoch = 0;
     T value{};
   };
   std::vector<Entry> entries_;
+  uint32_t epoch_ = 1;
 };
 
 // The points made by SplitCubeAndTriangles, bucketed on a grid over the x-z bounds of the faces,
@@ -548,14 +576,25 @@ void WaveFunctionCollapse::RelaxFace(const std::vector<std::vector<Face>>& cubes
     bool fixed = false;
     bool moved = false;
   };
-  std::vector<Slot> slots;
-  PointTable<uint32_t> slotOf;  // slot + 1; 0 = none yet
   struct Pull {
     uint32_t slot;
     Vec2 force;
   };
-  std::vector<Pull> pulls;  // per face, per point, in order
-  std::vector<GridPoint> points;
+  // Scratch kept from call to call (cleared here), so a pass allocates nothing once warm.
+  struct Scratch {
+    std::vector<Slot> slots;
+    PointTable<uint32_t> slotOf;  // slot + 1; 0 = none yet
+    std::vector<Pull> pulls;      // per face, per point, in order
+    std::vector<GridPoint> points;
+  };
+  static thread_local Scratch scratch;
+  std::vector<Slot>& slots = scratch.slots;
+  PointTable<uint32_t>& slotOf = scratch.slotOf;
+  std::vector<Pull>& pulls = scratch.pulls;
+  std::vector<GridPoint>& points = scratch.points;
+  slots.clear();
+  slotOf.clear();
+  pulls.clear();
 
   // 1. Forces, all from the positions before anything moves.
   for (size_t b = 0; b < cubes.size(); ++b) {
