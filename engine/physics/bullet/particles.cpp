@@ -49,6 +49,8 @@ struct NearestHit final : btCollisionWorld::RayResultCallback {
   }
 };
 
+constexpr float kSkin = 1e-3f;  // metres
+
 bool boxesOverlap(const btVector3& amin, const btVector3& amax, const btVector3& bmin, const btVector3& bmax) {
   return amin.x() <= bmax.x() && amax.x() >= bmin.x() && amin.y() <= bmax.y() && amax.y() >= bmin.y() &&
          amin.z() <= bmax.z() && amax.z() >= bmin.z();
@@ -75,6 +77,8 @@ void World::collideParticles() {
       hi.setMax(a);
       hi.setMax(b);
     }
+    lo -= btVector3(kSkin, kSkin, kSkin);
+    hi += btVector3(kSkin, kSkin, kSkin);
     particleCandidates_.clear();
     for (int i = 0; i < objects.size(); ++i) {
       btCollisionObject* o = objects[i];
@@ -93,9 +97,13 @@ void World::collideParticles() {
     ParticleHits* record = nullptr;
     bool anyDied = false;
     for (auto& p : particles) {
-      const btVector3 from = toBt(p.checkedPosition), to = toBt(p.position);
+      const btVector3 a = toBt(p.checkedPosition), b = toBt(p.position);
       p.checkedPosition = p.position;
-      if (from == to) continue;
+      if (a == b) continue;
+      // The path reaches a little past both ends: a path that ends exactly on a surface, or the
+      // next one that starts there, still crosses it (a cast from on the surface sees nothing).
+      const btVector3 skin = (b - a).normalized() * kSkin;
+      const btVector3 from = a - skin, to = b + skin;
       btVector3 pmin = from, pmax = from;
       pmin.setMin(to);
       pmax.setMax(to);
@@ -115,7 +123,7 @@ void World::collideParticles() {
       Vec3 out = v - (1 + std::clamp(cfg.bounce, 0.0f, 1.0f)) * into * n;
       out *= 1 - std::clamp(cfg.dampen, 0.0f, 1.0f);
       p.velocity = out;
-      p.position = point + n * 1e-3f;  // just off the surface, so the next path starts outside
+      p.position = point + n * (2 * kSkin);  // off the surface by more than the skin: no second hit
       p.checkedPosition = p.position;
       if (cfg.lifetimeLoss > 0) {
         p.age += std::clamp(cfg.lifetimeLoss, 0.0f, 1.0f) * p.lifetime;
