@@ -275,6 +275,7 @@ int run(int argc, char** argv, const Example& ex) {
     }
   }
 
+  if (ex.finish) ex.finish(ctx);
   int code = 0;
   if (!s.screenshot.empty()) {
     std::string why;

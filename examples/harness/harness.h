@@ -80,6 +80,8 @@ struct Example {
   std::function<void(Context&)> build;
   /// Runs every frame (per-frame step, after input); optional.
   std::function<void(Context&)> update;
+  /// Runs once after the last frame, before the window closes (finishing files); optional.
+  std::function<void(Context&)> finish;
 };
 
 /// Runs the example; returns the process exit code (0 ok, 1 run failed, 2 bad command line).
