@@ -603,7 +603,8 @@ class GraphComponent : public Component {
 
   /// Runs `graph` from now on (the old one's routines stop); nullptr stops running.
   void setGraph(std::shared_ptr<const Graph> graph);
-  /// Loads a graph file and runs it; on failure logs the error, keeps nothing and returns it.
+  /// Loads a graph file and runs it; on failure logs the error and returns it (the graph
+  /// that ran before goes on).
   std::string loadFile(const std::string& path);
   const Graph* graph() const { return graph_.get(); }
   GraphInstance* instance() const { return instance_.get(); }

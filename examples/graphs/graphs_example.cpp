@@ -193,7 +193,7 @@ void build(examples::Context& ctx) {
   pr->setAnchoredPosition({-16 - 164, 214 + 150});
   phone->add<ui::CanvasScaler>()->referenceResolution = {328, 300};
   phone->add<ui::Image>()->setRounded(14, Color::fromHex(0x0B0F16));
-  label(phone->transform(), "Out", {20, 20}, {290, 60}, 15, Color::fromHex(0x6A7A90))
+  label(phone->transform(), "Out", {60, 190}, {250, 40}, 15, Color::fromHex(0x6A7A90))
       ->setText("(the home page is out)");
 
   auto page = [&](const char* name, Vec2 size, Color color, const char* text) {
@@ -204,9 +204,10 @@ void build(examples::Context& ctx) {
   };
   page("Home", {310, 282}, Color::fromHex(0x2F6690), "<b>Home</b>\n<size=-6>slides out and back (1)</size>");
   GameObject* shop = page("Shop", {230, 150}, Color::fromHex(0xC05746), "<b>Shop</b>\n<size=-6>scales (2)</size>");
-  shop->transform()->setLocalPosition({0, -20, 0});
+  shop->transform()->setLocalPosition({0, 12, 0});
   GameObject* settings =
       page("Settings", {190, 76}, Color::fromHex(0x3A7D44), "<b>Settings</b>\n<size=-6>fades (3)</size>");
+  settings->transform()->setLocalPosition({0, -96, 0});
   settings->add<ui::CanvasGroup>();
   GameObject* status = ui::createUiObject("Status", phone->transform());
   ui::rectOf(status)->place({0, 1}, {14, -10}, {300, 24});
@@ -256,7 +257,7 @@ void update(examples::Context& ctx) {
     if (examples::keyDown('0' + k)) press(k);
   // Headless runs press the keys themselves, so the picture shows pages on the move.
   if (ctx.headless()) {
-    static const std::unordered_map<int, int> script = {{2, 1}, {40, 2}, {66, 3}, {84, 1}};
+    static const std::unordered_map<int, int> script = {{2, 1}, {30, 2}, {62, 2}, {70, 3}, {84, 1}};
     if (auto it = script.find(state->frame); it != script.end()) press(it->second);
   }
   if (state->drawing.graph) state->drawing.update(Time::deltaTime());

@@ -28,6 +28,7 @@ std::string nameOf(E value) {
 }  // namespace
 
 void EventManagerTrigger::onStart() {
+  if (Instance() != this) return;  // a second trigger in the scene is on its way out
   EventManager::GameType.add(&forwardGameType);
   EventManager::GameWinOrFail.add(&forwardGameWinOrFail);
   EventManager::GamePause.add(&forwardGamePause);
