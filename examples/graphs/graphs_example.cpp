@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
 #include "examples/harness/harness.h"
@@ -167,6 +168,7 @@ struct State {
   int frame = 0;
 };
 State* state = nullptr;
+std::unique_ptr<State> ownedState;  // freed at exit
 
 void note(std::string line) {
   state->lines.push_back(std::move(line));
@@ -179,7 +181,8 @@ void note(std::string line) {
 void press(int page) { vs::bus::trigger(fmt::format("Page{}", page)); }
 
 void build(examples::Context& ctx) {
-  state = new State;
+  ownedState = std::make_unique<State>();
+  state = ownedState.get();
   Transform* overlay = ctx.canvas()->transform();
   ctx.camera()->backgroundColor = Color::fromHex(0x161C26);
   GameObject::create("EventManagerTrigger")->add<Pelmar::EventManagerTrigger>();

@@ -90,7 +90,9 @@ void PageNode::track(Flow& flow, tween::Tween t) {
 Routine PageNode::wait(Flow& flow) {
   const bool now = begin(flow);
   if (now) co_await flow.exit(*this, exit);
-  co_await waitUntil([done = done_] { return *done; });
+  // Made outside the co_await: GCC 12 destroys a capturing lambda made inside one twice.
+  WaitFor finished = waitUntil([done = done_] { return *done; });
+  co_await finished;
   co_await flow.exit(*this, exit);
 }
 
