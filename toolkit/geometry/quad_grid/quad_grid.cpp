@@ -571,8 +571,9 @@ void WaveFunctionCollapse::RelaxFace(const std::vector<std::vector<Face>>& cubes
                                      const std::vector<std::vector<GridPoint>>& splitPoints, float speed) {
   // Each distinct point gets a slot: its object, its running world position, whether it is fixed.
   struct Slot {
-    Transform* transform;
-    Vec3 position;
+    const GridPoint* point;
+    Transform* transform = nullptr;
+    Vec3 position{0};
     bool fixed = false;
     bool moved = false;
   };
@@ -583,41 +584,62 @@ void WaveFunctionCollapse::RelaxFace(const std::vector<std::vector<Face>>& cubes
   // Scratch kept from call to call (cleared here), so a pass allocates nothing once warm.
   struct Scratch {
     std::vector<Slot> slots;
-    PointTable<uint32_t> slotOf;  // slot + 1; 0 = none yet
-    std::vector<Pull> pulls;      // per face, per point, in order
-    std::vector<GridPoint> points;
+    PointTable<uint32_t> slotOf;   // slot + 1; 0 = none yet
+    std::vector<Pull> pulls;       // per face, per point, in order
+    std::vector<uint8_t> perFace;  // how many points each face has
   };
   static thread_local Scratch scratch;
   std::vector<Slot>& slots = scratch.slots;
   PointTable<uint32_t>& slotOf = scratch.slotOf;
   std::vector<Pull>& pulls = scratch.pulls;
-  std::vector<GridPoint>& points = scratch.points;
+  std::vector<uint8_t>& perFace = scratch.perFace;
   slots.clear();
   slotOf.clear();
   pulls.clear();
+  perFace.clear();
 
-  // 1. Forces, all from the positions before anything moves.
+  // 1. Forces, all from the positions before anything moves. First the faces' distinct points
+  // by identity alone, then every point's position in one sweep (independent reads the memory
+  // system can overlap), then the forces from those positions.
   for (size_t b = 0; b < cubes.size(); ++b) {
     const std::vector<Vec3>& centres = faceCentroid.at(b);
-    for (size_t k = 0; k < cubes[b].size(); ++k) {
-      const Vec3 c = centres.at(k);
-      pointsOf(cubes[b][k], points);
-      if (points.size() > 4)
-        throw std::out_of_range("RelaxFace: a face has more than 4 points (Index was out of range.)");
-      std::array<Vec3, 4> p;
-      std::array<uint32_t, 4> slot;
-      for (size_t i = 0; i < points.size(); ++i) {
-        uint32_t& s = slotOf.at(points[i], 0);
+    if (centres.size() < cubes[b].size()) (void)centres.at(cubes[b].size() - 1);  // the index error, up front
+    for (const Face& face : cubes[b]) {
+      std::array<const GridPoint*, 4> distinct;
+      size_t n = 0;
+      for (const Edge& e : face)
+        for (const GridPoint* p : {&e.first, &e.second}) {
+          bool seen = false;
+          for (size_t i = 0; i < n && !seen; ++i) seen = same(*distinct[i], *p);
+          if (seen) continue;
+          if (n == 4) throw std::out_of_range("RelaxFace: a face has more than 4 points (Index was out of range.)");
+          distinct[n++] = p;
+        }
+      for (size_t i = 0; i < n; ++i) {
+        uint32_t& s = slotOf.at(*distinct[i], 0);
         if (s == 0) {
-          Transform* t = live(points[i]);
-          slots.push_back(Slot{t, t->position()});
+          slots.push_back(Slot{distinct[i]});
           s = uint32_t(slots.size());
         }
-        slot[i] = s - 1;
-        p[i] = slots[s - 1].position;
+        pulls.push_back(Pull{s - 1, Vec2(0)});
       }
+      perFace.push_back(uint8_t(n));
+    }
+  }
+  for (Slot& s : slots) s.transform = live(*s.point);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (i + 8 < slots.size()) __builtin_prefetch(slots[i + 8].transform);
+    slots[i].position = slots[i].transform->position();
+  }
+  size_t face = 0, pull = 0;
+  for (size_t b = 0; b < cubes.size(); ++b)
+    for (size_t k = 0; k < cubes[b].size(); ++k, ++face) {
+      const Vec3 c = faceCentroid[b][k];
+      const size_t n = perFace[face];
+      std::array<Vec3, 4> p;
+      for (size_t i = 0; i < n; ++i) p[i] = slots[pulls[pull + i].slot].position;
       float A = 0, B = 0;
-      for (size_t i = 0; i < points.size(); ++i) {
+      for (size_t i = 0; i < n; ++i) {
         const float dx = p[i].x - c.x, dz = p[i].z - c.z;
         const float a2 = B + dz, b2 = -(A + dx);
         A = a2;
@@ -625,17 +647,17 @@ void WaveFunctionCollapse::RelaxFace(const std::vector<std::vector<Face>>& cubes
       }
       A = A * 0.25f;
       B = B * 0.25f;
-      for (size_t j = 0; j < points.size(); ++j) {
+      for (size_t j = 0; j < n; ++j) {
         Vec2 f(0);
         f.x += c.x + B - p[j].x;
         f.y += c.z - A - p[j].z;
-        pulls.push_back(Pull{slot[j], f});
+        pulls[pull + j].force = f;
         const float a2 = B, b2 = -A;
         A = a2;
         B = b2;
       }
+      pull += n;
     }
-  }
 
   // 2. Apply, outline fixed; a shared point adds up the steps of every face it belongs to.
   if (outPoints.empty() || splitPoints.empty())
