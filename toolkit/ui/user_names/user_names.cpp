@@ -79,7 +79,9 @@ std::string UserNames::GetRandomName() {
   }
   const int index = engine::Random::range(0, int(nameList.size()));
   std::string name(nameList[size_t(index)]);
-  nameList.erase(nameList.begin() + index);
+  // The last entry takes the drawn one's place: O(1), and the draw stays uniform over the rest.
+  nameList[size_t(index)] = nameList.back();
+  nameList.pop_back();
   return name;
 }
 

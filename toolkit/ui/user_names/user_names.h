@@ -7,8 +7,9 @@
 // Each cycle starts by shuffling the list in place with the seeded shuffle (seed 1987, no extra
 // mixing; so the order after the first shuffle is the same in every run, and each later cycle
 // reshuffles the last one) and then draws uniformly with the engine's random generator.
-// Costs: a draw is O(names left) to remove the drawn entry (425 at most) and allocates the
-// returned text; the start of a cycle copies the list once. Main thread only.
+// Costs: a draw is O(1) (the last entry fills the drawn one's place) and allocates nothing for
+// names of up to 15 bytes (the text's own buffer); the start of a cycle shuffles and copies the
+// list once. Main thread only.
 #include <array>
 #include <string>
 #include <string_view>
