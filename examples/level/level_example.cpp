@@ -4,6 +4,7 @@
 // a ground line point to the gold finish tile, which raises the win and opens the store review
 // stand-in's dialog. Rivals carry health bars and name labels with random user names; the sound
 // button keeps its state across runs; the quality level and the measured frame rate are shown.
+// examples/level/touch.input is a touch session to play with --input (a pinch, then a drag).
 #include <fmt/format.h>
 
 #include <algorithm>
