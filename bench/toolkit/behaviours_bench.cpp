@@ -76,10 +76,24 @@ void BM_SectorRadarFrame(benchmark::State& state) {
     p->add<Person>();
   }
   rt.frame(1.0 / 60);  // start: the sector mesh, the world built
-  for (auto _ : state) radar->onUpdate();
+  const bool queryOnly = state.range(1) != 0;
+  const Vec3 centre = radar->transform()->position();
+  for (auto _ : state) {
+    if (queryOnly)
+      benchmark::DoNotOptimize(physics::overlapSphere(centre, 2.2f, 1u << 3));
+    else
+      radar->onUpdate();
+  }
   state.counters["candidates"] = double(physics::overlapSphere(radar->transform()->position(), 2.2f, 1u << 3).size());
 }
-BENCHMARK(BM_SectorRadarFrame)->ArgName("crowded")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// query:1 times the candidate search alone (the world's sync of every collider, then the sphere).
+BENCHMARK(BM_SectorRadarFrame)
+    ->ArgNames({"crowded", "query"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ParticleCollisionStep(benchmark::State& state) {
   quiet();
@@ -131,8 +145,7 @@ void BM_SoundPickPlay(benchmark::State& state) {
   quiet();
   Runtime rt;
   Pelmar::AudioPart part;
-  for (int i = 0; i < 5; ++i)
-    part.audioClips.push_back(std::make_shared<AudioClip>("c", std::vector<float>(48, 0.5f)));
+  for (int i = 0; i < 5; ++i) part.audioClips.push_back(std::make_shared<AudioClip>("c", std::vector<float>(48, 0.5f)));
   part.audioVolume = 0.7f;
   part.pitchRange = {0.9f, 1.1f};
   int n = 0;

@@ -274,8 +274,10 @@ Walker* buildWalker(Vec3 at) {
     const char* name;
     Vec3 at, size;
   };
-  for (const Part& p : {Part{"Torso", {0, 0.8f, 0}, {0.5f, 0.7f, 0.32f}}, Part{"Head", {0, 1.38f, 0}, {0.34f, 0.34f, 0.34f}}}) {
-    GameObject* part = examples::spawn(p.name, examples::cubeMesh(), kWalkerColor, {0, 0, 0}, p.size, root->transform());
+  for (const Part& p :
+       {Part{"Torso", {0, 0.8f, 0}, {0.5f, 0.7f, 0.32f}}, Part{"Head", {0, 1.38f, 0}, {0.34f, 0.34f, 0.34f}}}) {
+    GameObject* part =
+        examples::spawn(p.name, examples::cubeMesh(), kWalkerColor, {0, 0, 0}, p.size, root->transform());
     part->transform()->setLocalPosition(p.at);
     part->setLayer(kWalkerLayer);
     part->add<physics::BoxCollider>();
@@ -344,8 +346,10 @@ void buildHand(examples::Context& ctx) {
   handCam->cullingMask = handLayer;
   handCam->clearFlags = CameraClearFlags::Depth;
   handCam->depth = 10;
-  GameObject* normal = examples::spawn("Hand", examples::sphereMesh(), Color::fromHex(0xF1FAEE), {0, 0, 0}, Vec3(0.45f));
-  GameObject* click = examples::spawn("Hand pressing", examples::sphereMesh(), Color::fromHex(0xE63946), {0, 0, 0}, Vec3(0.3f));
+  GameObject* normal =
+      examples::spawn("Hand", examples::sphereMesh(), Color::fromHex(0xF1FAEE), {0, 0, 0}, Vec3(0.45f));
+  GameObject* click =
+      examples::spawn("Hand pressing", examples::sphereMesh(), Color::fromHex(0xE63946), {0, 0, 0}, Vec3(0.3f));
   normal->setLayer(kHandLayer);
   click->setLayer(kHandLayer);
   click->setActive(false);
@@ -362,11 +366,11 @@ int main(int argc, char** argv) {
   examples::Example ex;
   ex.name = "arena";
   ex.title = "Arena: radar, particle bullets, rag dolls";
-  ex.about = "a turret's sector radar catches walkers and shoots them over with pooled particle bullets; gold bobs and "
-             "spins; magnifier and pointer hand";
+  ex.about =
+      "a turret's sector radar catches walkers and shoots them over with pooled particle bullets; gold bobs and "
+      "spins; magnifier and pointer hand";
   ex.controls = {{"click", "walkers head for the point"}, {"M", "the markers switch (radar rays)"}};
-  ex.options = {{"--audio-out", "FILE", "write what is heard to a WAV file",
-                 [](const std::string& v) -> std::string {
+  ex.options = {{"--audio-out", "FILE", "write what is heard to a WAV file", [](const std::string& v) -> std::string {
                    audioOut = v;
                    return v.empty() ? "needs a file name" : "";
                  }}};
@@ -399,8 +403,8 @@ int main(int argc, char** argv) {
     GameObject* turret = GameObject::create("Turret");
     examples::spawn("Turret base", examples::cubeMesh(), Color::fromHex(0x495057), {0, 0.4f, 0}, {1, 0.8f, 1},
                     turret->transform());
-    examples::spawn("Turret barrel", examples::cubeMesh(), Color::fromHex(0x343A40), {0, 0.9f, 0.45f}, {0.2f, 0.2f, 0.9f},
-                    turret->transform());
+    examples::spawn("Turret barrel", examples::cubeMesh(), Color::fromHex(0x343A40), {0, 0.9f, 0.45f},
+                    {0.2f, 0.2f, 0.9f}, turret->transform());
     auto* spin = turret->add<Pelmar::RotateSelf>();
     spin->aroundSelf = true;
     spin->running = true;
@@ -422,7 +426,8 @@ int main(int argc, char** argv) {
     a.radar->segments = 60;
     a.radar->mat = blended({1, 0.25f, 0.2f, 0.5f}, BlendMode::Alpha);
 
-    const Vec3 starts[] = {{0.6f, 0, 3}, {-1.2f, 0, 2.2f}, {-5, 0, -4}, {5, 0, -5}, {6.5f, 0, -1.5f}, {-6, 0, 3.5f}, {2, 0, -6}};
+    const Vec3 starts[] = {{0.6f, 0, 3},     {-1.2f, 0, 2.2f}, {-5, 0, -4}, {5, 0, -5},
+                           {6.5f, 0, -1.5f}, {-6, 0, 3.5f},    {2, 0, -6}};
     for (Vec3 s : starts) a.walkers.push_back(buildWalker(s));
     const Vec3 coins[] = {{-4, 0.5f, 4}, {3, 0.5f, -1}, {-2, 0.5f, -2.5f}, {5.5f, 0.5f, 5}, {-6, 0.5f, 1}};
     for (Vec3 c : coins) buildCoin(c);
