@@ -2,12 +2,19 @@
 // Compile-time names of C++ types, for objects named after their class.
 #include <string_view>
 
+// The compiler's spelling of T. It lives in the global namespace because GCC leaves out the
+// namespace of a type that shares the function's own ("Animator" inside namespace engine).
+template <class T>
+constexpr std::string_view crankset_pretty_type_name() {
+  return __PRETTY_FUNCTION__;  // "... [with T = Pelmar::X; std::string_view = ...]"
+}
+
 namespace engine {
 
-/// Qualified name of T as the compiler spells it ("Pelmar::FingerZoomManager").
+/// Qualified name of T as the compiler spells it ("Pelmar::FingerZoomManager", "engine::Animator").
 template <class T>
 constexpr std::string_view qualifiedTypeName() {
-  std::string_view p = __PRETTY_FUNCTION__;  // "... [with T = Pelmar::X; std::string_view = ...]"
+  std::string_view p = crankset_pretty_type_name<T>();
   auto start = p.find("T = ") + 4;
   auto end = p.find_first_of(";]", start);
   return p.substr(start, end - start);

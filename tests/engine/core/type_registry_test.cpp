@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/transform.h"
+
 namespace registry_test {
 
 struct Shape {
@@ -53,6 +55,12 @@ TEST(TypeRegistry, ClassesAreFoundBySimpleNameWithinTheirModuleAndMadeAsTheirBas
   EXPECT_TRUE(find("Circle", "com.pelmar").empty());
   EXPECT_TRUE(hasModule("com.pelmar"));
   EXPECT_FALSE(hasModule("com.nobody"));
+}
+
+TEST(TypeRegistry, QualifiedNamesKeepTheEnginesOwnNamespace) {
+  EXPECT_EQ(engine::qualifiedTypeName<engine::Transform>(), "engine::Transform");
+  EXPECT_EQ(engine::qualifiedTypeName<registry_test::Square>(), "registry_test::Square");
+  EXPECT_EQ(engine::simpleTypeName<engine::Transform>(), "Transform");
 }
 
 TEST(TypeRegistry, AnAbstractClassIsKnownButCannotBeMade) {
