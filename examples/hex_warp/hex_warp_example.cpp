@@ -72,7 +72,8 @@ std::shared_ptr<Mesh> chequeredHexagon(int rows) {
 void pickWobble() {
   std::uniform_real_distribution<float> u(0, 1);
   state.wobble.clear();
-  for (int i = 0; i < 6; ++i) state.wobble.push_back({u(state.rng) * 6.28f, 0.6f + u(state.rng), 0.2f + 0.2f * u(state.rng)});
+  for (int i = 0; i < 6; ++i)
+    state.wobble.push_back({u(state.rng) * 6.28f, 0.6f + u(state.rng), 0.2f + 0.2f * u(state.rng)});
 }
 
 // The wandering target: top and bottom move freely, the side pairs keep a common x so the
@@ -178,9 +179,10 @@ int main(int argc, char** argv) {
     drawPanel(goal, kRight);
     drawQuad(shifted(HexHelper::GetCubeFromHex(goal), kRight), Color::fromHex(0x9AA5B1));
 
-    ctx.setStatus(fmt::format("left: as made, split into <color=#4CC9F0>two</color> <color=#F72585>quads</color>, "
-                              "bounds in grey   right: warped, {} vertices in <color=#7CFC9A>{:.0f} µs</color>{}",
-                              state.warped->vertexCount(), state.warpUs, state.scrambled ? "   numbering re-ordered" : ""));
+    ctx.setStatus(
+        fmt::format("left: as made, split into <color=#4CC9F0>two</color> <color=#F72585>quads</color>, "
+                    "bounds in grey   right: warped, {} vertices in <color=#7CFC9A>{:.0f} µs</color>{}",
+                    state.warped->vertexCount(), state.warpUs, state.scrambled ? "   numbering re-ordered" : ""));
   };
   return examples::run(argc, argv, ex);
 }

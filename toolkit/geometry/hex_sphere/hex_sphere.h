@@ -33,6 +33,7 @@
 
 #include "engine/core/component.h"
 #include "engine/math/math.h"
+#include "engine/serialize/serialize.h"
 
 namespace Pelmar {
 
@@ -40,7 +41,11 @@ namespace Pelmar {
 class HexMapTile : public engine::Component {
  public:
   glm::ivec3 ID{0};
+
+ private:
+  CRANKSET_STORED(ID);
 };
+CRANKSET_STORED_COMPONENT(HexMapTile);
 
 }  // namespace Pelmar
 
@@ -242,7 +247,8 @@ class TileList {
   std::shared_ptr<detail::Store> store_;
 };
 
-/// Builds and owns one hex sphere.
+/// Builds and owns one hex sphere. Stored by the engine's serializer as its build parameters;
+/// the built tiles and mesh are not stored (build again after loading).
 class HexSphere {
  public:
   /// (Re)builds everything from scratch: ids restart at "0"; the icosahedron (corner height
@@ -272,6 +278,7 @@ class HexSphere {
   int _divisions = 0;
   float _hexSize = 0;
   std::shared_ptr<detail::Store> store_;
+  CRANKSET_STORED(_radius, _divisions, _hexSize);
 };
 
 }  // namespace Pelmar::HexSphere

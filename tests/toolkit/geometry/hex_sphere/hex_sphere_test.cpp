@@ -506,11 +506,24 @@ TEST(Point, OrderedFacesNeedARing) {
   EXPECT_EQ(ring.GetOrderedFaces(), (std::vector<Face>{f1, f3, f2}));
 }
 
-TEST(HexMapTile, CarriesACoordinate) {
+TEST(HexMapTile, CoordinateAndSphereParametersGoThroughTheSerializer) {
   Pelmar::HexMapTile tile;
   EXPECT_EQ(tile.ID, glm::ivec3(0));
   tile.ID = {1, -2, 3};
-  EXPECT_EQ(tile.ID.y, -2);
+  Pelmar::HexMapTile loaded;
+  auto json = engine::serialize::toJson(tile);
+  EXPECT_TRUE(engine::serialize::fromJson(json, loaded).empty());
+  EXPECT_EQ(loaded.ID, glm::ivec3(1, -2, 3));
+
+  HexSphere sphere;
+  sphere.HexSphereBuild(3, 2, 0.5f);
+  HexSphere copy;
+  json = engine::serialize::toJson(sphere);
+  EXPECT_TRUE(engine::serialize::fromJson(json, copy).empty());
+  EXPECT_EQ(copy.Radius(), 3);
+  EXPECT_EQ(copy.Divisions(), 2);
+  EXPECT_EQ(copy.HexSize(), 0.5f);
+  EXPECT_EQ(copy.MeshDetails(), nullptr) << "the mesh is not stored";
 }
 
 }  // namespace
