@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/jobs/jobs.h"
 #include "engine/render/mesh.h"
 #include "toolkit/geometry/hex_helper/hex_helper.h"
 #include "toolkit/geometry/hex_sphere/hex_sphere.h"
@@ -49,9 +50,8 @@ BENCHMARK(BM_HexSphereBuild)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();  // the build runs on the job system's workers too
 
-// WarpHexMesh of a hexagon-shaped mesh of 10,267 vertices (58 rings about the centre, normals up)
-// onto a skewed hexagon, from a fresh copy of the mesh each time (the copy is outside the timing).
-void BM_HexHelperWarp(benchmark::State& state) {
+// A hexagon-shaped mesh of 10,267 vertices (58 rings about the centre, normals up).
+engine::Mesh ringMesh() {
   const float s = 0.8660254f;
   const std::vector<Vec3> hex = {{0, 0, 1}, {-s, 0, 0.5f}, {-s, 0, -0.5f}, {0, 0, -1}, {s, 0, -0.5f}, {s, 0, 0.5f}};
   const int rings = 58;
@@ -62,10 +62,19 @@ void BM_HexHelperWarp(benchmark::State& state) {
         const Vec3 a = hex[size_t(side)], b = hex[size_t((side + 1) % 6)];
         vertices.push_back((a + (b - a) * (float(k) / float(r))) * (float(r) / float(rings)) + Vec3(0, 0.1f, 0));
       }
-  engine::Mesh source;
-  source.setVertices(vertices);
-  source.setNormals(std::vector<Vec3>(vertices.size(), Vec3(0, 1, 0)));
-  std::vector<Vec3> target = hex;
+  engine::Mesh mesh;
+  mesh.setNormals(std::vector<Vec3>(vertices.size(), Vec3(0, 1, 0)));
+  mesh.setVertices(std::move(vertices));
+  return mesh;
+}
+
+// WarpHexMesh of that mesh onto a skewed hexagon, from a fresh copy each time (the copy is
+// outside the timing), with the job system's default workers (arg 1) or none (arg 0).
+void BM_HexHelperWarp(benchmark::State& state) {
+  const int saved = engine::JobSystem::workerCount();
+  if (state.range(0) == 0) engine::JobSystem::setWorkerCount(0);
+  const engine::Mesh source = ringMesh();
+  std::vector<Vec3> target = HexHelper::GetHexFromMesh(source);
   target[0] = {0.2f, 0, 1.3f};
   target[3] = {-0.1f, 0, -1.2f};
   for (auto _ : state) {
@@ -75,9 +84,17 @@ void BM_HexHelperWarp(benchmark::State& state) {
     HexHelper::WarpHexMesh(mesh, target);
     benchmark::DoNotOptimize(mesh.vertices().data());
   }
+  engine::JobSystem::setWorkerCount(saved);
   state.counters["vertices"] = double(source.vertexCount());
 }
-BENCHMARK(BM_HexHelperWarp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HexHelperWarp)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The part of the warp that reads the mesh's own hexagon (one pass over the vertices).
+void BM_HexHelperGetHexFromMesh(benchmark::State& state) {
+  const engine::Mesh source = ringMesh();
+  for (auto _ : state) benchmark::DoNotOptimize(HexHelper::GetHexFromMesh(source));
+}
+BENCHMARK(BM_HexHelperGetHexFromMesh)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/jobs/jobs.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh.h"
 #include "toolkit/foundation/common/common.h"
@@ -49,8 +51,15 @@ inline Vec3 direction(Vec3 v) {
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
 // A coordinate in double precision rounded to five decimals, halves to even: the sort key under
-// which coordinates that differ only further down count as equal.
-double key(float c) { return std::nearbyint(double(c) * 1e5) / 1e5; }
+// which coordinates that differ only further down count as equal. Kept as the whole number of
+// hundred-thousandths (dividing by 1e5 keeps distinct whole numbers distinct and in order), and
+// rounded by adding and taking away 2^52, which rounds halves to even as nearbyint does.
+double key(float c) {
+  const double x = double(c) * 1e5;
+  const double a = std::abs(x);
+  if (!(a < 0x1p52)) return x;  // already whole (or not a number)
+  return std::copysign((a + 0x1p52) - 0x1p52, x);
+}
 
 // The extreme vertices the stable sorts of the reading pick, found in one pass. A is the vertices
 // ordered by z descending, then x ascending; B is A by x ascending, C is A by x descending (ties
@@ -236,17 +245,33 @@ void HexHelper::WarpHexMesh(engine::Mesh& mesh, std::span<const Vec3> newHexSort
     throw std::out_of_range(
         fmt::format("WarpHexMesh: the mesh has {} normals for {} vertices", normals.size(), vertices.size()));
   const QuadMap first(oA, nA), second(oB, nB);
-  const Vec3 g = engine::normalized(diagonal);
   std::vector<Vec3> movedVertices(vertices.size()), movedNormals(vertices.size());
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    const Vec3 v = vertices[i];
-    const Vec3 d = direction(v - old[3]);
-    // Which side of the long diagonal: the cross product's y; on the diagonal itself, the first half.
-    const QuadMap& map = d.x * g.z - d.z * g.x > 0 ? second : first;
-    const Vec3 p = map.move(v);
-    movedVertices[i] = p;
-    movedNormals[i] = p - map.move(v - normals[i]);
-  }
+  // Every vertex on its own, so blocks of them run on the job system while the caller waits.
+  struct WarpJob {
+    const QuadMap *first, *second;
+    const Vec3 *vertices, *normals;
+    Vec3 *movedVertices, *movedNormals;
+    Vec3 bottom, g;
+    size_t count, block;
+    void execute(int b) const {
+      const size_t end = std::min(count, (size_t(b) + 1) * block);
+      for (size_t i = size_t(b) * block; i < end; ++i) {
+        const Vec3 v = vertices[i];
+        const Vec3 d = direction(v - bottom);
+        // Which side of the long diagonal: the cross product's y; on the diagonal itself, the first half.
+        const QuadMap& map = d.x * g.z - d.z * g.x > 0 ? *second : *first;
+        const Vec3 p = map.move(v);
+        movedVertices[i] = p;
+        movedNormals[i] = p - map.move(v - normals[i]);
+      }
+    }
+  };
+  const size_t block = 512;
+  engine::scheduleParallelFor(
+      WarpJob{&first, &second, vertices.data(), normals.data(), movedVertices.data(), movedNormals.data(), old[3],
+              engine::normalized(diagonal), vertices.size(), block},
+      int((vertices.size() + block - 1) / block), 1)
+      .complete();
   mesh.setVertices(std::move(movedVertices));
   mesh.setNormals(std::move(movedNormals));
 }

@@ -111,6 +111,9 @@ TEST(HexHelper, MeshReadingMatchesStableSorts) {
     const std::vector<Vec3> got = HexHelper::GetHexFromMesh(meshOf(v)), want = hexBySorting(v);
     for (size_t i = 0; i < 6; ++i) ASSERT_TRUE(sameBits(got[i], want[i])) << "trial " << trial << " corner " << i;
   }
+  // Near a rounding half, the one-pass reading agrees with the sorts.
+  const std::vector<Vec3> halves = {{0, 0, 0.000025f}, {0, 0, 0.00002f}, {-1, 0, 0}, {1, 0, 0}, {0, 0, -1}};
+  EXPECT_TRUE(sameBits(HexHelper::GetHexFromMesh(meshOf(halves))[0], hexBySorting(halves)[0]));
   // Equal under the rounding: the first in mesh order is the top one.
   const std::vector<Vec3> close = {{0.000001f, 0, 1}, {0, 0, 1.000002f}, {-1, 0, 0}, {1, 0, 0}, {0, 0, -1}};
   EXPECT_EQ(HexHelper::GetHexFromMesh(meshOf(close))[0], Vec3(0.000001f, 0, 1));
