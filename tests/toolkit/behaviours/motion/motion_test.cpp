@@ -7,6 +7,13 @@
 
 using namespace engine;
 
+namespace Pelmar {
+// TimeUpdate is private: nothing in the toolkit calls it.
+struct RotateSelfAccess {
+  static void TimeUpdate(RotateSelf& r, int time) { r.TimeUpdate(time); }
+};
+}  // namespace Pelmar
+
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
@@ -45,6 +52,16 @@ TEST(RotateSelf, RampsUpToTheTopSpeedAndDownToAStop) {
     r->addSpeed = c.addSpeed;
     for (int i = 0; i < c.frames; ++i) rt.frame(kFrame);
     EXPECT_NEAR(r->Speed(), c.endSpeed, 1e-4f);
+  }
+}
+
+TEST(RotateSelf, TimeUpdateStartsPastSlowTimeWithARampOfSlowTimePlusOneSeconds) {
+  for (int time : {3, 4}) {
+    Runtime rt;
+    auto* r = GameObject::create("prop")->add<Pelmar::RotateSelf>();
+    Pelmar::RotateSelfAccess::TimeUpdate(*r, time);
+    EXPECT_EQ(r->running, time > 3);
+    EXPECT_FLOAT_EQ(r->addSpeed, 20.0f / 240);  // 20 degrees a second reached in 4 s of frames
   }
 }
 
