@@ -281,6 +281,11 @@ void build(examples::Context& ctx) {
   s.zoom->controlCamera = false;  // the rig has the camera while following
   s.select = PlayerSelectTileController::Instance();
   s.select->layer = 1u << kTileLayer;
+  // A press on the panel or the dialog is for the UI: that press selects nothing (the pause drops
+  // it), and the next press selects again.
+  s.select->Before = [] {
+    if (ui::isPointerOverUi()) s.select->Pause.Value(true);
+  };
   s.select->SelectItem = [](bool selected, Transform* tile) {
     if (selected) s.player->goal = {tile->position().x, 0.45f, tile->position().z};
   };
@@ -365,6 +370,7 @@ void build(examples::Context& ctx) {
 void update(examples::Context& ctx) {
   Camera* cam = ctx.camera();
   if (Time::frameCount() == 2) EventManager::GameType(true);  // the level starts: guides wake
+  if (s.select->Pause.Value() && !Input::pointerHeld()) s.select->Pause.Value(false);
   if (s.demo && Time::frameCount() == 3)
     input::play(demoScript(cam, s.player->transform()->position(), s.finish->position()));
 
