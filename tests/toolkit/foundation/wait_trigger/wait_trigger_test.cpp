@@ -8,6 +8,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
+#include "engine/serialize/serialize.h"
 
 using namespace engine;
 using namespace engine::physics;
@@ -209,6 +210,28 @@ TEST(WaitTriggerOnStop, APersonDestroyedInsideIsForgotten) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " over");  // the second person fires
   EXPECT_EQ(zone->triggerPersonsTime.size(), 1u);
+}
+
+TEST(WaitTrigger, StoresItsSettingsWithTheScene) {
+  Runtime rt;
+  auto* root = GameObject::create("zones");
+  auto* target = GameObject::create("target", root->transform());
+  auto* zone = root->add<Pelmar::WaitTrigger>();
+  zone->waitTime = 2.5f;
+  zone->layer = 1u << 6;
+  zone->triggerTarget = target->transform();
+  auto* still = root->add<Pelmar::WaitTriggerOnStop>();
+  still->triggerOnce = true;
+  still->preTime = 0.75f;
+  auto loaded = engine::serialize::load(engine::serialize::saveText(root));
+  ASSERT_TRUE(loaded) << loaded.error;
+  EXPECT_TRUE(loaded.issues.empty());
+  auto* copy = loaded.root->component<Pelmar::WaitTrigger>();
+  EXPECT_EQ(copy->waitTime, 2.5f);
+  EXPECT_EQ(copy->layer, 1u << 6);
+  EXPECT_EQ(copy->triggerTarget.get(), loaded.root->transform()->find("target"));
+  EXPECT_TRUE(loaded.root->component<Pelmar::WaitTriggerOnStop>()->triggerOnce);
+  EXPECT_EQ(loaded.root->component<Pelmar::WaitTriggerOnStop>()->preTime, 0.75f);
 }
 
 }  // namespace
