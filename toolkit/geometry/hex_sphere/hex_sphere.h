@@ -17,7 +17,7 @@
 // from it and the face's number, so its faces' ids are unique within it and stored nowhere. The
 // counter is unsynchronised: build one sphere at a time.
 //
-// Costs: HexSphereBuild is linear in its output (10n² + 2 tiles for n divisions): about 0.2 µs
+// Costs: HexSphereBuild is linear in its output (10n² + 2 tiles for n divisions): about 0.3 µs
 // and 233 bytes per tile, in a handful of arrays, nothing kept from one build to the next. The
 // cut faces and the tiles are made on the engine's job system while the caller waits (the same
 // result with any worker count; with none everything runs on the caller). Reads:
