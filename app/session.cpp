@@ -1,12 +1,18 @@
 #include "app/session.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
+#include "engine/core/files.h"
 #include "engine/core/report.h"
 #include "engine/core/state_hash.h"
 #include "engine/input/input.h"
@@ -93,156 +99,269 @@ bool finished(const Options& o, int64_t frames, double seconds) {
   return false;
 }
 
+// One run of the game: start() sets everything up, step() advances it, finish() writes what
+// the run leaves (screenshot, audio, report) and closes it. A desktop build calls step() in a
+// loop; a browser build calls it from the page's animation frames (see app/web_loop.cpp).
+class Session {
+ public:
+  explicit Session(const Options& options) : o_(options) {}
+
+  // 0 when the run is ready to step; otherwise the exit code of a run that cannot start.
+  int start() {
+    namespace fs = std::filesystem;
+    if (!o_.dataDir.empty()) engine::files::setDataDir(o_.dataDir);
+    const fs::path& data = engine::files::dataDir();
+    if (!fs::is_directory(data)) {
+      std::fprintf(stderr, "crankset: cannot use the data folder %s\n", data.c_str());
+      return 1;
+    }
+    engine::log::openFile((data / "crankset.log").string());
+    // A save killed between writing its temporary and renaming it leaves the temporary behind.
+    engine::files::removeStaleTemporaries(data, std::chrono::minutes(1));
+    engine::Random::setSeed(o_.seed);
+    engine::JobSystem::setWorkerCount(o_.workers);
+
+    runtime_ = std::make_unique<engine::Runtime>();
+    // Services run their frame hooks in the order they were made: input first, the renderer
+    // before anything draws into it.
+    engine::input::setMousePresent(engine::Input::mousePresent());
+    engine::render::Renderer::get();
+#ifdef CRANKSET_HAS_GAME
+    registerGameScenes();
+#endif
+    if (!runtime_->hasScene(0)) runtime_->registerScene(0, {"empty", [] {}});
+
+    if (!o_.inputScript.empty()) {
+      std::string error;
+      auto script = engine::input::Script::load(o_.inputScript, &error);
+      if (!script) {
+        std::fprintf(stderr, "crankset: bad input script: %s\n", error.c_str());
+        return 2;
+      }
+      engine::input::play(std::move(*script));
+    }
+    if (!o_.recordFile.empty()) {
+      std::string error;
+      if (!engine::input::startRecording(o_.recordFile, &error)) {
+        std::fprintf(stderr, "crankset: cannot record to %s: %s\n", o_.recordFile.c_str(), error.c_str());
+        return 2;
+      }
+    }
+
+    if (!o_.headless || kHeadlessDrawsToWindow) {
+      std::string error;
+      engine::platform::WindowOptions window;
+      window.width = o_.screenWidth;
+      window.height = o_.screenHeight;
+      if (!engine::platform::openWindow(window, &error)) {
+        if (kHeadlessDrawsToWindow) {
+          std::fprintf(stderr, "crankset: cannot draw on the page (%s)\n", error.c_str());
+          return 1;
+        }
+        std::fprintf(stderr, "crankset: cannot open a window (%s); running headless instead\n", error.c_str());
+        o_.headless = true;
+      }
+    } else if (!o_.screenshot.empty()) {
+      // Screenshots of a headless run come from an offscreen GL context.
+      std::string error;
+      if (!engine::platform::openOffscreen(o_.screenWidth, o_.screenHeight, &error)) {
+        std::fprintf(stderr, "crankset: no offscreen GL context for the screenshot: %s\n", error.c_str());
+        return 1;
+      }
+    }
+    // A headless run lays its scenes out for the chosen screen too (a window or offscreen frame
+    // sets the size itself).
+    if (o_.headless && !engine::platform::isOpen()) engine::Screen::setSize(o_.screenWidth, o_.screenHeight);
+    if (o_.overlay) engine::platform::setOverlayVisible(true);
+    if (o_.safeArea) engine::Screen::setSafeInsets(*o_.safeArea);
+    if (o_.quality >= 0) engine::QualitySettings::setLevel(o_.quality);
+    // A person at a window sees the store review stand-in's dialog and answers it.
+    engine::sdk::review::setDialogShown(!o_.headless);
+    // Sound: a capture mixes by game frames (deterministic headless, silent on the speakers); a
+    // window plays on the sound device; a headless run stays on the silent null backend.
+    if (!o_.audioOut.empty()) {
+      std::string error;
+      if (!engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::OpenAl, &error)) {
+        std::string fallback;
+        if (!engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::Null, &fallback)) {
+          std::fprintf(stderr, "crankset: --audio-out: %s\n", fallback.c_str());
+          return 2;
+        }
+        engine::log::info(
+            "audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend", error);
+      }
+    } else if (!o_.headless) {
+      std::string error;
+      if (!engine::audio::useOpenAlDevice(&error)) engine::log::warning("audio: {0}; the game plays silently", error);
+    }
+    // Nothing sees a headless frame unless it is drawn offscreen for a screenshot (or, in a
+    // browser, on the page).
+    engine::render::setGatherWithoutBackend(!o_.headless || !o_.screenshot.empty() || kHeadlessDrawsToWindow);
+    if (o_.headless && !o_.limited() && !o_.autoplay)
+      o_.frames = engine::input::playing() ? int64_t(engine::input::scriptLastFrame()) : kDefaultHeadlessFrames;
+
+    catchStopSignals();
+    wallStart_ = std::chrono::steady_clock::now();
+    runtime_->loadSceneImmediate(0);
+    if (o_.autoplay) {
+#ifdef CRANKSET_HAS_GAME
+      auto* player = engine::GameObject::create("AutoPlayer");
+      player->markSurvivesLoads();
+      // With a frame or time limit the run decides when to stop; otherwise one loop ends it.
+      player->add<AutoPlayer>()->keepLooping = o_.limited();
+#else
+      if (!o_.limited()) o_.frames = kDefaultHeadlessFrames;
+#endif
+    }
+    if (!o_.headless) engine::platform::waitFrame();
+    return 0;
+  }
+
+  bool headless() const { return o_.headless; }
+
+  // One frame; false (and nothing run) once the run is over.
+  bool step() {
+    if (o_.headless) {
+      if (finished(o_, frames_, engine::Time::time())) return false;
+      // A script recorded in a window replays its frame times, so it plays frame for frame.
+      double dt = engine::input::dtForFrame(engine::Time::frameCount() + 1).value_or(o_.fixedDt);
+      // A screenshot of a run with a known length needs only its last frame drawn.
+      bool hold = !o_.screenshot.empty() && o_.frames > 0 && frames_ + 1 < o_.frames;
+      engine::render::holdDrawing(hold || holdForPage_);
+      runtime_->frame(dt);
+      if (engine::platform::isOpen()) engine::platform::swap();
+    } else {
+      if (!engine::platform::pumpEvents() || finished(o_, frames_, engine::Time::unscaledTime())) return false;
+      runtime_->frame(engine::platform::waitFrame());
+      engine::platform::swap();
+    }
+    ++frames_;
+    return true;
+  }
+
+  // A headless run in a browser draws only the last of the frames it runs per page frame.
+  void holdDrawingForPage(bool hold) { holdForPage_ = hold; }
+
+  int finish() {
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+    int code = 0;
+    if (!o_.screenshot.empty()) {
+      std::string error;
+      if (!engine::platform::isOpen() || !engine::platform::saveScreenshot(o_.screenshot, &error)) {
+        std::fprintf(stderr, "crankset: screenshot not saved: %s\n", error.empty() ? "no window" : error.c_str());
+        code = 1;
+      }
+    }
+    if (!o_.audioOut.empty()) {
+      std::string error;
+      if (!engine::audio::finishCapture(&error)) {
+        std::fprintf(stderr, "crankset: audio not saved: %s\n", error.c_str());
+        code = 1;
+      }
+    }
+    if (o_.report == "json") {
+      std::string text = engine::report::text(coreReport(o_, frames_, wall));
+      std::printf("%s\n", text.c_str());
+      std::fflush(stdout);
+    }
+    engine::input::stopRecording();
+    engine::platform::close();
+    engine::log::closeFile();
+    runtime_.reset();
+    // A stopped run says so in its exit code (128 + the signal), as a killed one would.
+    if (stopSignal != 0 && code == 0) code = 128 + int(stopSignal);
+    return code;
+  }
+
+ private:
+#ifdef __EMSCRIPTEN__
+  // The page is the browser build's only screen: a headless run draws there too.
+  static constexpr bool kHeadlessDrawsToWindow = true;
+#else
+  static constexpr bool kHeadlessDrawsToWindow = false;
+#endif
+  Options o_;
+  std::unique_ptr<engine::Runtime> runtime_;
+  int64_t frames_ = 0;
+  bool holdForPage_ = false;
+  std::chrono::steady_clock::time_point wallStart_;
+};
+
+#ifdef __EMSCRIPTEN__
+// The browser owns the loop: the page calls tick() once per animation frame. A headless run
+// (fixed frame time) runs as many frames as fit in a few milliseconds, and draws the last of them
+// a few times a second (a software-rendered page frame costs far more than a game frame), so an
+// autoplay race is as fast as the machine allows and the page still shows it. Files live in
+// memory; after a frame that changed the data folder they go to the browser's store.
+struct BrowserLoop {
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kFrameBudget = std::chrono::milliseconds(12);
+  static constexpr auto kDrawEvery = std::chrono::milliseconds(250);
+
+  std::unique_ptr<Session> session;
+  uint64_t syncedChanges = 0;
+  bool shownFirstFrame = false;
+  Clock::time_point lastDrawn{};
+
+  static void tick(void* self) { static_cast<BrowserLoop*>(self)->run(); }
+
+  void run() {
+    bool going = true;
+    if (session->headless()) {
+      const auto start = Clock::now();
+      session->holdDrawingForPage(true);
+      while (going && Clock::now() - start < kFrameBudget) going = session->step();
+      if (going && (!shownFirstFrame || Clock::now() - lastDrawn >= kDrawEvery)) {
+        session->holdDrawingForPage(false);
+        going = session->step();
+        lastDrawn = Clock::now();
+      }
+    } else {
+      going = session->step();
+    }
+    syncFiles();
+    if (!shownFirstFrame) {
+      shownFirstFrame = true;
+      EM_ASM({ Module.cranksetFirstFrame(); });
+    }
+    if (going) return;
+    const int code = session->finish();
+    syncFiles();
+    emscripten_cancel_main_loop();
+    EM_ASM({ Module.cranksetEnded($0); }, code);
+    delete this;
+  }
+
+  void syncFiles() {
+    const uint64_t changes = engine::files::changeCount();
+    if (changes == syncedChanges) return;
+    syncedChanges = changes;
+    EM_ASM({ Module.cranksetSync(); });
+  }
+};
+#endif
+
 }  // namespace
 
 int runSession(const Options& options) {
-  namespace fs = std::filesystem;
-  if (!options.dataDir.empty()) engine::files::setDataDir(options.dataDir);
-  const fs::path& data = engine::files::dataDir();
-  if (!fs::is_directory(data)) {
-    std::fprintf(stderr, "crankset: cannot use the data folder %s\n", data.c_str());
-    return 1;
+  auto session = std::make_unique<Session>(options);
+  if (int code = session->start(); code != 0) return code;
+#ifdef __EMSCRIPTEN__
+  auto* loop = new BrowserLoop{std::move(session)};
+  // Never returns: the page's frames drive the loop from here on (main's locals are not used).
+  // A headless run does not wait for the display between its slices of frames.
+  if (loop->session->headless()) {
+    emscripten_set_main_loop_arg(&BrowserLoop::tick, loop, 0, false);
+    emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+    emscripten_exit_with_live_runtime();
   }
-  engine::log::openFile((data / "crankset.log").string());
-  // A save killed between writing its temporary and renaming it leaves the temporary behind.
-  engine::files::removeStaleTemporaries(data, std::chrono::minutes(1));
-  engine::Random::setSeed(options.seed);
-  engine::JobSystem::setWorkerCount(options.workers);
-
-  engine::Runtime runtime;
-  // Services run their frame hooks in the order they were made: input first, the renderer
-  // before anything draws into it.
-  engine::input::setMousePresent(engine::Input::mousePresent());
-  engine::render::Renderer::get();
-#ifdef CRANKSET_HAS_GAME
-  registerGameScenes();
-#endif
-  if (!runtime.hasScene(0)) runtime.registerScene(0, {"empty", [] {}});
-
-  if (!options.inputScript.empty()) {
-    std::string error;
-    auto script = engine::input::Script::load(options.inputScript, &error);
-    if (!script) {
-      std::fprintf(stderr, "crankset: bad input script: %s\n", error.c_str());
-      return 2;
-    }
-    engine::input::play(std::move(*script));
-  }
-  if (!options.recordFile.empty()) {
-    std::string error;
-    if (!engine::input::startRecording(options.recordFile, &error)) {
-      std::fprintf(stderr, "crankset: cannot record to %s: %s\n", options.recordFile.c_str(), error.c_str());
-      return 2;
-    }
-  }
-
-  Options o = options;
-  if (!o.headless) {
-    std::string error;
-    engine::platform::WindowOptions window;
-    window.width = o.screenWidth;
-    window.height = o.screenHeight;
-    if (!engine::platform::openWindow(window, &error)) {
-      std::fprintf(stderr, "crankset: cannot open a window (%s); running headless instead\n", error.c_str());
-      o.headless = true;
-    }
-  } else if (!o.screenshot.empty()) {
-    // Screenshots of a headless run come from an offscreen GL context.
-    std::string error;
-    if (!engine::platform::openOffscreen(o.screenWidth, o.screenHeight, &error)) {
-      std::fprintf(stderr, "crankset: no offscreen GL context for the screenshot: %s\n", error.c_str());
-      return 1;
-    }
-  }
-  // A headless run lays its scenes out for the chosen screen too (a window or offscreen frame
-  // sets the size itself).
-  if (o.headless && !engine::platform::isOpen()) engine::Screen::setSize(o.screenWidth, o.screenHeight);
-  if (o.overlay) engine::platform::setOverlayVisible(true);
-  if (o.safeArea) engine::Screen::setSafeInsets(*o.safeArea);
-  if (o.quality >= 0) engine::QualitySettings::setLevel(o.quality);
-  // A person at a window sees the store review stand-in's dialog and answers it.
-  engine::sdk::review::setDialogShown(!o.headless);
-  // Sound: a capture mixes by game frames (deterministic headless, silent on the speakers); a
-  // window plays on the sound device; a headless run stays on the silent null backend.
-  if (!o.audioOut.empty()) {
-    std::string error;
-    if (!engine::audio::captureTo(o.audioOut, engine::audio::Mixer::OpenAl, &error)) {
-      std::string fallback;
-      if (!engine::audio::captureTo(o.audioOut, engine::audio::Mixer::Null, &fallback)) {
-        std::fprintf(stderr, "crankset: --audio-out: %s\n", fallback.c_str());
-        return 2;
-      }
-      engine::log::info(
-          "audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend", error);
-    }
-  } else if (!o.headless) {
-    std::string error;
-    if (!engine::audio::useOpenAlDevice(&error)) engine::log::warning("audio: {0}; the game plays silently", error);
-  }
-  // Nothing sees a headless frame unless it is drawn offscreen for a screenshot.
-  engine::render::setGatherWithoutBackend(!o.headless || !o.screenshot.empty());
-  if (o.headless && !o.limited() && !o.autoplay)
-    o.frames = engine::input::playing() ? int64_t(engine::input::scriptLastFrame()) : kDefaultHeadlessFrames;
-
-  catchStopSignals();
-  auto wallStart = std::chrono::steady_clock::now();
-  runtime.loadSceneImmediate(0);
-  if (o.autoplay) {
-#ifdef CRANKSET_HAS_GAME
-    auto* player = engine::GameObject::create("AutoPlayer");
-    player->markSurvivesLoads();
-    // With a frame or time limit the run decides when to stop; otherwise one loop ends it.
-    player->add<AutoPlayer>()->keepLooping = o.limited();
+  emscripten_set_main_loop_arg(&BrowserLoop::tick, loop, 0, true);
+  return 0;
 #else
-    if (!o.limited()) o.frames = kDefaultHeadlessFrames;
+  while (session->step()) {
+  }
+  return session->finish();
 #endif
-  }
-  int64_t frames = 0;
-  if (o.headless) {
-    while (!finished(o, frames, engine::Time::time())) {
-      // A script recorded in a window replays its frame times, so it plays frame for frame.
-      double dt = engine::input::dtForFrame(engine::Time::frameCount() + 1).value_or(o.fixedDt);
-      // A screenshot of a run with a known length needs only its last frame drawn.
-      engine::render::holdDrawing(!o.screenshot.empty() && o.frames > 0 && frames + 1 < o.frames);
-      runtime.frame(dt);
-      if (engine::platform::isOpen()) engine::platform::swap();
-      ++frames;
-    }
-  } else {
-    engine::platform::waitFrame();
-    while (engine::platform::pumpEvents() && !finished(o, frames, engine::Time::unscaledTime())) {
-      runtime.frame(engine::platform::waitFrame());
-      engine::platform::swap();
-      ++frames;
-    }
-  }
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-
-  int code = 0;
-  if (!o.screenshot.empty()) {
-    std::string error;
-    if (!engine::platform::isOpen() || !engine::platform::saveScreenshot(o.screenshot, &error)) {
-      std::fprintf(stderr, "crankset: screenshot not saved: %s\n", error.empty() ? "no window" : error.c_str());
-      code = 1;
-    }
-  }
-  if (!o.audioOut.empty()) {
-    std::string error;
-    if (!engine::audio::finishCapture(&error)) {
-      std::fprintf(stderr, "crankset: audio not saved: %s\n", error.c_str());
-      code = 1;
-    }
-  }
-  if (o.report == "json") {
-    std::string text = engine::report::text(coreReport(o, frames, wall));
-    std::printf("%s\n", text.c_str());
-  }
-  engine::input::stopRecording();
-  engine::platform::close();
-  engine::log::closeFile();
-  // A stopped run says so in its exit code (128 + the signal), as a killed one would.
-  if (stopSignal != 0 && code == 0) code = 128 + int(stopSignal);
-  return code;
 }
 
 int runBindRider() {

@@ -1,5 +1,9 @@
 # Every outside library, found once here (all from Debian packages, see scripts/setup), each
 # with the module that links it.
+if(EMSCRIPTEN)
+  include(CranksetWebDependencies)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -28,14 +32,16 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
 # engine_jobs: oneTBB.
 find_package(TBB CONFIG REQUIRED)
-# engine_nav: Recast/Detour, which ship no config file.
-find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
-find_library(RECAST_LIBRARY Recast REQUIRED)
-find_library(DETOUR_LIBRARY Detour REQUIRED)
-find_library(DETOUR_CROWD_LIBRARY DetourCrowd REQUIRED)
-add_library(crankset_recast INTERFACE)
-target_include_directories(crankset_recast INTERFACE ${RECAST_INCLUDE_DIR})
-target_link_libraries(crankset_recast INTERFACE ${RECAST_LIBRARY} ${DETOUR_LIBRARY} ${DETOUR_CROWD_LIBRARY})
+# engine_nav (only the toolkit navigates): Recast/Detour, which ship no config file.
+if(CRANKSET_BUILD_TOOLKIT)
+  find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+  find_library(RECAST_LIBRARY Recast REQUIRED)
+  find_library(DETOUR_LIBRARY Detour REQUIRED)
+  find_library(DETOUR_CROWD_LIBRARY DetourCrowd REQUIRED)
+  add_library(crankset_recast INTERFACE)
+  target_include_directories(crankset_recast INTERFACE ${RECAST_INCLUDE_DIR})
+  target_link_libraries(crankset_recast INTERFACE ${RECAST_LIBRARY} ${DETOUR_LIBRARY} ${DETOUR_CROWD_LIBRARY})
+endif()
 
 if(CRANKSET_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -37,6 +38,12 @@ const fs::path& dataDir() {
 }
 
 void setDataDir(fs::path dir) { dataDirStorage() = std::move(dir); }
+
+namespace {
+std::atomic<uint64_t> g_changes{0};
+}
+uint64_t changeCount() { return g_changes.load(std::memory_order_relaxed); }
+void noteChange() { g_changes.fetch_add(1, std::memory_order_relaxed); }
 
 bool isSafeFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -158,6 +165,7 @@ bool writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::stri
     errno = saved;
     return fail("cannot replace " + path.string());
   }
+  noteChange();
   // Make the rename itself durable.
   int dfd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

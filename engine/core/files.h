@@ -32,6 +32,12 @@ std::optional<std::filesystem::path> dataSubdir(std::string_view name);
 /// Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed to disk,
 /// then renamed over the target. On failure the old file is untouched and `error` says why.
 bool writeAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
+/// How many times the data folder has been changed through the engine (writeAtomic, the
+/// preference store's commits, removals): a build whose files live in memory (the browser's)
+/// copies them to lasting storage after a frame in which this moved.
+uint64_t changeCount();
+/// Counts one change for changeCount(); called by whatever writes the data folder.
+void noteChange();
 /// Whether `name` is a temporary of writeAtomic: "<target>.tmp-" and eight hex digits.
 bool isTemporaryName(std::string_view name);
 /// Deletes writeAtomic's temporaries in `folder` (and its direct subfolders, links not

@@ -10,11 +10,12 @@
 // frame (never the frame it waited in, so nothing can spin inside one frame). Waits:
 // waitSeconds (scaled time), waitRealSeconds, nextFrame, endOfFrame, waitUntil/waitWhile a
 // predicate, an AsyncOperation, or another Routine (runs nested; resumes the caller when done).
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include "engine/core/coroutine.h"
 
 namespace engine {
 

@@ -1,13 +1,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <istream>
 #include <limits>
 #include <system_error>
 
+#include "engine/core/chars.h"
 #include "engine/input/input.h"
 
 namespace engine::input {
@@ -54,7 +54,7 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 }
 
 bool parseDouble(std::string_view w, double& out) {
-  auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+  auto [end, ec] = engine::fromChars(w.data(), w.data() + w.size(), out);
   // Positions and steps are floats: a value past float range would turn infinite. The test is
   // on the float itself, so the shortest text of the largest float (written by toText) reads
   // back although it is a little above it as a double.

@@ -1,10 +1,12 @@
 #include "engine/jobs/jobs.h"
 
+#if CRANKSET_JOBS_THREADS
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
+#endif
 
 #include <array>
 #include <exception>
@@ -256,9 +258,26 @@ void TransformAccess::setLocalScale(Vec3 s) {
 
 namespace {
 
+#if CRANKSET_JOBS_THREADS
+using Arena = tbb::task_arena;
+using TaskGroup = tbb::task_group;
+#else
+// Built without threads (the browser build): there are no workers, so no arena is ever made and
+// every job runs inline in complete(), exactly as with --workers 0.
+struct Arena {
+  template <class F>
+  void execute(F&&) {}
+};
+struct TaskGroup {
+  template <class F>
+  void run(F&&) {}
+  void wait() {}
+};
+#endif
+
 struct Pool {
   int workers = -1;  // -1: not set yet, use the default
-  std::unique_ptr<tbb::task_arena> arena;
+  std::unique_ptr<Arena> arena;
 };
 
 Pool& pool() {
@@ -266,7 +285,7 @@ Pool& pool() {
   return p;
 }
 
-tbb::task_arena* currentArena() {
+Arena* currentArena() {
   Pool& p = pool();
   if (p.workers < 0) JobSystem::setWorkerCount(JobSystem::defaultWorkerCount());
   return p.arena.get();
@@ -275,8 +294,12 @@ tbb::task_arena* currentArena() {
 }  // namespace
 
 int JobSystem::defaultWorkerCount() {
+#if CRANKSET_JOBS_THREADS
   int cores = tbb::info::default_concurrency();  // follows the process's CPU affinity
   return cores > 1 ? cores - 1 : 0;
+#else
+  return 0;
+#endif
 }
 
 int JobSystem::workerCount() {
@@ -287,14 +310,19 @@ int JobSystem::workerCount() {
 void JobSystem::setWorkerCount(int workers) {
   Pool& p = pool();
   if (workers < 0) workers = defaultWorkerCount();
+#if !CRANKSET_JOBS_THREADS
+  workers = 0;
+#endif
   if (workers == p.workers) return;
   p.arena.reset();
   p.workers = workers;
+#if CRANKSET_JOBS_THREADS
   if (workers > 0) {
     // One slot kept for the thread that schedules, so it joins the work while it waits.
-    p.arena = std::make_unique<tbb::task_arena>(workers + 1, 1);
+    p.arena = std::make_unique<Arena>(workers + 1, 1);
     p.arena->initialize();
   }
+#endif
 }
 
 struct JobHandle::State {
@@ -303,8 +331,8 @@ struct JobHandle::State {
   int batchCount = 1;
   bool inOrder = false;
   detail::NativeId transforms;
-  tbb::task_arena* arena = nullptr;  // null: run inline in complete()
-  tbb::task_group group;
+  Arena* arena = nullptr;  // null: run inline in complete()
+  TaskGroup group;
   bool completed = false;
 
   void run() const {
@@ -318,6 +346,7 @@ struct JobHandle::State {
       body(0, length);
       return;
     }
+#if CRANKSET_JOBS_THREADS
     // Fixed batch boundaries keep results independent of how the batches are spread.
     tbb::parallel_for(
         tbb::blocked_range<int>(0, batches),
@@ -325,6 +354,7 @@ struct JobHandle::State {
           for (int b = r.begin(); b != r.end(); ++b) body(b * batchCount, std::min(length, (b + 1) * batchCount));
         },
         tbb::auto_partitioner());
+#endif
   }
 
   void finish() {

@@ -101,21 +101,28 @@ inline float grad(int hash, float x, float y) {
 }  // namespace
 
 namespace {
+#if defined(__x86_64__) || defined(__i386__)
+#define CRANKSET_AVX2_CLONE __attribute__((target("avx2")))
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#else
+// Elsewhere (the browser's WebAssembly) the clones are the plain loops and never chosen.
+#define CRANKSET_AVX2_CLONE
+constexpr bool kHasAvx2 = false;
+#endif
 void classicPoints(const float* x, const float* y, float* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], rowY(y[i]));
 }
-__attribute__((target("avx2"))) void classicPointsAvx2(const float* x, const float* y, float* out, std::size_t n) {
+CRANKSET_AVX2_CLONE void classicPointsAvx2(const float* x, const float* y, float* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], rowY(y[i]));
 }
 void classicRow(const float* x, float y, float* out, std::size_t n) {
   const RowY r = rowY(y);
   for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], r);
 }
-__attribute__((target("avx2"))) void classicRowAvx2(const float* x, float y, float* out, std::size_t n) {
+CRANKSET_AVX2_CLONE void classicRowAvx2(const float* x, float y, float* out, std::size_t n) {
   const RowY r = rowY(y);
   for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], r);
 }
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 }  // namespace
 
 // Multiplications by reciprocals instead of divisions: the same lattice and gradients as the

@@ -406,6 +406,7 @@ class PrefsService : public Service {
       if (!connect(why)) return false;
     }
     if (writePending(why)) {
+      files::noteChange();
       pending_.clear();
       clearAll_ = false;
       if (failing_) log::info("Preferences: writing to '{}' works again", path_.string());

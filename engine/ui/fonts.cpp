@@ -1,4 +1,6 @@
+#if CRANKSET_HAS_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 
 #include <algorithm>
@@ -22,9 +24,11 @@ constexpr int kMaxPages = 48;  // about 12 MB of coverage; beyond it the atlases
 constexpr int kMaxPixelSize = 400;
 
 // Finds a DejaVu face through fontconfig, accepting the answer only when it really is that
-// family: fontconfig always answers with its closest match, which may be another font.
+// family: fontconfig always answers with its closest match, which may be another font. The
+// browser build has no fontconfig; its page preloads the two faces at Debian's path.
 std::string findFont(bool bold) {
   std::string found;
+#if CRANKSET_HAS_FONTCONFIG
   if (FcInit()) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
@@ -47,6 +51,7 @@ std::string findFont(bool bold) {
     }
     FcPatternDestroy(pattern);
   }
+#endif
   if (found.empty()) {
     std::string fallback =
         std::string("/usr/share/fonts/truetype/dejavu/") + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");

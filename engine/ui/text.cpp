@@ -1,8 +1,9 @@
 #include "engine/ui/text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "engine/core/chars.h"
 
 namespace engine::ui {
 
@@ -51,7 +52,7 @@ bool parseNumber(std::string_view s, float& out) {
   if (s.empty()) return false;
   bool plus = s.front() == '+';
   if (plus) s.remove_prefix(1);
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto [ptr, ec] = fromChars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
 }
 

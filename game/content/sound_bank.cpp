@@ -27,7 +27,7 @@ Note chip(float hz, float at, float seconds, float volume) {
 }  // namespace
 
 std::vector<engine::ClipRef> makeSoundBank() {
-  std::vector<engine::ClipRef> bank(size_t(Sfx::Count));
+  std::vector<engine::ClipRef> bank(static_cast<size_t>(Sfx::Count));
   auto set = [&bank](Sfx sfx, const char* name, std::vector<Note> notes) { bank[size_t(sfx)] = make(name, notes); };
 
   // The chain clicking over a tooth: a dry knock with a little rattle.

@@ -95,7 +95,7 @@ void Texture2DSaver::Remove(std::string_view filename) {
   auto path = checkedPath(filename);
   if (!path) return;
   std::error_code ec;
-  std::filesystem::remove(*path, ec);
+  if (std::filesystem::remove(*path, ec)) engine::files::noteChange();
 }
 
 namespace {
@@ -232,6 +232,14 @@ std::shared_ptr<engine::Texture> Texture2DSaver::Get(std::string_view filename) 
   return t;
 }
 
+// The files are read and decoded side by side; a build without threads (the browser's) reads
+// them one after the other when their results are taken.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr std::launch kReadPolicy = std::launch::deferred;
+#else
+constexpr std::launch kReadPolicy = std::launch::async;
+#endif
+
 std::vector<std::shared_ptr<engine::Texture>> Texture2DSaver::GetAll(const std::vector<std::string>& names) {
   struct Job {
     std::future<std::shared_ptr<engine::Texture>> result;
@@ -241,7 +249,7 @@ std::vector<std::shared_ptr<engine::Texture>> Texture2DSaver::GetAll(const std::
   for (size_t i = 0; i < names.size(); ++i) {
     auto path = checkedPath(names[i]);
     if (!path) continue;
-    jobs[i].result = std::async(std::launch::async, [p = *path, &why = jobs[i].why] { return readImage(p, why); });
+    jobs[i].result = std::async(kReadPolicy, [p = *path, &why = jobs[i].why] { return readImage(p, why); });
   }
   std::vector<std::shared_ptr<engine::Texture>> out(names.size());
   for (size_t i = 0; i < jobs.size(); ++i) {

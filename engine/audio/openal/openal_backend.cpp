@@ -7,7 +7,23 @@
 // OpenAL is right-handed (-z forward); the engine is left-handed (+z forward): z flips on the way.
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL (on Web Audio) has no extension header: the names are declared here (as
+// OpenAL Soft's header has them) so the same code builds; the checks below find which exist.
+#define ALC_FORMAT_CHANNELS_SOFT 0x1990
+#define ALC_FORMAT_TYPE_SOFT 0x1991
+#define ALC_HRTF_SOFT 0x1992
+#define ALC_OUTPUT_LIMITER_SOFT 0x199A
+#define ALC_STEREO_SOFT 0x1501
+#define ALC_FLOAT_SOFT 0x1406
+#define AL_DIRECT_CHANNELS_SOFT 0x1033
+#define AL_FORMAT_MONO_FLOAT32 0x10010
+#define AL_FORMAT_STEREO_FLOAT32 0x10011
+typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
+typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
+#else
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +94,7 @@ class OpenAlBackend final : public Backend {
     if (!context_ || !alcMakeContextCurrent(context_)) return fail(error, "OpenAL could not make a context");
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     float32_ = alIsExtensionPresent("AL_EXT_FLOAT32");
+    directChannels_ = alIsExtensionPresent("AL_SOFT_direct_channels");
     voices_.reserve(kMaxVoices);
     return true;
   }
@@ -191,11 +208,11 @@ class OpenAlBackend final : public Backend {
     voices_.erase(voices_.begin() + ptrdiff_t(i));
   }
 
-  static void apply(ALuint source, const VoiceState& s, bool spatial) {
+  void apply(ALuint source, const VoiceState& s, bool spatial) const {
     alSourcef(source, AL_GAIN, std::clamp(s.gain, 0.0f, 1.0f));
     alSourcef(source, AL_PITCH, std::clamp(s.pitch, 0.05f, 8.0f));
     alSourcei(source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
-    alSourcei(source, AL_DIRECT_CHANNELS_SOFT, spatial ? AL_FALSE : AL_TRUE);
+    if (directChannels_) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, spatial ? AL_FALSE : AL_TRUE);
     if (spatial) {
       alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
       alVector(AL_POSITION, s.position, source);
@@ -254,6 +271,7 @@ class OpenAlBackend final : public Backend {
   ALCdevice* device_ = nullptr;
   ALCcontext* context_ = nullptr;
   LPALCRENDERSAMPLESSOFT render_ = nullptr;
+  bool directChannels_ = false;
   bool float32_ = false;
   std::unique_ptr<WavStream> capture_;
   std::vector<float> mix_;

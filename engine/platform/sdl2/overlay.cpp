@@ -2,7 +2,6 @@
 
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/platform.h"
+#include "engine/render/gl/gl_api.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/renderer.h"
 
@@ -63,11 +63,14 @@ bool makeReady() {
   Overlay& o = g_overlay;
   if (o.ready) return true;
   if (o.failed || !o.window) return false;
+#ifndef __EMSCRIPTEN__
+  // Debian's ImGui is built for desktop GL; the browser build compiles its own for WebGL 2.
   if (!o.desktopGl) {
     log::warning("Overlay: needs a desktop GL context (the GL ES fallback has none)");
     o.failed = true;
     return false;
   }
+#endif
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -75,7 +78,8 @@ bool makeReady() {
   io.FontGlobalScale = 1.5f;
   ImGui::StyleColorsDark();
   ImGui::GetStyle().Alpha = 0.92f;
-  if (!ImGui_ImplSDL2_InitForOpenGL(o.window, o.context) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+  if (!ImGui_ImplSDL2_InitForOpenGL(o.window, o.context) ||
+      !ImGui_ImplOpenGL3_Init(o.desktopGl ? "#version 330 core" : "#version 300 es")) {
     log::warning("Overlay: the ImGui back ends did not start");
     ImGui::DestroyContext();
     o.failed = true;

@@ -1,5 +1,4 @@
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl2/overlay.h"
 #include "engine/render/gl/gl.h"
+#include "engine/render/gl/gl_api.h"
 #include "engine/render/image_file.h"
 #include "engine/render/renderer.h"
 
@@ -37,6 +37,12 @@ struct State {
   bool haveLastSwap = false;
 };
 State g;
+
+#ifdef __EMSCRIPTEN__
+constexpr bool kBrowser = true;
+#else
+constexpr bool kBrowser = false;
+#endif
 
 void updateSizes() {
   SDL_GetWindowSize(g.window, &g.windowW, &g.windowH);
@@ -129,7 +135,7 @@ bool open(const WindowOptions& o, bool offscreen, std::string* error) {
   std::string why;
   if (!render::useGlBackend(&why)) return fail("GL backend: " + why);
   if (Runtime::exists()) input::setMousePresent(!offscreen);
-  detail::overlayAttach(g.window, g.context, epoxy_is_desktop_gl());
+  detail::overlayAttach(g.window, g.context, render::gl::isDesktopGl());
   g.quit = false;
   g.haveLastFrame = false;
   g.haveLastSwap = false;
@@ -285,7 +291,9 @@ void swap() {
 double waitFrame() {
   using clock = std::chrono::steady_clock;
   const int fps = Runtime::exists() ? Time::targetFrameRate() : -1;
-  if (g.haveLastFrame && fps > 0 && !g.vsync) {
+  // In a browser the page's animation frames pace the loop; waiting here would only block it.
+  const bool paced = g.vsync || kBrowser;
+  if (g.haveLastFrame && fps > 0 && !paced) {
     const auto due =
         g.lastFrame + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
     // Sleep most of the way, then spin briefly: sleeps overshoot by up to a millisecond.

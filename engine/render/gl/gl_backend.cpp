@@ -1,9 +1,8 @@
-// The GL backend: GL 3.3 core or GL ES 3.0 through libepoxy. Every camera draws into the
+// The GL backend: GL 3.3 core or GL ES 3.0 (WebGL 2 in a browser). Every camera draws into the
 // backend's own RGBA8 frame buffer (or a render texture); endFrame copies the frame to the
 // window, and screenshots read the frame buffer, so they are exact whatever the window has.
 // Below full render scale or with multisampling, cameras that target the screen draw into a
 // scene buffer of the scaled size instead, resolved and stretched into the frame before the UI.
-#include <epoxy/gl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/backend.h"
+#include "engine/render/gl/gl_api.h"
 #include "engine/render/gl/shaders.h"
 
 namespace engine::render::detail {
@@ -138,8 +138,8 @@ bool GlBackend::init(std::string* error) {
     *error = "no GL context is current";
     return false;
   }
-  es_ = !epoxy_is_desktop_gl();
-  const int v = epoxy_gl_version();
+  es_ = !gl::isDesktopGl();
+  const int v = gl::contextVersion();
   if ((es_ && v < 30) || (!es_ && v < 33)) {
     *error = fmt::format("GL {} is too old (needs GL 3.3 or GL ES 3.0)", reinterpret_cast<const char*>(version));
     return false;

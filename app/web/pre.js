@@ -1,0 +1,103 @@
+// The browser build's glue, run inside the module before main(): the page's query string becomes
+// the command line, the data folder lives on IndexedDB, and the page hears when the run ends.
+/* global Module, FS, IDBFS, ENV, addRunDependency, removeRunDependency */
+
+// "?seed=1&autoplay&report" -> --seed 1 --autoplay --report json. An autoplay run is the
+// deterministic one (a fixed frame time, as --headless on the desktop), so it implies --headless.
+Module.cranksetArguments = function (search) {
+  var args = [];
+  var params = new URLSearchParams(search);
+  var given = {};
+  params.forEach(function (value, key) {
+    given[key] = true;
+    if (key === 'report' && value === '') value = 'json';
+    args.push('--' + key);
+    if (value !== '') args.push(value);
+  });
+  if (given.autoplay && !given.headless) args.push('--headless');
+  if (!given.screen && !given.headless && !given.autoplay) {
+    args.push('--screen', Math.round(window.innerWidth) + 'x' + Math.round(window.innerHeight));
+  }
+  return args;
+};
+if (!Module.arguments) Module.arguments = Module.cranksetArguments(location.search);
+
+// The data folder: XDG_DATA_HOME/crankset, on a file system that the browser keeps in IndexedDB.
+// It is read before main() runs, and written back after each frame that changed it.
+var cranksetStore = { mount: '/save', readable: true, busy: false, again: false, idle: [] };
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  ENV.XDG_DATA_HOME = cranksetStore.mount;
+  FS.mkdir(cranksetStore.mount);
+  FS.mount(IDBFS, {}, cranksetStore.mount);
+  addRunDependency('crankset-store');
+  FS.syncfs(true, function (err) {
+    if (err) {
+      // Never write over a store that could not be read: this run keeps its saves in memory.
+      cranksetStore.readable = false;
+      console.error('crankset: the saved games in this browser could not be read (' + err + '); ' +
+                    'this run does not save');
+    }
+    removeRunDependency('crankset-store');
+  });
+});
+
+Module.cranksetSync = function () {
+  var s = cranksetStore;
+  if (!s.readable) return;
+  if (s.busy) {
+    s.again = true;
+    return;
+  }
+  s.busy = true;
+  FS.syncfs(false, function (err) {
+    s.busy = false;
+    if (err) console.error('crankset: saving to the browser failed (' + err + '); tried again after the next change');
+    if (s.again) {
+      s.again = false;
+      Module.cranksetSync();
+      return;
+    }
+    var waiting = s.idle;
+    s.idle = [];
+    waiting.forEach(function (f) { f(); });
+  });
+};
+
+// Resolves once every save so far is in IndexedDB.
+Module.cranksetSaved = function () {
+  return new Promise(function (resolve) {
+    if (!cranksetStore.busy) resolve();
+    else cranksetStore.idle.push(resolve);
+  });
+};
+
+// A file of the module's file system as base64 (screenshots of the tests).
+Module.cranksetReadFile = function (path) {
+  var bytes = FS.readFile(path);
+  var text = '';
+  for (var i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+};
+
+Module.cranksetFirstFrame = function () {
+  if (Module.onCranksetFirstFrame) Module.onCranksetFirstFrame();
+};
+
+Module.cranksetEnded = function (code) {
+  Module.cranksetSaved().then(function () {
+    if (Module.onCranksetEnded) Module.onCranksetEnded(code);
+  });
+};
+
+// Browsers start sound only after a gesture: resume the audio on the first tap or key.
+(function () {
+  function resume() {
+    if (typeof AL !== 'undefined' && AL.currentCtx && AL.currentCtx.audioCtx.state !== 'running') {
+      AL.currentCtx.audioCtx.resume();
+    }
+  }
+  ['pointerdown', 'touchend', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, resume, { capture: true, passive: true });
+  });
+})();

@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""The browser build's tests, in Debian's Chromium (headless, WebGL 2 on SwiftShader).
+
+Chromium is driven through its DevTools protocol over a pipe (--remote-debugging-pipe), with
+nothing but Python's standard library. Usage: scripts/web_test.py BUILD_WEB_DIR (scripts/web test
+runs it). Checks:
+  1. the seed-1 autoplay report equals the desktop headless report, "wall_seconds" and
+     "state_hash" aside (see MAY_DIFFER);
+  2. screenshots of the room, a race and the garage at 540x1170 (build/web/screens/);
+  3. a reload keeps the saves: after the autoplay (which buys and paints a bike), a new page load
+     reports what the desktop reports on the same saves, and the paintings are the same files.
+Figures (start to first frame, run times, the windowed frame time) are printed at the end.
+"""
+import base64
+import functools
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SCREEN_W, SCREEN_H = 540, 1170
+# Frames of the seed-1 autoplay that show each screen (the autoplay is deterministic).
+SHOTS = {"room": 300, "race": 3000, "garage": 8800}
+
+
+def fail(message):
+    print(f"web test: FAILED: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def say(message):
+    print(f"web test: {message}", file=sys.stderr)
+
+
+class Browser:
+    """Headless Chromium and one page, spoken to over the DevTools pipe."""
+
+    def __init__(self, profile):
+        chromium = shutil.which(os.environ.get("CHROMIUM", "chromium"))
+        if not chromium:
+            fail("no chromium on PATH (set CHROMIUM to its path)")
+        to_browser_r, self._to_browser = os.pipe()
+        self._from_browser, from_browser_w = os.pipe()
+        args = [
+            chromium, "--headless=new", "--remote-debugging-pipe", f"--user-data-dir={profile}",
+            "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+            f"--window-size={SCREEN_W},{SCREEN_H}", "--no-first-run", "--no-default-browser-check",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--disable-quic", "--autoplay-policy=no-user-gesture-required", "about:blank",
+        ]
+        # Chromium will not start as root with its sandbox; only then is it switched off.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+
+        def pipes_at_3_and_4():
+            # Chromium reads the protocol from fd 3 and writes it to fd 4. Copies first, so that
+            # neither pipe end is overwritten by the other's move.
+            read_end, write_end = os.dup(to_browser_r), os.dup(from_browser_w)
+            os.dup2(read_end, 3)
+            os.dup2(write_end, 4)
+
+        self._log = open(Path(profile).parent / "chromium.log", "wb")
+        self._process = subprocess.Popen(args, pass_fds=(3, 4, to_browser_r, from_browser_w),
+                                         preexec_fn=pipes_at_3_and_4, stdout=self._log, stderr=self._log)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self._buffer = b""
+        self._next_id = 0
+        self.console = []
+        targets = self.call("Target.getTargets")["targetInfos"]
+        page = next(t for t in targets if t["type"] == "page")
+        self._session = self.call("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True})["sessionId"]
+        self.call("Runtime.enable", session=True)
+        self.call("Page.enable", session=True)
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": SCREEN_W, "height": SCREEN_H, "deviceScaleFactor": 1, "mobile": True}, session=True)
+
+    def _read_message(self):
+        while b"\0" not in self._buffer:
+            chunk = os.read(self._from_browser, 1 << 20)
+            if not chunk:
+                fail("chromium closed the DevTools pipe")
+            self._buffer += chunk
+        message, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(self, method, params=None, session=False):
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = self._session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        while True:
+            reply = self._read_message()
+            if reply.get("method") == "Runtime.consoleAPICalled":
+                self.console.append(" ".join(str(a.get("value", "")) for a in reply["params"]["args"]))
+            if reply.get("id") == self._next_id:
+                if "error" in reply:
+                    fail(f"{method}: {reply['error']}")
+                return reply["result"]
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": await_promise}, session=True)
+        if "exceptionDetails" in result:
+            fail(f"page script failed: {expression}: {result['exceptionDetails'].get('text')}")
+        return result["result"].get("value")
+
+    def open(self, url):
+        self.console.clear()
+        self.call("Page.navigate", {"url": url}, session=True)
+
+    def wait_for(self, expression, timeout, what):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = self.evaluate(expression)
+            if value not in (None, False, ""):
+                return value
+            time.sleep(0.1)
+        fail(f"timed out after {timeout} s waiting for {what}; the page's console said:\n  " +
+             "\n  ".join(self.console[-20:]))
+
+    def run_to_end(self, url, timeout=600):
+        """Opens url, waits for the run to end, returns (exit code, printed text, seconds)."""
+        start = time.monotonic()
+        self.open(url)
+        code = self.wait_for("document.body && document.body.dataset.ended", timeout, f"the run of {url} to end")
+        return int(code), self.evaluate("document.getElementById('output').textContent"), time.monotonic() - start
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except SystemExit:
+            pass
+        self._process.wait(timeout=10)
+
+
+def serve(folder):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                          ".js": "text/javascript"}
+
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(Quiet, directory=str(folder))
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+
+
+def last_json(text):
+    for line in reversed(text.strip().splitlines()):
+        line = line.strip()
+        if line.startswith("{"):
+            return json.loads(line)
+    fail(f"no JSON report in the page's output:\n{text[-2000:]}")
+
+
+def native_binary():
+    binary = ROOT / "build/release/app/crankset"
+    if not binary.exists():
+        say("building the desktop game for the comparison (release preset)")
+        subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", "--preset", "release", "--target", "crankset", f"-j{os.cpu_count()}"],
+                       cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    return binary
+
+
+def native_report(binary, data_dir, *args):
+    env = {**os.environ, "SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "ALSOFT_DRIVERS": "null"}
+    start = time.monotonic()
+    out = subprocess.run([str(binary), "--data-dir", str(data_dir), "--report", "json", *args], env=env,
+                         check=True, capture_output=True, text=True).stdout
+    return last_json(out), time.monotonic() - start
+
+
+# Keys that may differ between the browser and the desktop: the run's own wall time, and the
+# hash of every transform's bits. The browser's C library (Emscripten's, from musl) rounds
+# sinf, cosf, tanf, atan2f and acosf (and the double sin, cos, exp, pow, atan2) differently from
+# glibc in the last bit for some inputs, so rotations built from angles differ in their last
+# bits; everything the game decides from them (events, races, places, racers' positions and
+# speeds, saves, labels) must still be equal.
+MAY_DIFFER = {"wall_seconds", "state_hash"}
+
+
+def differences(web, desktop):
+    keys = sorted(set(web) | set(desktop))
+    return [k for k in keys if k not in MAY_DIFFER and web.get(k) != desktop.get(k)]
+
+
+def files_under(folder):
+    return {str(p.relative_to(folder)): hashlib.sha256(p.read_bytes()).hexdigest()
+            for p in sorted(Path(folder).rglob("*.png"))}
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: web_test.py BUILD_WEB_DIR")
+    web_dir = Path(sys.argv[1]).resolve()
+    screens = web_dir / "screens"
+    screens.mkdir(exist_ok=True)
+    binary = native_binary()
+    server, base = serve(web_dir)
+    work = Path(tempfile.mkdtemp(prefix="crankset-web-test-"))
+    figures = {}
+    browser = Browser(work / "profile")
+    try:
+        # 1. The same seed, the same fixed frame time: the same report, byte for byte.
+        say("1. seed-1 autoplay in the browser against the desktop")
+        desktop_dir = work / "desktop"
+        desktop_dir.mkdir()
+        desktop, desktop_s = native_report(binary, desktop_dir, "--headless", "--autoplay", "--seed", "1")
+        code, text, web_s = browser.run_to_end(base + "?seed=1&autoplay&report")
+        if code != 0:
+            fail(f"the browser run ended with code {code}")
+        web = last_json(text)
+        diff = differences(web, desktop)
+        if diff:
+            for k in diff:
+                say(f"  {k}: browser {json.dumps(web.get(k))[:300]}\n      desktop {json.dumps(desktop.get(k))[:300]}")
+            fail(f"the browser's report differs from the desktop's in {', '.join(diff)}")
+        say(f"  equal: {web['frames']} frames; state_hash browser {web.get('state_hash')}, "
+            f"desktop {desktop.get('state_hash')}")
+        figures["autoplay wall seconds (browser / desktop)"] = f"{web['wall_seconds']:.2f} / {desktop['wall_seconds']:.2f}"
+        figures["autoplay page load to end, seconds"] = f"{web_s:.1f}"
+
+        # 3. A reload: the store comes back from IndexedDB. A short run on it reports what the
+        # desktop reports on its own saves, and the paintings are the same bytes.
+        say("3. a reload keeps the money and the paintings")
+        again_desktop, _ = native_report(binary, desktop_dir, "--headless", "--frames", "30")
+        code, text, _ = browser.run_to_end(base + "?headless&frames=30&report")
+        again_web = last_json(text)
+        diff = differences(again_web, again_desktop)
+        if diff:
+            fail(f"after the reload the report differs from the desktop's in {', '.join(diff)}")
+        paintings_web = browser.evaluate(
+            "(function(){var out={};function walk(d){FS.readdir(d).forEach(function(n){if(n==='.'||n==='..')return;"
+            "var p=d+'/'+n;if(FS.isDir(FS.stat(p).mode))walk(p);else if(/\\.png$/.test(n))out[p]=1;});}"
+            "walk('/save/crankset');return Object.keys(out);})()")
+        if not paintings_web:
+            fail("no painting was kept in the browser's store after the reload")
+        web_files = {p.replace("/save/crankset/", "", 1): hashlib.sha256(base64.b64decode(
+            browser.evaluate(f"Module.cranksetReadFile({json.dumps(p)})"))).hexdigest() for p in paintings_web}
+        if web_files != files_under(desktop_dir):
+            fail(f"the paintings differ: browser {sorted(web_files)} desktop {sorted(files_under(desktop_dir))}")
+        money = {k: v for k, v in again_web.get("labels", {}).items() if "money" in k.lower()}
+        say(f"  kept {len(web_files)} painting(s) and {money or 'the labels'}")
+
+        # 2. Screenshots at a phone's size, drawn by WebGL 2 in SwiftShader.
+        say(f"2. screenshots at {SCREEN_W}x{SCREEN_H}")
+        for name, frame in SHOTS.items():
+            shot = f"/tmp/{name}.png"
+            code, _, _ = browser.run_to_end(
+                base + f"?seed=1&autoplay&frames={frame}&screen={SCREEN_W}x{SCREEN_H}&screenshot={shot}"
+                f"&data-dir=/tmp/{name}")  # a fresh data folder in memory: the autoplay starts anew
+            if code != 0:
+                fail(f"the {name} screenshot run ended with code {code}")
+            png = base64.b64decode(browser.evaluate(f"Module.cranksetReadFile({json.dumps(shot)})"))
+            (screens / f"{name}.png").write_bytes(png)
+            say(f"  build/web/screens/{name}.png ({len(png)} bytes)")
+
+        # Figures: start to first frame and the windowed frame time at the phone's size.
+        browser.open(base + f"?seconds=8&report&screen={SCREEN_W}x{SCREEN_H}")
+        first = browser.wait_for("document.body && document.body.dataset.firstFrameMs", 120, "the first frame")
+        figures["page load to first frame, ms"] = f"{float(first):.0f}"
+        browser.wait_for("document.body.dataset.ended", 120, "the windowed run to end")
+        windowed = last_json(browser.evaluate("document.getElementById('output').textContent"))
+        frame_ms = windowed.get("frame_ms", {})
+        figures[f"windowed frame at {SCREEN_W}x{SCREEN_H}, ms (median / p95)"] = \
+            f"{frame_ms.get('median')} / {frame_ms.get('p95')}"
+        browser.call("Page.captureScreenshot", {"format": "png"}, session=True)
+    finally:
+        browser.close()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+    for name, value in figures.items():
+        print(f"web figure: {name}: {value}")
+    say("all passed")
+
+
+if __name__ == "__main__":
+    main()
