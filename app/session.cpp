@@ -218,6 +218,7 @@ class Session {
   }
 
   bool headless() const { return o_.headless; }
+  int64_t frames() const { return frames_; }
 
   // One frame; false (and nothing run) once the run is over.
   bool step() {
@@ -225,9 +226,10 @@ class Session {
       if (finished(o_, frames_, engine::Time::time())) return false;
       // A script recorded in a window replays its frame times, so it plays frame for frame.
       double dt = engine::input::dtForFrame(engine::Time::frameCount() + 1).value_or(o_.fixedDt);
-      // A screenshot of a run with a known length needs only its last frame drawn.
-      bool hold = !o_.screenshot.empty() && o_.frames > 0 && frames_ + 1 < o_.frames;
-      engine::render::holdDrawing(hold || holdForPage_);
+      // A screenshot of a run with a known length needs only its last frame drawn (and that one
+      // always is); otherwise the page decides which frames it shows.
+      const bool screenshotRun = !o_.screenshot.empty() && o_.frames > 0;
+      engine::render::holdDrawing(screenshotRun ? frames_ + 1 < o_.frames : holdForPage_);
       runtime_->frame(dt);
       if (engine::platform::isOpen()) engine::platform::swap();
     } else {
@@ -289,19 +291,18 @@ class Session {
 
 #ifdef __EMSCRIPTEN__
 // The browser owns the loop: the page calls tick() once per animation frame. A headless run
-// (fixed frame time) runs as many frames as fit in a few milliseconds, and draws the last of them
-// a few times a second (a software-rendered page frame costs far more than a game frame), so an
-// autoplay race is as fast as the machine allows and the page still shows it. Files live in
-// memory; after a frame that changed the data folder they go to the browser's store.
+// (fixed frame time) runs as many frames as fit in a few milliseconds per tick, and the page shows
+// every 240th of them (a software-rendered page frame costs far more than a game frame). Which
+// frames are drawn depends only on their number, so a run repeats exactly. Files live in memory;
+// after a frame that changed the data folder they go to the browser's store.
 struct BrowserLoop {
   using Clock = std::chrono::steady_clock;
   static constexpr auto kFrameBudget = std::chrono::milliseconds(12);
-  static constexpr auto kDrawEvery = std::chrono::milliseconds(250);
+  static constexpr int64_t kDrawEvery = 240;
 
   std::unique_ptr<Session> session;
   uint64_t syncedChanges = 0;
   bool shownFirstFrame = false;
-  Clock::time_point lastDrawn{};
 
   static void tick(void* self) { static_cast<BrowserLoop*>(self)->run(); }
 
@@ -309,13 +310,10 @@ struct BrowserLoop {
     bool going = true;
     if (session->headless()) {
       const auto start = Clock::now();
-      session->holdDrawingForPage(true);
-      while (going && Clock::now() - start < kFrameBudget) going = session->step();
-      if (going && (!shownFirstFrame || Clock::now() - lastDrawn >= kDrawEvery)) {
-        session->holdDrawingForPage(false);
+      do {
+        session->holdDrawingForPage((session->frames() + 1) % kDrawEvery != 0);
         going = session->step();
-        lastDrawn = Clock::now();
-      }
+      } while (going && Clock::now() - start < kFrameBudget);
     } else {
       going = session->step();
     }

@@ -254,8 +254,7 @@ def main():
             browser.evaluate(f"Module.cranksetReadFile({json.dumps(p)})"))).hexdigest() for p in paintings_web}
         if web_files != files_under(desktop_dir):
             fail(f"the paintings differ: browser {sorted(web_files)} desktop {sorted(files_under(desktop_dir))}")
-        money = {k: v for k, v in again_web.get("labels", {}).items() if "money" in k.lower()}
-        say(f"  kept {len(web_files)} painting(s) and {money or 'the labels'}")
+        say(f"  kept {len(web_files)} painting(s) and the money ({again_web.get('save', {}).get('money')})")
 
         # 2. Screenshots at a phone's size, drawn by WebGL 2 in SwiftShader.
         say(f"2. screenshots at {SCREEN_W}x{SCREEN_H}")
