@@ -168,13 +168,13 @@ def last_json(text):
 
 
 def native_binary():
-    binary = ROOT / "build/release/app/crankset"
-    if not binary.exists():
-        say("building the desktop game for the comparison (release preset)")
+    """The desktop game of the same sources (release preset), brought up to date."""
+    say("building the desktop game for the comparison (release preset)")
+    if not (ROOT / "build/release/CMakeCache.txt").exists():
         subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", "--preset", "release", "--target", "crankset", f"-j{os.cpu_count()}"],
-                       cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    return binary
+    subprocess.run(["cmake", "--build", "--preset", "release", "--target", "crankset", f"-j{os.cpu_count()}"],
+                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    return ROOT / "build/release/app/crankset"
 
 
 def native_report(binary, data_dir, *args):
