@@ -101,7 +101,7 @@ bool finished(const Options& o, int64_t frames, double seconds) {
 
 // One run of the game: start() sets everything up, step() advances it, finish() writes what
 // the run leaves (screenshot, audio, report) and closes it. A desktop build calls step() in a
-// loop; a browser build calls it from the page's animation frames (see app/web_loop.cpp).
+// loop; a browser build calls it from the page (BrowserLoop below).
 class Session {
  public:
   explicit Session(const Options& options) : o_(options) {}
