@@ -2,7 +2,7 @@
 //   left, a figure whose animator has an idle bob and a hop. A hop is asked for through
 //   AnimatorExtend, whose callback (once the hop has played through) adds 1 to a Vc<int> score;
 //   the score's listener rewrites the big label and keeps the best score in GlobalVariables;
-//   right, a ball that dents where it is hit. EditMeshSave takes a snapshot of the dented mesh,
+//   right, a ball that takes dents at random spots. EditMeshSave takes a snapshot of the dented mesh,
 //   the ball is stored to a JSON document, reset to a smooth sphere and loaded back: the loaded
 //   copy rebuilds the dented mesh from its snapshot.
 // Headless runs play a short script, so the picture shows a score, and a restored dented ball.
@@ -87,8 +87,8 @@ void dent() {
 }
 
 void makeBall() {
-  scene.ball = examples::spawn("Ball", std::make_shared<Mesh>(*examples::sphereMesh()), kBallColor, kBallAt,
-                               Vec3(kBallSize));
+  scene.ball =
+      examples::spawn("Ball", std::make_shared<Mesh>(*examples::sphereMesh()), kBallColor, kBallAt, Vec3(kBallSize));
   scene.ball->add<Pelmar::Tools::EditMeshSave>()->SetDefault();
 }
 
@@ -147,9 +147,12 @@ int main(int argc, char** argv) {
   ex.about =
       "a hop's animator callback raises an observable score; a dented ball's mesh snapshot survives storing "
       "to JSON and loading back";
-  ex.controls = {{"H / Space", "hop (+1 when it has played)"}, {"click / D", "dent the ball"},
-                 {"S", "take a mesh snapshot"},         {"W", "store the ball as JSON"},
-                 {"R", "reset to a smooth ball"},       {"L", "load the stored ball"}};
+  ex.controls = {{"H / Space", "hop (+1 when it has played)"},
+                 {"click / D", "dent the ball"},
+                 {"S", "take a mesh snapshot"},
+                 {"W", "store the ball as JSON"},
+                 {"R", "reset to a smooth ball"},
+                 {"L", "load the stored ball"}};
   ex.build = [](examples::Context& ctx) {
     scene.rng.seed(uint32_t(ctx.seed()));
     ctx.camera()->transform()->setPosition({0, 3.2f, -8});
@@ -200,10 +203,11 @@ int main(int argc, char** argv) {
     if (examples::keyDown('l')) loadBack();
 
     const std::string state = AnimatorExtensions::GetCurrentStateName(scene.animator, 0);
-    ctx.setStatus(fmt::format("figure state <color=#2A9D8F>{}</color> (hop clip {:.1f} s)   GlobalVariables "
-                              "\"best score\" = <color=#F4A261>{}</color>",
-                              state.empty() ? "-" : state, AnimatorExtensions::GetLength(scene.animator, "Hop"),
-                              GlobalVariables::Get<int>("best score")));
+    ctx.setStatus(
+        fmt::format("figure state <color=#2A9D8F>{}</color> (hop clip {:.1f} s)   GlobalVariables "
+                    "\"best score\" = <color=#F4A261>{}</color>",
+                    state.empty() ? "-" : state, AnimatorExtensions::GetLength(scene.animator, "Hop"),
+                    GlobalVariables::Get<int>("best score")));
     scene.ballLabel->setText(scene.ballState);
   };
   return examples::run(argc, argv, ex);
