@@ -9,6 +9,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/core/core.h"
+#include "engine/serialize/serialize.h"
 
 namespace fsmtest {
 

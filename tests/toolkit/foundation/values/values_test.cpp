@@ -13,6 +13,7 @@
 
 #include "engine/core/core.h"
 #include "engine/prefs/prefs.h"
+#include "engine/serialize/serialize.h"
 
 using namespace engine;
 using Pelmar::Vc;
