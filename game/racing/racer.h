@@ -69,6 +69,7 @@ class Racer : public engine::Component {
   static constexpr float kMinRaceCrankRate = 0.36f;
 
  protected:
+  engine::StepOrder stepOrder() const override { return {engine::StepGroup::Motion}; }
   void onStart() override;
   void onUpdate() override;
   void UpdatePlace();
