@@ -29,8 +29,8 @@
 //
 //   nlohmann::json doc = engine::serialize::save(root);        // or saveText(root)
 //   auto loaded = engine::serialize::load(text_or_json, parent);
-//   if (!loaded) log(loaded.error);   // damaged document: nothing was created
-//   for (auto& i : loaded.issues) ... // skipped fields, by object path, component and field
+//   if (!loaded) log(loaded.error());  // damaged document: nothing was created
+//   for (auto& i : loaded->issues) ... // skipped fields, by object path, component and field
 //
 // Loading builds the hierarchy with every field read before any component wakes; each
 // component's onAfterLoad runs once all components of the document are read (references
@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/result.h"
 #include "engine/serialize/stored.h"
 
 namespace engine::serialize {
@@ -72,16 +73,16 @@ Json save(GameObject* root, std::vector<Issue>* issues = nullptr);
 /// save() as indented JSON text.
 std::string saveText(GameObject* root, std::vector<Issue>* issues = nullptr);
 
-struct LoadResult {
-  GameObject* root = nullptr;  // the new hierarchy; nullptr when the document was refused
-  std::string error;           // why the document was refused (bad JSON, version, shape)
+/// A loaded document.
+struct Loaded {
+  GameObject* root = nullptr;  // the new hierarchy
   std::vector<Issue> issues;   // what was skipped (unknown fields and types, mismatches)
-  explicit operator bool() const { return root != nullptr; }
 };
+using LoadResult = Result<Loaded>;
 /// Builds a new hierarchy from a document, under `parent` or as a root. A document that is not
-/// JSON, has another format or version, or is damaged in its shape is refused as a whole:
-/// `error` says why and nothing is created. Field-level problems are skipped and reported in
-/// `issues` (also written to the log as warnings); the rest of the document loads.
+/// JSON, has another format or version, or is damaged in its shape is refused as a whole: the
+/// result's error() says why and nothing is created. Field-level problems are skipped and
+/// reported in `issues` (also written to the log as warnings); the rest of the document loads.
 LoadResult load(std::string_view text, Transform* parent = nullptr);
 LoadResult load(const Json& document, Transform* parent = nullptr);
 inline LoadResult load(const std::string& text, Transform* parent = nullptr) {
