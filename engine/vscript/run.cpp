@@ -252,8 +252,7 @@ struct GraphInstance::Listener final : HookListener {
 GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, GraphComponent* owner)
     : graph_(std::move(graph)), owner_(owner) {}
 
-Result<std::unique_ptr<GraphInstance>> GraphInstance::make(std::shared_ptr<const Graph> graph,
-                                                           GraphComponent* owner) {
+Result<std::unique_ptr<GraphInstance>> GraphInstance::make(std::shared_ptr<const Graph> graph, GraphComponent* owner) {
   std::unique_ptr<GraphInstance> instance(new GraphInstance(std::move(graph), owner));
   if (Result<> built = instance->build(); !built) return Error{built.error()};
   return instance;

@@ -21,7 +21,8 @@ TEST_P(BadGraphs, FailWithAMessageNamingTheUnitAndPort) {
   Graph::LoadResult r = Graph::parse(c.document, "bad.json");
   ASSERT_FALSE(r) << c.what;
   EXPECT_EQ(r.error().rfind("bad.json: ", 0), 0u) << r.error();
-  for (const char* piece : c.message) EXPECT_NE(r.error().find(piece), std::string::npos) << c.what << ": " << r.error();
+  for (const char* piece : c.message)
+    EXPECT_NE(r.error().find(piece), std::string::npos) << c.what << ": " << r.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
