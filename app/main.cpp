@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     std::fputs(usageText().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("crankset %s\n", CRANKSET_VERSION);
+    return 0;
+  }
   if (options.bindRider) return runBindRider();
   return runSession(options);
 }

@@ -34,6 +34,7 @@ bool parseDouble(const std::string& s, double& out) {
 std::string usageText() {
   return "usage: crankset [options]\n"
          "  --help               show this text\n"
+         "  --version            show the version\n"
          "  --headless           run without a window (null renderer, fixed frame time)\n"
          "  --seed N             seed of the game's random generator (default 1)\n"
          "  --fixed-dt S         frame time of a headless run in seconds, 0.0001 to 1 (default 1/60)\n"
@@ -70,6 +71,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     std::string v;
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--autoplay") {

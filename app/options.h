@@ -12,6 +12,7 @@ inline constexpr double kMinFixedDt = 1e-4, kMaxFixedDt = 1;
 
 struct Options {
   bool help = false;
+  bool version = false;  // print the version and exit
   bool headless = false;
   bool autoplay = false;
   bool bindRider = false;  // run the rider binding tool on the built-in rider and print its lines

@@ -38,9 +38,10 @@ if(CRANKSET_BUILD_TOOLKIT)
   find_library(RECAST_LIBRARY Recast REQUIRED)
   find_library(DETOUR_LIBRARY Detour REQUIRED)
   find_library(DETOUR_CROWD_LIBRARY DetourCrowd REQUIRED)
-  add_library(crankset_recast INTERFACE)
-  target_include_directories(crankset_recast INTERFACE ${RECAST_INCLUDE_DIR})
-  target_link_libraries(crankset_recast INTERFACE ${RECAST_LIBRARY} ${DETOUR_LIBRARY} ${DETOUR_CROWD_LIBRARY})
+  # An imported target, so the installed package makes the same one (CranksetConfig.cmake).
+  add_library(Recast::Recast INTERFACE IMPORTED)
+  target_include_directories(Recast::Recast INTERFACE ${RECAST_INCLUDE_DIR})
+  target_link_libraries(Recast::Recast INTERFACE ${RECAST_LIBRARY} ${DETOUR_LIBRARY} ${DETOUR_CROWD_LIBRARY})
 endif()
 
 if(CRANKSET_BUILD_TESTS)

@@ -1,4 +1,5 @@
 # Helpers that every folder's CMakeLists.txt uses, so our own targets share one set of flags.
+include(CranksetPackage)
 
 function(crankset_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -12,13 +13,22 @@ function(crankset_warnings target)
   endif()
 endfunction()
 
-# crankset_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# crankset_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [NO_INSTALL])
+# The engine's and the toolkit's libraries (engine_*, toolkit_*) and the examples' harness are
+# installed with their public headers (the .h files of the library's own folder; subfolders hold
+# back ends) and exported as Crankset::<name> (see cmake/CranksetPackage.cmake); NO_INSTALL keeps
+# a helper of the tests out of the package.
 function(crankset_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INSTALL" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/crankset>)
+  target_compile_features(${name} PUBLIC cxx_std_20)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   crankset_warnings(${name})
+  if(NOT ARG_NO_INSTALL AND name MATCHES "^(engine_|toolkit_|example_harness$)")
+    crankset_install_library(${name})
+  endif()
 endfunction()
 
 # crankset_test(name SOURCES ... LIBS ...): one GoogleTest executable, its cases registered with CTest.

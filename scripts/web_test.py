@@ -8,23 +8,26 @@ runs it). Checks:
      "state_hash" aside (see MAY_DIFFER);
   2. screenshots of the room, a race and the garage at 540x1170 (build/web/screens/);
   3. a reload keeps the saves: after the autoplay (which buys and paints a bike), a new page load
-     reports what the desktop reports on the same saves, and the paintings are the same files.
+     reports what the desktop reports on the same saves, and the paintings are the same files;
+  4. the installable app (check_app): the files are served compressed, the loading bar counts
+     every file's bytes, Chromium finds the manifest and its icons installable, the service worker
+     caches the build, nothing lies over the game, and a second load starts with the server gone.
 Figures (start to first frame, run times, the windowed frame time) are printed at the end.
 """
 import base64
-import functools
+import gzip
 import hashlib
-import http.server
 import json
 import os
 import shutil
-import socketserver
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+import urllib.request
 from pathlib import Path
+
+import web_serve
 
 ROOT = Path(__file__).resolve().parent.parent
 SCREEN_W, SCREEN_H = 540, 1170
@@ -145,18 +148,8 @@ class Browser:
 
 
 def serve(folder):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
-                          ".js": "text/javascript"}
-
-        def log_message(self, *args):
-            pass
-
-    handler = functools.partial(Quiet, directory=str(folder))
-    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+    """The page as scripts/web serve sends it (compressed), on a free port."""
+    return web_serve.start(folder)
 
 
 def last_json(text):
@@ -204,6 +197,90 @@ def files_under(folder):
             for p in sorted(Path(folder).rglob("*.png"))}
 
 
+def check_compressed(web_dir, base):
+    """Each file comes as the .br or .gz beside it when the request accepts one, else as itself."""
+    for name in ("index.html", "crankset.js", "crankset.wasm", "crankset.data"):
+        original = (web_dir / name).read_bytes()
+        for accept, coding in (("gzip, deflate, br", "br"), ("gzip", "gzip"), ("br;q=0, gzip", "gzip"), ("", None)):
+            request = urllib.request.Request(base + name, headers={"Accept-Encoding": accept})
+            with urllib.request.urlopen(request) as response:
+                body, got = response.read(), response.headers.get("Content-Encoding")
+            expected = {"br": (web_dir / (name + ".br")).read_bytes(), "gzip": original, None: original}[coding]
+            if got != coding or (gzip.decompress(body) if coding == "gzip" else body) != expected:
+                fail(f"{name} asked with Accept-Encoding {accept!r} came as {got!r}, not {coding!r} and its bytes")
+
+
+def check_app(web_dir, work):
+    """The installable app in a fresh profile: compressed files, a loading bar over every file, the
+    manifest, the service worker, nothing over the canvas, and a second load without the server."""
+    say("4. the installable app: compressed files, loading bar, manifest, service worker, offline start")
+    server, base = serve(web_dir)
+    check_compressed(web_dir, base)
+    build = json.loads((web_dir / "build.json").read_text())
+    browser = Browser(work / "profile-app")
+    try:
+        browser.open(base)
+        browser.wait_for("document.body && document.body.dataset.firstFrameMs", 180, "the game's first frame")
+        # The bar counted every byte of every file the game needs, and reached 100%.
+        sizes = {name: build["files"][name]["size"] for name in build["load"]}
+        load = browser.evaluate("Module.cranksetLoad")
+        if load["files"] != sizes or load["loaded"] != sum(sizes.values()) or load["total"] != load["loaded"]:
+            fail(f"the loading bar counted {load}, the files are {sizes}")
+        wire = browser.evaluate("performance.getEntriesByType('resource').filter(function(e){"
+                                "return /crankset\\.wasm$/.test(e.name);}).map(function(e){"
+                                "return [e.encodedBodySize, e.decodedBodySize];})")
+        if not wire or not 0 < wire[0][0] < wire[0][1]:
+            fail(f"crankset.wasm did not arrive compressed (encoded, decoded bytes: {wire})")
+        # Chromium's own reading of the manifest: no errors, and nothing stops installing it.
+        manifest = browser.call("Page.getAppManifest", session=True)
+        if manifest.get("errors") or not manifest.get("url", "").endswith("manifest.webmanifest"):
+            fail(f"the manifest: {manifest.get('url')} {manifest.get('errors')}")
+        data = json.loads(manifest["data"])
+        for icon in data["icons"]:
+            png = (web_dir / icon["src"]).read_bytes()
+            size = int.from_bytes(png[16:20], "big")
+            if png[:8] != b"\x89PNG\r\n\x1a\n" or icon["sizes"] != f"{size}x{size}":
+                fail(f"icon {icon['src']} is not a {icon['sizes']} PNG")
+        blockers = browser.call("Page.getInstallabilityErrors", session=True).get("installabilityErrors")
+        if blockers:
+            fail(f"Chromium will not install the page: {blockers}")
+        # The worker is in charge once it has cached every file of this build.
+        browser.evaluate("navigator.serviceWorker.ready.then(function(){return true;})", await_promise=True)
+        cached = browser.evaluate(
+            "caches.open('crankset-" + build["version"] + "').then(function(c){return c.keys();})"
+            ".then(function(ks){return ks.map(function(r){return new URL(r.url).pathname.slice(1);});})",
+            await_promise=True)
+        missing = sorted((set(build["files"]) | {"build.json"}) - set(cached))
+        if missing:
+            fail(f"the service worker's cache lacks {missing}")
+        # Nothing of the page lies over the game: every point of the screen is the canvas's.
+        covered = browser.evaluate(
+            "(function(){var out=[];for(var y=1;y<innerHeight;y+=innerHeight/24)for(var x=1;x<innerWidth;"
+            "x+=innerWidth/12){var e=document.elementFromPoint(x,y);if(e!==canvas)out.push([x|0,y|0,"
+            "e&&(e.id||e.tagName)]);}return out;})()")
+        if covered:
+            fail(f"the page covers the game at {covered[:5]}")
+        figures = {"first visit, page load to first frame, ms": browser.evaluate("document.body.dataset.firstFrameMs")}
+
+        # The server gone: the page, the module and a run all come from the worker's cache.
+        server.shutdown()
+        server.server_close()
+        code, text, _ = browser.run_to_end(base + "?headless&frames=30&report", timeout=180)
+        report = last_json(text)
+        if code != 0 or report.get("frames") != 30:
+            fail(f"the offline run ended with code {code}, {report.get('frames')} frames")
+        if not browser.evaluate("!!navigator.serviceWorker.controller"):
+            fail("the offline page was not served by the service worker")
+        browser.open(base)
+        first = browser.wait_for("document.body && document.body.dataset.firstFrameMs", 180, "the offline first frame")
+        figures["offline start, page load to first frame, ms"] = first
+        say(f"  installable; {len(cached)} files cached; a second load without the server started the game")
+        return {k: f"{float(v):.0f}" for k, v in figures.items()}
+    finally:
+        browser.close()
+        server.shutdown()
+
+
 def main():
     if len(sys.argv) != 2:
         fail("usage: web_test.py BUILD_WEB_DIR")
@@ -214,6 +291,11 @@ def main():
     server, base = serve(web_dir)
     work = Path(tempfile.mkdtemp(prefix="crankset-web-test-"))
     figures = {}
+    try:
+        figures.update(check_app(web_dir, work))
+    except BaseException:
+        shutil.rmtree(work, ignore_errors=True)
+        raise
     browser = Browser(work / "profile")
     try:
         # 1. The same seed, the same fixed frame time: the same report, byte for byte.
