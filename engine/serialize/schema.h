@@ -80,7 +80,8 @@ std::vector<FieldInfo> describeFields(T& value) {
 template <class Target>
 bool accepts(Object* o) {
   if (!o) return false;
-  if constexpr (std::is_same_v<Target, Transform>) return o->kind() == ObjectKind::GameObject || dynamic_cast<Target*>(o);
+  if constexpr (std::is_same_v<Target, Transform>)
+    return o->kind() == ObjectKind::GameObject || dynamic_cast<Target*>(o);
   return dynamic_cast<Target*>(o) != nullptr;
 }
 
