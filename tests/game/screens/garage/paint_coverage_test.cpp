@@ -14,9 +14,9 @@
 #include "game/content/models.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/texture2d_saver.h"
-#include "game/screens/room/room_main_ctr.h"
 #include "game/screens/boot/boot_scene.h"
 #include "game/screens/garage/bike_shop.h"
+#include "game/screens/room/room_main_ctr.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_F(PaintCoverage, ADragAlongEachVisibleTubePaintsItsLength) {
     SCOPED_TRACE("bike " + std::to_string(id));
     list->nowBike = id;
     list->OnPaintBtn();
-    run(1.0);  // the holder turns side on
+    run(1.0);                                      // the holder turns side on
     painter->SetColor(engine::Color(1, 1, 1, 1));  // white shows on every frame colour
     BikeContainer* holder = list->bikeCList[size_t(id)].get();
     ASSERT_TRUE(holder);
@@ -159,7 +159,6 @@ TEST_F(PaintCoverage, ADragAlongEachVisibleTubePaintsItsLength) {
     run(0.6);
   }
 }
-
 
 // The room shows the ridden bike with its painting, as the race does.
 TEST_F(PaintCoverage, TheRoomShowsThePaintedBike) {
