@@ -102,7 +102,9 @@ engine::ui::Button* arrowButton(const char* name, engine::Transform* parent, con
                          .owner = list,
                          .onClick = [list, handler] { (list->*handler)(); }});
   b->gameObject()->component<ui::Image>()->setRounded(70, Color::white());
-  auto* l = kit::label("caption", b->transform(), caption, kCentre, {side * 4, 6}, {140, 140}, 90, palette::textDark);
+  auto* l = kit::label(
+      "caption", b->transform(),
+      {.text = caption, .pos = {side * 4, 6}, .size = {140, 140}, .fontSize = 90, .color = palette::textDark});
   l->shadowColor = Color(0, 0, 0, 0);
   return b;
 }
@@ -181,8 +183,16 @@ void buildGarageScene() {
   list->rightArrow =
       arrowButton("rightArrow", select->transform(), ">", 1, list, &BikeListCtr::OnRightBtn)->gameObject();
 
-  auto* s0 = kit::panel("state_0_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panelLight, 50);
-  kit::label("ownedT", s0->transform(), "YOUR BIKE", kTop, {0, -18}, {900, 50}, 34, Color::fromHex(0x8D99AE))
+  auto* s0 =
+      kit::panel("state_0_UI", select->transform(),
+                 {.anchor = kBottom, .pos = {0, 110}, .size = {960, 250}, .color = palette::panelLight, .radius = 50});
+  kit::label("ownedT", s0->transform(),
+             {.text = "YOUR BIKE",
+              .anchor = kTop,
+              .pos = {0, -18},
+              .size = {900, 50},
+              .fontSize = 34,
+              .color = Color::fromHex(0x8D99AE)})
       ->shadowColor = Color(0, 0, 0, 0);
   kit::button("confirmBtn", s0->transform(),
               {.caption = "RIDE",
@@ -204,13 +214,29 @@ void buildGarageScene() {
                .onClick = [list] { list->OnPaintBtn(); }});
   list->state_0_UI = s0->gameObject();
 
-  auto* s1 = kit::panel("state_1_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panelLight, 50);
-  kit::label("forSaleT", s1->transform(), "FOR SALE", kTop, {0, -18}, {900, 50}, 34, Color::fromHex(0x8D99AE))
+  auto* s1 =
+      kit::panel("state_1_UI", select->transform(),
+                 {.anchor = kBottom, .pos = {0, 110}, .size = {960, 250}, .color = palette::panelLight, .radius = 50});
+  kit::label("forSaleT", s1->transform(),
+             {.text = "FOR SALE",
+              .anchor = kTop,
+              .pos = {0, -18},
+              .size = {900, 50},
+              .fontSize = 34,
+              .color = Color::fromHex(0x8D99AE)})
       ->shadowColor = Color(0, 0, 0, 0);
-  auto* coin = kit::panel("coin", s1->transform(), kBottom, {-380, 52}, {96, 96}, palette::finishBanner, 48);
-  kit::label("coinMark", coin->transform(), "$", kCentre, {0, 0}, {96, 96}, 60, palette::textDark)->shadowColor =
-      Color(0, 0, 0, 0);
-  list->costT = kit::label("costT", s1->transform(), "0", kBottom, {-150, 40}, {340, 120}, 80, palette::textDark);
+  auto* coin = kit::panel(
+      "coin", s1->transform(),
+      {.anchor = kBottom, .pos = {-380, 52}, .size = {96, 96}, .color = palette::finishBanner, .radius = 48});
+  kit::label("coinMark", coin->transform(), {.text = "$", .size = {96, 96}, .fontSize = 60, .color = palette::textDark})
+      ->shadowColor = Color(0, 0, 0, 0);
+  list->costT = kit::label("costT", s1->transform(),
+                           {.text = "0",
+                            .anchor = kBottom,
+                            .pos = {-150, 40},
+                            .size = {340, 120},
+                            .fontSize = 80,
+                            .color = palette::textDark});
   list->costT->horizontal = ui::HorizontalAlign::Left;
   list->costT->shadowColor = Color(0, 0, 0, 0);
   list->buyBtn = kit::button("buyBtn", s1->transform(),
@@ -225,7 +251,9 @@ void buildGarageScene() {
   kit::addButtonLook(list->buyBtn.get());
   list->state_1_UI = s1->gameObject();
 
-  auto* s2 = kit::panel("state_2_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panel, 50);
+  auto* s2 =
+      kit::panel("state_2_UI", select->transform(),
+                 {.anchor = kBottom, .pos = {0, 110}, .size = {960, 250}, .color = palette::panel, .radius = 50});
   {
     // A padlock: shackle ring over a body.
     GameObject* lock = kit::node("lock", s2->transform(), {0, 0.5f}, {70, -10}, {110, 140});
@@ -233,26 +261,34 @@ void buildGarageScene() {
     shackle->setRounded(40, palette::finishBanner);
     auto* hole = kit::node("hole", shackle->transform(), kCentre, {0, -6}, {44, 60})->add<ui::Image>();
     hole->setRounded(22, Color::fromHex(0x2A2F45));
-    kit::panel("body", lock->transform(), kBottom, {0, 0}, {110, 86}, palette::finishBanner, 18);
+    kit::panel("body", lock->transform(),
+               {.anchor = kBottom, .size = {110, 86}, .color = palette::finishBanner, .radius = 18});
   }
-  list->unlocklvT = kit::label("unlocklvT", s2->transform(), "", kCentre, {70, 0}, {760, 140}, 68, palette::text);
+  list->unlocklvT = kit::label("unlocklvT", s2->transform(),
+                               {.pos = {70, 0}, .size = {760, 140}, .fontSize = 68, .color = palette::text});
   list->state_2_UI = s2->gameObject();
 
   // How the last painting save went: a short line under the top of the screen, over both modes.
-  auto* notice = kit::panel("saveNotice", canvas->transform(), kTop, {0, -290}, {900, 90}, palette::panel, 40);
+  auto* notice =
+      kit::panel("saveNotice", canvas->transform(),
+                 {.anchor = kTop, .pos = {0, -290}, .size = {900, 90}, .color = palette::panel, .radius = 40});
   painter->saveNoticeT =
-      kit::label("saveNoticeT", notice->transform(), "", kCentre, {0, 0}, {880, 90}, 34, palette::text);
+      kit::label("saveNoticeT", notice->transform(), {.size = {880, 90}, .fontSize = 34, .color = palette::text});
   notice->gameObject()->setActive(false);
 
   // Painting UI.
   GameObject* paintUI = kit::node("paintMainUI", canvas->transform(), kCentre, {0, 0}, {1080, 1920});
   paintUI->component<ui::RectTransform>()->stretch();
   list->paintMainUI = paintUI;
-  auto* hint = kit::panel("paintHint", paintUI->transform(), kTop, {0, -172}, {760, 100}, palette::panel, 40);
-  kit::label("paintHintT", hint->transform(), "Pick a colour, then drag on the bike", kCentre, {0, 0}, {740, 100}, 38,
-             palette::text);
+  auto* hint =
+      kit::panel("paintHint", paintUI->transform(),
+                 {.anchor = kTop, .pos = {0, -172}, .size = {760, 100}, .color = palette::panel, .radius = 40});
+  kit::label(
+      "paintHintT", hint->transform(),
+      {.text = "Pick a colour, then drag on the bike", .size = {740, 100}, .fontSize = 38, .color = palette::text});
   auto* colorPanel =
-      kit::panel("ColorPanel", paintUI->transform(), kBottom, {0, 270}, {1020, 280}, palette::panelLight, 50);
+      kit::panel("ColorPanel", paintUI->transform(),
+                 {.anchor = kBottom, .pos = {0, 270}, .size = {1020, 280}, .color = palette::panelLight, .radius = 50});
   static constexpr uint32_t kSprayColors[10] = {0xFF3B30, 0xFF9500, 0xFFCC00, 0x4CD964, 0x5AC8FA,
                                                 0x007AFF, 0x5856D6, 0xFF2D55, 0xFFFFFF, 0x1C1C1E};
   std::vector<ui::Image*> swatches;
@@ -260,8 +296,8 @@ void buildGarageScene() {
     float x = -392.0f + 196.0f * static_cast<float>(i % 5);
     float y = i < 5 ? 64.0f : -64.0f;
     // A grey rim behind each swatch keeps the white one visible on the light panel.
-    auto* rim =
-        kit::panel("colorRim", colorPanel->transform(), kCentre, {x, y}, {124, 124}, Color::fromHex(0xC9CFDB), 62);
+    auto* rim = kit::panel("colorRim", colorPanel->transform(),
+                           {.pos = {x, y}, .size = {124, 124}, .color = Color::fromHex(0xC9CFDB), .radius = 62});
     (void)rim;
     auto* b =
         kit::button("colorBtn", colorPanel->transform(),
@@ -272,8 +308,11 @@ void buildGarageScene() {
     auto* img = b->gameObject()->component<ui::Image>();
     img->setRounded(56, Color::fromHex(kSprayColors[i]));
     // The chosen swatch (the one that cannot be pressed again) wears a check mark.
-    auto* mark = kit::label("chosenMark", b->transform(), "\u2713", kCentre, {0, 0}, {112, 112}, 70,
-                            kSprayColors[i] == 0xFFFFFF ? palette::textDark : palette::text);
+    auto* mark = kit::label("chosenMark", b->transform(),
+                            {.text = "\u2713",
+                             .size = {112, 112},
+                             .fontSize = 70,
+                             .color = kSprayColors[i] == 0xFFFFFF ? palette::textDark : palette::text});
     mark->outlineWidth = 2;
     mark->outlineColor = Color(0, 0, 0, 0.35f);
     auto* look = b->gameObject()->add<kit::ButtonLook>();

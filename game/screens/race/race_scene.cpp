@@ -268,19 +268,21 @@ void buildRaceScene() {
   engine::GameObject* timeCount =
       kit::node("TimeCountPanel", countPanel->transform(), {0.5f, 0.5f}, {0, 470}, {900, 520});
   engine::ui::Label* countLabel =
-      kit::label("countDownT", timeCount->transform(), "", {0.5f, 0.5f}, {0, 0}, {900, 520}, 340, palette::text);
+      kit::label("countDownT", timeCount->transform(), {.size = {900, 520}, .fontSize = 340, .color = palette::text});
   countLabel->bold = true;
   countLabel->outlineWidth = 12;
   countLabel->outlineColor = palette::textDark;
   engine::GameObject* hint = kit::node("HintPanel", countPanel->transform(), {0.5f, 0}, {0, 420}, {700, 360});
   auto* hintGroup = hint->add<engine::ui::CanvasGroup>();
   hintGroup->blocksRaycasts = false;
-  kit::panel("hintBack", hint->transform(), {0.5f, 0.5f}, {0, 0}, {640, 300}, palette::panel, 40);
-  kit::label("hintText", hint->transform(), "tap to pedal", {0.5f, 0.5f}, {0, 90}, {600, 90}, 64, palette::text)->bold =
-      true;
+  kit::panel("hintBack", hint->transform(), {.size = {640, 300}, .color = palette::panel, .radius = 40});
+  kit::label("hintText", hint->transform(),
+             {.text = "tap to pedal", .pos = {0, 90}, .size = {600, 90}, .fontSize = 64, .color = palette::text})
+      ->bold = true;
   engine::GameObject* hand = kit::node("hand", hint->transform(), {0.5f, 0.5f}, {0, -40}, {140, 140});
   hand->add<engine::ui::Image>()->setRounded(70, palette::panelLight);
-  kit::panel("finger", hand->transform(), {0.5f, 1}, {0, 40}, {46, 110}, palette::panelLight, 23);
+  kit::panel("finger", hand->transform(),
+             {.anchor = {0.5f, 1}, .pos = {0, 40}, .size = {46, 110}, .color = palette::panelLight, .radius = 23});
   auto* hintAni = hint->add<HintAni>();
   hintAni->hand = hand->transform();
   hint->setActive(false);
@@ -301,8 +303,12 @@ void buildRaceScene() {
   engine::GameObject* captions[3];
   for (int i = 0; i < 3; ++i) {
     const float y = 60 - 130.0f * float(i);
-    captions[i] = kit::label(names[i], hudRect->transform(), i == 0 ? "" : names[i], {0.5f, 0.5f}, {0, y + 40},
-                             {260, 44}, 32, palette::text)
+    captions[i] = kit::label(names[i], hudRect->transform(),
+                             {.text = i == 0 ? "" : names[i],
+                              .pos = {0, y + 40},
+                              .size = {260, 44},
+                              .fontSize = 32,
+                              .color = palette::text})
                       ->gameObject();
     engine::GameObject* track = kit::node(names[i], hudRect->transform(), {0.5f, 0.5f}, {0, y}, {240, 36});
     track->add<engine::ui::Image>()->setRounded(18, engine::Color(0, 0, 0, 0.35f));
@@ -321,7 +327,8 @@ void buildRaceScene() {
   hud->aT = captions[2];
   // Base size 72: the "<size=-60>" caption below the place comes out at 12 units.
   engine::ui::Label* pos =
-      kit::label("posT", hudRect->transform(), "", {0.5f, 1}, {0, -70}, {280, 150}, 96, palette::text);
+      kit::label("posT", hudRect->transform(),
+                 {.anchor = {0.5f, 1}, .pos = {0, -70}, .size = {280, 150}, .fontSize = 96, .color = palette::text});
   pos->bold = true;
   pos->outlineWidth = 4;
   pos->outlineColor = palette::textDark;
@@ -329,8 +336,9 @@ void buildRaceScene() {
   player->stateUI = hud;
 
   // The pacing hint beside the gauges: shown while the stamina is out in a player's early races.
-  engine::ui::Label* hintLine = kit::label("staminaHint", canvas->transform(), StaminaHint::kText, {0.5f, 0.5f},
-                                           {0, -330}, {860, 150}, 50, palette::text);
+  engine::ui::Label* hintLine = kit::label(
+      "staminaHint", canvas->transform(),
+      {.text = StaminaHint::kText, .pos = {0, -330}, .size = {860, 150}, .fontSize = 50, .color = palette::text});
   hintLine->bold = true;
   hintLine->outlineWidth = 5;
   hintLine->outlineColor = palette::textDark;
@@ -353,8 +361,13 @@ void buildRaceScene() {
   progressFill->add<engine::ui::Image>()->setRounded(15, palette::accent);
   progress->fillRect = progressFill->component<engine::ui::RectTransform>();
   // The flag sits clear of the bar's end, on the same line.
-  engine::ui::Label* finish = kit::label("finishFlag", track->transform(), "<#ffae00>FINISH</color>", {1, 0.5f},
-                                         {18, 0}, {150, 40}, 30, palette::text);
+  engine::ui::Label* finish = kit::label("finishFlag", track->transform(),
+                                         {.text = "<#ffae00>FINISH</color>",
+                                          .anchor = {1, 0.5f},
+                                          .pos = {18, 0},
+                                          .size = {150, 40},
+                                          .fontSize = 30,
+                                          .color = palette::text});
   engine::ui::rectOf(finish->gameObject())->setPivot({0, 0.5f});
   finish->bold = true;
   engine::GameObject* markers = kit::node("RacerMarkerContainer", track->transform(), {0.5f, 0.5f}, {0, 0}, {610, 30});
@@ -367,7 +380,8 @@ void buildRaceScene() {
   aiMarker->add<engine::ui::Image>()->setRounded(22, palette::panelLight);
   engine::GameObject* youMarker = kit::node("playerMarker", youLayer->transform(), {0.5f, 0.5f}, {0, 66}, {60, 60});
   youMarker->add<engine::ui::Image>()->setRounded(30, palette::barrierRed);
-  kit::label("you", youMarker->transform(), "YOU", {0.5f, 0.5f}, {0, 0}, {60, 60}, 20, palette::text)->bold = true;
+  kit::label("you", youMarker->transform(), {.text = "YOU", .size = {60, 60}, .fontSize = 20, .color = palette::text})
+      ->bold = true;
   bar->racerMarker = aiMarker;
   bar->playerMarker = youMarker;
 
@@ -376,15 +390,18 @@ void buildRaceScene() {
   endPanel->add<engine::ui::Image>()->color = engine::Color(0, 0, 0, 0.2f);
   UI_GameEndCtr* gameEnd = endPanel->add<UI_GameEndCtr>();
   // The card keeps to the upper half; the posed rider stands in view below it.
-  kit::panel("card", endPanel->transform(), {0.5f, 0.5f}, {0, 430}, {820, 820}, palette::panelLight, 60);
-  engine::ui::Label* top =
-      kit::label("topT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 655}, {760, 340}, 150, palette::accent);
+  kit::panel("card", endPanel->transform(),
+             {.pos = {0, 430}, .size = {820, 820}, .color = palette::panelLight, .radius = 60});
+  engine::ui::Label* top = kit::label("topT", endPanel->transform(),
+                                      {.pos = {0, 655}, .size = {760, 340}, .fontSize = 150, .color = palette::accent});
   top->bold = true;
   top->outlineWidth = 5;
   top->outlineColor = palette::textDark;
-  kit::label("prizeCaption", endPanel->transform(), "prize", {0.5f, 0.5f}, {0, 430}, {600, 60}, 46, palette::textDark);
+  kit::label("prizeCaption", endPanel->transform(),
+             {.text = "prize", .pos = {0, 430}, .size = {600, 60}, .fontSize = 46, .color = palette::textDark});
   engine::ui::Label* money =
-      kit::label("moneyValueT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 330}, {700, 130}, 110, palette::accent);
+      kit::label("moneyValueT", endPanel->transform(),
+                 {.pos = {0, 330}, .size = {700, 130}, .fontSize = 110, .color = palette::accent});
   money->bold = true;
   engine::ui::Button* endButton = kit::button("endBtn", endPanel->transform(),
                                               {.caption = "Collect",

@@ -75,7 +75,9 @@ GameObject* gauge(const char* name, engine::Transform* parent, Vec2 pos, float w
 // integrates no speed, so the panel shows stamina and effort only (the speed row would sit empty).
 UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
   GameObject* p =
-      kit::panel("PlayerStatePanel", parent, {0, 1}, {30, -172}, {610, 148}, palette::panel, 34)->gameObject();
+      kit::panel("PlayerStatePanel", parent,
+                 {.anchor = {0, 1}, .pos = {30, -172}, .size = {610, 148}, .color = palette::panel, .radius = 34})
+          ->gameObject();
   auto* hud = p->add<UI_playerStateCtr>();
   const char* names[2] = {"stamina", "effort"};
   Color colors[2] = {palette::stamina, palette::effort};
@@ -83,7 +85,13 @@ UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
   GameObject* labels[2];
   for (int i = 0; i < 2; ++i) {
     float y = -22.0f - 58 * static_cast<float>(i);
-    auto* l = kit::label(names[i], p->transform(), names[i], {0, 1}, {24, y}, {170, 44}, 32, palette::text);
+    auto* l = kit::label(names[i], p->transform(),
+                         {.text = names[i],
+                          .anchor = {0, 1},
+                          .pos = {24, y},
+                          .size = {170, 44},
+                          .fontSize = 32,
+                          .color = palette::text});
     l->horizontal = ui::HorizontalAlign::Left;
     labels[i] = l->gameObject();
     sliders[i] = gauge(names[i], p->transform(), {196, y - 5}, 388, colors[i]);
@@ -93,7 +101,9 @@ UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
   hud->staT = labels[0];
   hud->aT = labels[1];
   GameObject* pos =
-      kit::label("posT", p->transform(), "", {1, 0}, {-20, 20}, {200, 80}, 60, palette::accent)->gameObject();
+      kit::label("posT", p->transform(),
+                 {.anchor = {1, 0}, .pos = {-20, 20}, .size = {200, 80}, .fontSize = 60, .color = palette::accent})
+          ->gameObject();
   pos->setActive(false);
   hud->posT = pos;
   return hud;
@@ -131,13 +141,23 @@ void roomUpgradeRow(RoomMainCtr* room, engine::Transform* parent, int index, con
                     engine::Ref<ui::Label>& lvT, engine::Ref<ui::Label>& priceT, engine::Ref<ui::Button>& btn,
                     void (RoomMainCtr::*handler)()) {
   float x = -352.0f + 352.0f * static_cast<float>(index);
-  auto* card = kit::panel(title, parent, kBottom, {x, 222}, {330, 430}, palette::panelLight, 40);
+  auto* card =
+      kit::panel(title, parent,
+                 {.anchor = kBottom, .pos = {x, 222}, .size = {330, 430}, .color = palette::panelLight, .radius = 40});
   engine::Transform* t = card->transform();
-  auto* header = kit::panel("header", t, kTop, {0, -12}, {306, 82}, accent, 28);
-  kit::label("title", header->transform(), title, kCentre, {0, 0}, {300, 82}, 40, palette::text);
-  kit::label("lvCaption", t, "LEVEL", kTop, {0, -112}, {290, 40}, 28, Color::fromHex(0x8D99AE))->shadowColor =
-      Color(0, 0, 0, 0);
-  lvT = kit::label("lvT", t, "", kTop, {0, -152}, {290, 96}, 80, palette::textDark);
+  auto* header =
+      kit::panel("header", t, {.anchor = kTop, .pos = {0, -12}, .size = {306, 82}, .color = accent, .radius = 28});
+  kit::label("title", header->transform(), {.text = title, .size = {300, 82}, .fontSize = 40, .color = palette::text});
+  kit::label("lvCaption", t,
+             {.text = "LEVEL",
+              .anchor = kTop,
+              .pos = {0, -112},
+              .size = {290, 40},
+              .fontSize = 28,
+              .color = Color::fromHex(0x8D99AE)})
+      ->shadowColor = Color(0, 0, 0, 0);
+  lvT = kit::label("lvT", t,
+                   {.anchor = kTop, .pos = {0, -152}, .size = {290, 96}, .fontSize = 80, .color = palette::textDark});
   lvT->shadowColor = Color(0, 0, 0, 0);
   btn = kit::button("buyBtn", t,
                     {.anchor = kBottom,
@@ -147,8 +167,9 @@ void roomUpgradeRow(RoomMainCtr* room, engine::Transform* parent, int index, con
                      .owner = room,
                      .onClick = [room, handler] { (room->*handler)(); }});
   engine::Transform* bt = btn->transform();
-  kit::label("upCaption", bt, "UPGRADE", kCentre, {0, 34}, {290, 40}, 28, palette::text);
-  priceT = kit::label("priceT", bt, "", kCentre, {0, -14}, {290, 70}, 54, palette::text);
+  kit::label("upCaption", bt,
+             {.text = "UPGRADE", .pos = {0, 34}, .size = {290, 40}, .fontSize = 28, .color = palette::text});
+  priceT = kit::label("priceT", bt, {.pos = {0, -14}, .size = {290, 70}, .fontSize = 54, .color = palette::text});
   kit::addButtonLook(btn.get());
 }
 
@@ -359,7 +380,9 @@ void buildRoomScene() {
   GameObject* racePanel = kit::node("raceUIPanel", roomUI->transform(), kBottom, {0, 0}, {1080, 200});
   room->raceUIPanel = racePanel->component<ui::RectTransform>();
   GameObject* attention =
-      kit::panel("raceBtnVFX", racePanel->transform(), kBottom, {0, 12}, {690, 178}, Color(1, 0.84f, 0.25f, 0.55f), 70)
+      kit::panel(
+          "raceBtnVFX", racePanel->transform(),
+          {.anchor = kBottom, .pos = {0, 12}, .size = {690, 178}, .color = Color(1, 0.84f, 0.25f, 0.55f), .radius = 70})
           ->gameObject();
   attention->add<kit::Pulse>();
   auto* raceBtn = kit::button("raceBtn", racePanel->transform(),
@@ -381,7 +404,8 @@ void buildRoomScene() {
                                .color = palette::speed,
                                .owner = room,
                                .onClick = [room] { room->OnBikeBtn(); }});
-  kit::label("caption", bikeBtn->transform(), "GARAGE", kCentre, {0, -38}, {360, 70}, 50, palette::text);
+  kit::label("caption", bikeBtn->transform(),
+             {.text = "GARAGE", .pos = {0, -38}, .size = {360, 70}, .fontSize = 50, .color = palette::text});
   {
     // A little bike drawn with rings and bars.
     GameObject* icon = kit::node("bikeIcon", bikeBtn->transform(), kCentre, {0, 36}, {200, 90});
@@ -393,8 +417,8 @@ void buildRoomScene() {
       hole->setRounded(25, palette::speed);
       hole->raycastTarget = false;
     }
-    kit::panel("frame", icon->transform(), kCentre, {0, 14}, {110, 14}, palette::text, 7);
-    kit::panel("seat", icon->transform(), kCentre, {-30, 36}, {40, 12}, palette::text, 6);
+    kit::panel("frame", icon->transform(), {.pos = {0, 14}, .size = {110, 14}, .color = palette::text, .radius = 7});
+    kit::panel("seat", icon->transform(), {.pos = {-30, 36}, .size = {40, 12}, .color = palette::text, .radius = 6});
   }
   {
     // The sound switch: a small button under the garage button.
@@ -403,15 +427,16 @@ void buildRoomScene() {
     auto* toggle = btn->gameObject()->add<SoundToggleCtr>();
     btn->onClick.addListener(toggle, [toggle] { toggle->OnClick(); });
     toggle->label =
-        kit::label("soundT", btn->transform(), SoundToggleCtr::kOnText, kCentre, {0, 0}, {170, 84}, 36, palette::text);
+        kit::label("soundT", btn->transform(),
+                   {.text = SoundToggleCtr::kOnText, .size = {170, 84}, .fontSize = 36, .color = palette::text});
     kit::addButtonLook(btn);
   }
   room->lvUpVFX = burst("lvUpVFX", racerObject->transform(), {0, 1.4f, 0}, palette::finishBanner, 40);
 
   GameObject* popup = kit::node("moneyPopup", roomUI->transform(), kCentre, {0, -250}, {300, 90});
   auto* popupCtr = popup->add<MoneyPopup>();
-  popupCtr->label =
-      kit::label("moneyT", popup->transform(), "+0", kCentre, {0, 0}, {300, 90}, 64, palette::finishBanner);
+  popupCtr->label = kit::label("moneyT", popup->transform(),
+                               {.text = "+0", .size = {300, 90}, .fontSize = 64, .color = palette::finishBanner});
   popupCtr->label->outlineWidth = 3;
   popupCtr->label->outlineColor = Color(0.45f, 0.25f, 0, 0.9f);
   popup->setActive(false);
