@@ -15,6 +15,7 @@ runs it). Checks:
 Figures (start to first frame, run times, the windowed frame time) are printed at the end.
 """
 import base64
+import collections
 import gzip
 import hashlib
 import json
@@ -214,8 +215,17 @@ def check_app(web_dir, work):
     """The installable app in a fresh profile: compressed files, a loading bar over every file, the
     manifest, the service worker, nothing over the canvas, and a second load without the server."""
     say("4. the installable app: compressed files, loading bar, manifest, service worker, offline start")
-    server, base = serve(web_dir)
+
+    class Counting(web_serve.Handler):
+        requests = collections.Counter()  # path: times asked
+
+        def send_head(self):
+            self.requests[self.path.split("?", 1)[0]] += 1
+            return super().send_head()
+
+    server, base = web_serve.start(web_dir, handler_class=Counting)
     check_compressed(web_dir, base)
+    Counting.requests.clear()  # from here on, only the browser's requests
     build = json.loads((web_dir / "build.json").read_text())
     browser = Browser(work / "profile-app")
     try:
@@ -253,6 +263,10 @@ def check_app(web_dir, work):
         missing = sorted((set(build["files"]) | {"build.json"}) - set(cached))
         if missing:
             fail(f"the service worker's cache lacks {missing}")
+        # The worker filled its cache from the browser's: the first visit downloaded each file once.
+        twice = {name: n for name, n in Counting.requests.items() if n > 1 and name.startswith("/crankset.")}
+        if twice:
+            fail(f"the first visit downloaded these files more than once: {twice}")
         # Nothing of the page lies over the game: every point of the screen is the canvas's.
         covered = browser.evaluate(
             "(function(){var out=[];for(var y=1;y<innerHeight;y+=innerHeight/24)for(var x=1;x<innerWidth;"
