@@ -11,7 +11,8 @@ runs it). Checks:
      reports what the desktop reports on the same saves, and the paintings are the same files;
   4. the installable app (check_app): the files are served compressed, the loading bar counts
      every file's bytes, Chromium finds the manifest and its icons installable, the service worker
-     caches the build, nothing lies over the game, and a second load starts with the server gone.
+     caches the build, nothing lies over the game, the first tap goes full screen, and a second
+     load starts with the server gone.
 Figures (start to first frame, run times, the windowed frame time) are printed at the end.
 """
 import base64
@@ -274,6 +275,17 @@ def check_app(web_dir, work):
             "e&&(e.id||e.tagName)]);}return out;})()")
         if covered:
             fail(f"the page covers the game at {covered[:5]}")
+        # In its place, the first tap goes full screen; once left, a tap does not go back.
+        for expected in (True, False):
+            browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": 270, "y": 900}]},
+                         session=True)
+            browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []}, session=True)
+            time.sleep(0.5)
+            if browser.evaluate("!!document.fullscreenElement") != expected:
+                fail(f"after {'the first' if expected else 'a later'} tap the page is "
+                     f"{'not ' if expected else ''}full screen")
+            browser.evaluate("document.fullscreenElement ? document.exitFullscreen().then(function(){return 1;}) : 0",
+                             await_promise=True)
         figures = {"first visit, page load to first frame, ms": browser.evaluate("document.body.dataset.firstFrameMs")}
 
         # The server gone: the page, the module and a run all come from the worker's cache.
