@@ -12,6 +12,7 @@
 #include "game/models/bike_ctr.h"
 #include "game/models/character_color_ctr.h"
 #include "game/models/character_ctr.h"
+#include "game/models/player_bike_tex_ctr.h"
 #include "game/models/racer.h"
 #include "game/screens/room/room_main_ctr.h"
 #include "game/shell/game_ctr.h"
@@ -114,6 +115,7 @@ void roomRider(engine::Transform* parent, GameObject* racerObject, RoomPlayerCtr
   GameCtr* game = GameCtr::_self.get();
   int bikeID = game ? std::clamp(game->playerBikeID, 0, models::kBikeCount - 1) : 0;
   BikeCtr* bike = models::buildBike(bikeID, racerObject->transform());
+  bike->gameObject()->add<PlayerBikeTexCtr>()->Init(bikeID);  // the bike shows its painting
   CharacterCtr* rider = models::copyRider(0, racerObject->transform());
   auto* racer = racerObject->add<Racer_room>();
   player->playerRacer = racer;
