@@ -1,8 +1,7 @@
 #pragma once
 // Stored fields of components, and object hierarchies to and from JSON documents.
 //
-// A class declares its stored fields once, inside its body (private fields are fine; a header
-// that only declares them includes engine/serialize/stored.h, which brings no JSON):
+// A class declares its stored fields once, inside its body (private fields are fine):
 //
 //   class Spinner : public engine::Component {
 //    public:
@@ -24,8 +23,10 @@
 // Stored kinds: bool, integers, float, double, std::string, enums (by name when registered
 // with CRANKSET_REGISTER_ENUM, else by number), glm vectors (Vec2/3/4, Vec2i ...), Quat,
 // Mat4, Color, Color32, std::vector, std::array, std::map / std::unordered_map (text keys as a
-// JSON object, other keys as [key, value] pairs), std::optional, Ref<T> to objects or
-// components of the same hierarchy, and structs declaring CRANKSET_STORED.
+// JSON object, other keys as [key, value] pairs), std::optional, Rect, std::shared_ptr<T> of a
+// storable T (null when empty; a value shared by several holders is stored with each and loads
+// as one copy per holder), Ref<T> to objects or components of the same hierarchy, and structs
+// declaring CRANKSET_STORED. A class that declares fields includes only engine/serialize/stored.h.
 //
 //   nlohmann::json doc = engine::serialize::save(root);        // or saveText(root)
 //   auto loaded = engine::serialize::load(text_or_json, parent);

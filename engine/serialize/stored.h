@@ -1,17 +1,7 @@
 #pragma once
-// Declaring stored fields, without the serializer: what a public header of a storing class needs.
-//
-//   class Spinner : public engine::Component {
-//    public:
-//     float speed = 90;
-//    private:
-//     Mode mode_ = Mode::Idle;
-//     CRANKSET_STORED(speed, mode_);   // inside the class body; private fields are fine
-//   };
-//
-// The class's .cpp file includes engine/serialize/serialize.h and registers a component class
-// there with CRANKSET_STORED_COMPONENT(Spinner), so its header stays free of the JSON library.
-// The stored kinds, notifications and document format are described in serialize.h.
+// The declaration of stored fields (CRANKSET_STORED and friends), apart from the serializer:
+// a class that declares its fields includes only this; the code that saves and loads includes
+// engine/serialize/serialize.h. See serialize.h for what may be stored and how.
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -32,13 +22,13 @@ struct Access {
 };
 
 namespace detail {
-/// "a, b_, c" -> {"a", "b_", "c"}: the field names of a CRANKSET_STORED list.
+/// "a, b_, c" -> {"a", "b_", "c"}.
 std::vector<std::string> splitNames(std::string_view list);
 }  // namespace detail
 
 }  // namespace engine::serialize
 
-/// Declares the stored fields of the enclosing class (see the top of this header).
+/// Declares the stored fields of the enclosing class (see engine/serialize/serialize.h).
 #define CRANKSET_STORED(...)                                                                             \
   friend struct ::engine::serialize::Access;                                                             \
   template <class CranksetVisitor>                                                                       \
