@@ -27,7 +27,7 @@
 #ifdef CRANKSET_HAS_GAME
 #include "game/autoplay/autoplay.h"
 #include "game/content/models.h"
-#include "game/content/scenes.h"
+#include "game/screens/boot/boot_scene.h"
 #endif
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/render/image_file.h"
 #include "engine/render/texture.h"
 #include "game/models/texture2d_saver.h"
-#include "game/scenes/paint_stamp.h"
+#include "game/screens/garage/paint_stamp.h"
 
 namespace {
 

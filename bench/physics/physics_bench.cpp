@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
@@ -197,6 +198,41 @@ void BM_RaycastMeshWithUv2(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * 10000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RaycastMeshWithUv2)->Unit(benchmark::kMillisecond);
+
+// Picking a tile under a dragged pointer over 10,000 static box tiles (100 x 100): one ray per
+// frame. moved:0 nothing in the scene moves (only the pointer), moved:1 the camera (no collider)
+// and the dragged tile move every frame, so the query first brings that one tile up to date.
+void BM_RaycastStaticTiles(benchmark::State& state) {
+  Runtime rt;
+  const bool moved = state.range(0) != 0;
+  const int side = 100;
+  std::vector<Transform*> tiles;
+  for (int z = 0; z < side; ++z)
+    for (int x = 0; x < side; ++x) {
+      auto* tile = GameObject::create("tile");
+      tile->transform()->setPosition({float(x), 0, float(z)});
+      tile->add<BoxCollider>()->setSize({0.95f, 0.2f, 0.95f});
+      tiles.push_back(tile->transform());
+    }
+  Transform* camera = GameObject::create("camera")->transform();
+  Transform* dragged = tiles[size_t(side * side / 2 + side / 2)];
+  syncTransforms();
+  int frame = 0;
+  size_t hits = 0;
+  for (auto _ : state) {
+    ++frame;
+    const float u = float(frame % 997) / 997.0f;
+    const Vec3 pointer{u * float(side - 1), 5, float(frame % side)};
+    if (moved) {
+      camera->setPosition({pointer.x, 20, pointer.z - 10});
+      dragged->setPosition({float(side / 2) + u, 0.5f, float(side / 2)});
+    }
+    if (auto h = raycast(pointer, vec3::down, 20)) hits += size_t(h->collider != nullptr);
+  }
+  benchmark::DoNotOptimize(hits);
+  state.counters["tiles"] = double(tiles.size());
+}
+BENCHMARK(BM_RaycastStaticTiles)->ArgName("moved")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,11 +11,11 @@
 #include "engine/core/core.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
-#include "game/content/race_scene.h"
 #include "game/content/sound_bank.h"
-#include "game/racing/player_ctr.h"
-#include "game/racing/race_main_ctr.h"
-#include "game/racing/racer.h"
+#include "game/models/racer.h"
+#include "game/screens/race/player_ctr.h"
+#include "game/screens/race/race_main_ctr.h"
+#include "game/screens/race/race_scene.h"
 #include "game/shell/game_sounds.h"
 
 namespace {

@@ -73,7 +73,11 @@ class GameObject final : public Object {
 
   /// Layer 0..31 (values outside are wrapped with `& 31`).
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer & 31; }
+  void setLayer(int layer) {
+    if ((layer & 31) == layer_) return;
+    layer_ = layer & 31;
+    transform_.noteWatchedChange();
+  }
   /// Sets the layer of this object and all its descendants.
   void setLayerRecursively(int layer);
   const std::string& tag() const { return tag_; }

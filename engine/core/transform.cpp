@@ -18,12 +18,53 @@ Transform::Transform(const Transform& other, GameObject* owner)
   kind_ = ObjectKind::Transform;
 }
 
+namespace {
+// Watched transforms changed since the list was last taken; a destroyed one leaves a null.
+std::vector<Transform*>& changedList() {
+  static std::vector<Transform*> list;
+  return list;
+}
+}  // namespace
+
+Transform::~Transform() {
+  if (queued_) changedList()[queueIndex_] = nullptr;
+}
+
 void Transform::markDirty() {
   // A clean transform has clean ancestors (reading it cleans them), so a dirty one has only
-  // dirty descendants and the walk can stop here.
+  // dirty descendants and the walk can stop here. A watched transform joins the changed list as
+  // it turns dirty; taking the list cleans it, so a dirty watched transform is always listed.
   if (dirty_) return;
   dirty_ = true;
+  if (watched_) noteWatchedChange();
   for (Transform* c : children_) c->markDirty();
+}
+
+void Transform::noteWatchedChange() {
+  if (!watched_ || queued_) return;
+  auto& list = changedList();
+  queued_ = true;
+  queueIndex_ = uint32_t(list.size());
+  list.push_back(this);
+}
+
+void Transform::setWatched(bool watched) {
+  watched_ = watched;
+  // Clean from the start, so that the next change turns it dirty and lists it.
+  if (watched) localToWorldMatrix();
+}
+
+void Transform::takeWatchedChanges(std::vector<Transform*>& out) {
+  out.clear();
+  out.swap(changedList());
+  size_t kept = 0;
+  for (Transform* t : out) {
+    if (!t) continue;
+    t->queued_ = false;
+    t->localToWorldMatrix();
+    out[kept++] = t;
+  }
+  out.resize(kept);
 }
 
 void Transform::setLocalPosition(Vec3 p) {

@@ -74,6 +74,20 @@ class Transform final : public Object {
   void setAsLastSibling();
   bool isChildOf(const Transform* ancestor) const;
 
+  // Change tracking for the one system that mirrors transforms elsewhere (the physics world), so
+  // that it can bring only what changed up to date. A watched transform joins the changed list
+  // when it, an ancestor or its parent changes, or its object's layer changes; it leaves the
+  // list when the list is taken. Main thread only.
+  bool watched() const { return watched_; }
+  void setWatched(bool watched);
+  /// Moves the watched transforms changed since the last call into `out` (cleared first), each
+  /// once, in the order of their first change, with their world pose refreshed.
+  static void takeWatchedChanges(std::vector<Transform*>& out);
+  /// Puts a watched transform on the changed list although its pose did not change.
+  void noteWatchedChange();
+
+  ~Transform() override;
+
  private:
   friend class GameObject;
   friend class Runtime;
@@ -92,6 +106,9 @@ class Transform final : public Object {
   mutable Mat4 world_{1};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable bool dirty_ = true;
+  bool watched_ = false;
+  bool queued_ = false;      // on the changed list
+  uint32_t queueIndex_ = 0;  // its place there, so a destroyed transform can leave it
 };
 
 }  // namespace engine

@@ -79,6 +79,10 @@ struct WorldStats {
   int colliders = 0;
   int joints = 0;  // built constraints
   uint64_t steps = 0;
+  /// Collider and body poses read from their transforms so far. A sync reads only those whose
+  /// transform (or an ancestor's) changed since the last one, unless components or settings
+  /// changed, which makes the next sync read them all.
+  uint64_t posesRead = 0;
 };
 WorldStats stats();
 

@@ -29,7 +29,15 @@ namespace fs = std::filesystem;
 constexpr int kApplicationId = 0x43525052;  // "CRPR"
 constexpr int kSchemaVersion = 1;
 
-enum StoredType { kInt = 0, kFloat = 1, kString = 2 };
+enum StoredType { kInt = 0, kFloat = 1, kString = 2, kIdentity = 3 };
+
+// The only schema a store may have (as SQLite keeps it in sqlite_schema).
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+// The store's identity row: a random number under a BLOB key, which no caller's key (always
+// TEXT) can equal. Every commit rewrites it, so every write-ahead log the store leaves holds it:
+// a log whose identity differs from the file's was left by another store.
+constexpr const char* kIdentityKey = "x'00'";
 
 using Value = std::variant<int, float, std::string>;
 
@@ -182,9 +190,38 @@ class Db {
 
 using ValueMap = std::map<std::string, Value, std::less<>>;
 
+// A stored key as log lines quote it: control bytes escaped, cut after 60 bytes.
+std::string shownKey(std::string_view key) {
+  std::string out;
+  for (size_t i = 0; i < key.size() && i < 60; ++i) {
+    const auto c = static_cast<unsigned char>(key[i]);
+    out += c < 0x20 || c == 0x7f ? fmt::format("\\x{:02x}", c) : std::string(1, char(c));
+  }
+  if (key.size() > 60) out += fmt::format("... ({} bytes)", key.size());
+  return out;
+}
+
+const char* storageName(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "an integer";
+    case SQLITE_FLOAT:
+      return "a real number";
+    case SQLITE_TEXT:
+      return "text";
+    case SQLITE_BLOB:
+      return "a blob";
+    default:
+      return "NULL";
+  }
+}
+
 // Reads every value of the store at `path` without changing the file in any way (no journal
 // switch, no checkpoint, no table made), so a file found damaged is moved aside as it was.
-Verdict readStore(const fs::path& path, ValueMap& values, std::string& why) {
+// `ignoreLog` reads the file alone, as if no write-ahead log lay beside it. `identity` is the
+// store's identity row (nothing in stores made before it existed).
+Verdict readStore(const fs::path& path, ValueMap& values, std::string& why, std::optional<int64_t>* identity = nullptr,
+                  bool ignoreLog = false) {
   values.clear();
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
@@ -207,9 +244,13 @@ Verdict readStore(const fs::path& path, ValueMap& values, std::string& why) {
 
   Db db;
   auto failed = [&]() { return isDamageCode(db.lastCode()) ? Verdict::Damaged : Verdict::Unreadable; };
-  if (!db.open(path.string(), SQLITE_OPEN_READONLY, why)) return failed();
+  if (ignoreLog) {
+    if (!db.open(fileUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, why)) return failed();
+  } else if (!db.open(path.string(), SQLITE_OPEN_READONLY, why)) {
+    return failed();
+  }
   std::optional<int64_t> tables = db.queryInt("SELECT count(*) FROM sqlite_schema", why);
-  if (!tables && !isDamageCode(db.lastCode())) {
+  if (!tables && !ignoreLog && !isDamageCode(db.lastCode())) {
     // A read-only folder cannot hold the side files a journal needs; read the file as it is.
     std::string why2;
     if (db.open(fileUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, why2))
@@ -228,26 +269,32 @@ Verdict readStore(const fs::path& path, ValueMap& values, std::string& why) {
     why = fmt::format("made by a newer version (format {}, this one reads {})", *version, kSchemaVersion);
     return Verdict::Newer;
   }
-  auto verdict = db.queryText("PRAGMA quick_check", why);
+  // The full check: it also finds keys out of order (one flipped bit in a key), which the quick
+  // one misses. The store is small.
+  auto verdict = db.queryText("PRAGMA integrity_check(1)", why);
   if (!verdict) return failed();
   if (*verdict != "ok") {
     why = *verdict;
     return Verdict::Damaged;
   }
-  // The table must be exactly ours: (key primary key, type, value).
+  // The schema must be exactly ours: one table of that shape, and no index, trigger or view
+  // (a trigger could drop every save, or make the store unwritable for good).
   {
-    Stmt shape = db.prepare("SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid", why);
-    if (!shape) return failed();
-    std::string columns;
-    int rc;
-    while ((rc = sqlite3_step(shape.get())) == SQLITE_ROW) {
-      const unsigned char* name = sqlite3_column_text(shape.get(), 0);
-      columns +=
-          fmt::format("{}:{};", name ? reinterpret_cast<const char*>(name) : "", sqlite3_column_int(shape.get(), 1));
+    Stmt schema = db.prepare("SELECT type, name, sql FROM sqlite_schema", why);
+    if (!schema) return failed();
+    int rc, objects = 0;
+    bool ours = true;
+    while ((rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
+      ++objects;
+      auto column = [&](int i) {
+        const unsigned char* t = sqlite3_column_text(schema.get(), i);
+        return std::string(t ? reinterpret_cast<const char*>(t) : "");
+      };
+      if (column(0) != "table" || column(1) != "prefs" || column(2) != kCreateTable) ours = false;
     }
     if (rc != SQLITE_DONE) return failed();
-    if (columns != "key:1;type:0;value:0;") {
-      why = columns.empty() ? "no preference table" : "the preference table has the wrong shape";
+    if (!ours || objects != 1) {
+      why = "its schema is not a preference store's (other tables, indexes, triggers or views)";
       return Verdict::Damaged;
     }
   }
@@ -262,13 +309,32 @@ Verdict readStore(const fs::path& path, ValueMap& values, std::string& why) {
   };
   while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
     std::string key = text(0);
-    switch (sqlite3_column_int(all.get(), 1)) {
+    // Each column is read by its storage class: a NULL, text or blob never reads as a number.
+    const int keyClass = sqlite3_column_type(all.get(), 0);
+    const int typeClass = sqlite3_column_type(all.get(), 1);
+    const int valueClass = sqlite3_column_type(all.get(), 2);
+    const int64_t type = typeClass == SQLITE_INTEGER ? sqlite3_column_int64(all.get(), 1) : -1;
+    if (keyClass == SQLITE_BLOB && type == kIdentity && valueClass == SQLITE_INTEGER) {
+      if (identity) *identity = sqlite3_column_int64(all.get(), 2);
+      continue;
+    }
+    if (keyClass != SQLITE_TEXT) {
+      log::warning("Preferences: skipping a key stored as {}", storageName(keyClass));
+      continue;
+    }
+    const int wanted = type == kInt ? SQLITE_INTEGER : type == kFloat ? SQLITE_FLOAT : SQLITE_TEXT;
+    if (type >= kInt && type <= kString && valueClass != wanted && !(type == kFloat && valueClass == SQLITE_NULL)) {
+      log::warning("Preferences: skipping key '{}': its value is {}, not {}", shownKey(key), storageName(valueClass),
+                   storageName(wanted));
+      continue;
+    }
+    switch (type) {
       case kInt: {
         const int64_t v = sqlite3_column_int64(all.get(), 2);
         const int64_t clamped =
             std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         if (clamped != v)
-          log::warning("Preferences: key '{}' holds {}, beyond an integer; read as {}", key, v, clamped);
+          log::warning("Preferences: key '{}' holds {}, beyond an integer; read as {}", shownKey(key), v, clamped);
         values[key] = int(clamped);
         break;
       }
@@ -281,7 +347,7 @@ Verdict readStore(const fs::path& path, ValueMap& values, std::string& why) {
         values[key] = text(2);
         break;
       default:
-        log::warning("Preferences: skipping key '{}' of unknown type", key);
+        log::warning("Preferences: skipping key '{}' of unknown type", shownKey(key));
     }
   }
   if (rc != SQLITE_DONE) {
@@ -320,11 +386,17 @@ class PrefsService : public Service {
     failing_ = false;
     framesToRetry_ = 0;
     path_ = path;
+    keptAside_.clear();
 
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     std::string why;
-    Verdict verdict = readStore(path_, values_, why);
+    std::optional<int64_t> identity;
+    Verdict verdict = readStore(path_, values_, why, &identity);
+    if (verdict == Verdict::Ok && identity && foreignLog(*identity)) {
+      verdict = Verdict::Damaged;
+      why = "its write-ahead log (-wal) was left by another store";
+    }
     if (verdict == Verdict::Damaged || verdict == Verdict::Newer) {
       values_.clear();
       if (!moveAside(verdict, why)) {
@@ -346,6 +418,7 @@ class PrefsService : public Service {
   }
 
   const fs::path& path() const { return path_; }
+  const fs::path& keptAside() const { return keptAside_; }
 
   const Value* find(std::string_view key) {
     ensureOpen();
@@ -424,6 +497,20 @@ class PrefsService : public Service {
  private:
   static constexpr int kRetryFrames = 60;
 
+  // Whether a write-ahead log beside the file belongs to another store: read without it, the
+  // file holds another identity (every commit of ours rewrites the identity row into the log).
+  bool foreignLog(int64_t identity) const {
+    fs::path log = path_;
+    log += "-wal";
+    std::error_code ec;
+    if (fs::file_size(log, ec) == 0 || ec) return false;
+    ValueMap ignored;
+    std::optional<int64_t> own;
+    std::string why;
+    if (readStore(path_, ignored, why, &own, true) != Verdict::Ok) return false;
+    return own && *own != identity;
+  }
+
   // Opens path_ for writing: makes the table when missing (idempotently, in one transaction,
   // so two processes starting on one fresh folder both end up with the same store), switches
   // to write-ahead logging and prepares the statements.
@@ -433,10 +520,10 @@ class PrefsService : public Service {
     // One immediate transaction: a second process waits for the first and then finds the
     // table and the marks in place.
     auto inTransaction = [&]() {
-      if (!db_.exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
-                    " WITHOUT ROWID",
-                    &why))
-        return false;
+      const std::string create = fmt::format(
+          "CREATE TABLE IF NOT EXISTS{};INSERT OR IGNORE INTO prefs(key, type, value) VALUES({}, {}, random())",
+          std::string_view(kCreateTable).substr(std::string_view("CREATE TABLE").size()), kIdentityKey, int(kIdentity));
+      if (!db_.exec(create.c_str(), &why)) return false;
       auto appId = db_.queryInt("PRAGMA application_id", why);
       if (!appId) return false;
       if (*appId != 0) return true;
@@ -496,6 +583,7 @@ class PrefsService : public Service {
       sideTarget += suffix;
       fs::rename(side, sideTarget, ec);
     }
+    keptAside_ = target;
     if (verdict == Verdict::Newer)
       log::error("Preferences: '{}' was {}; kept it as '{}' and started a fresh store", path_.string(), reason,
                  target.string());
@@ -507,7 +595,8 @@ class PrefsService : public Service {
 
   bool writePending(std::string& why) {
     if (!db_.exec("BEGIN IMMEDIATE", &why)) return false;
-    if (clearAll_ && !db_.exec("DELETE FROM prefs", &why)) return false;
+    if (clearAll_ && !db_.exec("DELETE FROM prefs WHERE typeof(key) = 'text'", &why)) return false;
+    if (!db_.exec(identityTouch_.c_str(), &why)) return false;
     for (auto& [key, value] : pending_) {
       sqlite3_stmt* s = value ? upsert_.get() : remove_.get();
       sqlite3_reset(s);
@@ -544,6 +633,8 @@ class PrefsService : public Service {
 
   Db db_;
   Stmt upsert_, remove_;
+  const std::string identityTouch_ = fmt::format("UPDATE prefs SET value = value WHERE key = {}", kIdentityKey);
+  fs::path keptAside_;
   bool opened_ = false;
   bool failing_ = false;
   int framesToRetry_ = 0;
@@ -605,6 +696,12 @@ bool Prefs::writeFailing() {
 }
 
 bool Prefs::open(const std::filesystem::path& path) { return store().openAt(path); }
+
+std::filesystem::path Prefs::keptAside() {
+  auto& s = store();
+  s.ensureOpen();
+  return s.keptAside();
+}
 
 std::filesystem::path Prefs::path() {
   auto& s = store();

@@ -10,9 +10,14 @@
 // The file is "prefs.sqlite" in the data folder (engine::files::dataDir()) unless open() names
 // another. Opening reads every value first, without changing the file, and only then opens it
 // for writing:
-// - a damaged file (header, pages, a table of the wrong shape, another program's database) is
-//   logged, moved aside unaltered as "<name>.damaged-<UTC time>" (never deleted) and replaced
-//   by a fresh store; a store of a newer format is kept the same way as "<name>.newer-<UTC time>";
+// - a damaged file (header, pages, keys out of order, a schema that is not exactly ours: other
+//   tables, indexes, triggers or views; another program's database; a write-ahead log left
+//   by another store) is logged, moved aside unaltered as "<name>.damaged-<UTC time>" with its
+//   journals (never deleted) and replaced by a fresh store; a store of a newer format is kept
+//   the same way as "<name>.newer-<UTC time>"; keptAside() names the file so the game can tell
+//   the player;
+// - a value whose storage class does not match its type (a NULL, blob or real number under an
+//   integer, a type that is not a known integer) is skipped with a warning, as a missing key;
 // - a file that can be read but not written (read-only folder, full disk) keeps its values in
 //   use: the failure is logged once, writeFailing() turns true, and the writes stay in memory
 //   and are tried again at later frame ends (about once a second) and at every save();
@@ -64,6 +69,8 @@ class Prefs {
   /// then reads `path` and opens it for writing, recovering from a damaged file as described
   /// above. Returns false when it cannot be written now (the values read stay in use).
   static bool open(const std::filesystem::path& path);
+  /// Where the file found damaged (or newer) at the last open was moved, or empty when none was.
+  static std::filesystem::path keptAside();
   /// The file in use (empty while the store runs in memory only).
   static std::filesystem::path path();
   /// Whether some writes are not on disk yet (waiting for the end of the frame, or kept in

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 namespace engine::vscript {
 
+using detail::shown;
 using nlohmann::json;
 
 namespace {
@@ -24,6 +26,15 @@ struct LoadError {
 };
 [[noreturn]] void raise(std::string message) { throw LoadError{std::move(message)}; }
 
+// A number as a float; nothing when it is beyond a float's range (it would be infinite, and an
+// infinity has no JSON form to be written back as).
+std::optional<float> finiteFloat(const json& j) {
+  if (!j.is_number()) return std::nullopt;
+  const float f = j.get<float>();
+  if (!std::isfinite(f)) return std::nullopt;
+  return f;
+}
+
 // A value of any type from JSON (lists keep the types of their elements).
 std::optional<Value> inferred(const json& j, int depth = 0) {
   if (depth > kMaxDepth) return std::nullopt;
@@ -35,12 +46,15 @@ std::optional<Value> inferred(const json& j, int depth = 0) {
     case json::value_t::number_integer:
     case json::value_t::number_unsigned: {
       if (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t(INT_MAX)
-                                 : (j.get<int64_t>() > INT_MAX || j.get<int64_t>() < INT_MIN))
-        return Value(j.get<double>());
+                                 : (j.get<int64_t>() > INT_MAX || j.get<int64_t>() < INT_MIN)) {
+        if (auto f = finiteFloat(j)) return Value(*f);
+        return std::nullopt;
+      }
       return Value(int(j.get<int64_t>()));
     }
     case json::value_t::number_float:
-      return Value(j.get<double>());
+      if (auto f = finiteFloat(j)) return Value(*f);
+      return std::nullopt;
     case json::value_t::string:
       return Value(j.get<std::string>());
     case json::value_t::array: {
@@ -72,14 +86,16 @@ std::optional<Value> literalOf(const json& j, Type type, bool& objectPath) {
       }
       break;
     case Type::Float:
-      if (j.is_number()) return Value(j.get<double>());
+      if (auto f = finiteFloat(j)) return Value(*f);
       break;
     case Type::String:
       if (j.is_string()) return Value(j.get<std::string>());
       break;
     case Type::Vector3:
-      if (j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number())
-        return Value(Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+      if (j.is_array() && j.size() == 3) {
+        auto x = finiteFloat(j[0]), y = finiteFloat(j[1]), z = finiteFloat(j[2]);
+        if (x && y && z) return Value(Vec3(*x, *y, *z));
+      }
       break;
     case Type::Object:
     case Type::Transform:
@@ -93,7 +109,7 @@ std::optional<Value> literalOf(const json& j, Type type, bool& objectPath) {
       if (j.is_array()) return inferred(j);
       break;
     case Type::Wait:
-      if (j.is_number() && j.get<double>() >= 0) return Value(waitObjectSeconds(j.get<float>()));
+      if (auto f = finiteFloat(j); f && *f >= 0) return Value(waitObjectSeconds(*f));
       break;
     case Type::Any:
       if (!j.is_object()) return inferred(j);
@@ -173,11 +189,11 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
     const json* version = member(doc, "version");
     if (!version || !version->is_number_integer()) raise("no \"version\" number");
     if (version->get<int64_t>() != kVersion)
-      raise(fmt::format("version {} cannot be read (this build reads version {})", version->dump(), kVersion));
+      raise(fmt::format("version {} cannot be read (this build reads version {})", shown(version->dump()), kVersion));
     for (auto it = doc.begin(); it != doc.end(); ++it)
       if (it.key() != "version" && it.key() != "variables" && it.key() != "units" && it.key() != "controls" &&
           it.key() != "values")
-        raise(fmt::format("unknown key \"{}\"", it.key()));
+        raise(fmt::format("unknown key \"{}\"", shown(it.key())));
 
     // Variables.
     if (const json* vars = member(doc, "variables")) {
@@ -188,17 +204,17 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
         const json* t = member(v, "type");
         if (!n || !n->is_string() || n->get<std::string>().empty()) raise("a variable has no \"name\"");
         const std::string vname = n->get<std::string>();
-        if (graph->variableIndex(vname) >= 0) raise(fmt::format("variable \"{}\" is declared twice", vname));
-        if (!t || !t->is_string()) raise(fmt::format("variable \"{}\" has no \"type\"", vname));
+        if (graph->variableIndex(vname) >= 0) raise(fmt::format("variable \"{}\" is declared twice", shown(vname)));
+        if (!t || !t->is_string()) raise(fmt::format("variable \"{}\" has no \"type\"", shown(vname)));
         auto type = parseType(t->get<std::string>());
         if (!type || *type == Type::Transform)
-          raise(fmt::format("variable \"{}\": unknown type \"{}\"", vname, t->get<std::string>()));
+          raise(fmt::format("variable \"{}\": unknown type \"{}\"", shown(vname), shown(t->get<std::string>())));
         Value value;
         if (const json* lit = member(v, "value")) {
           bool objectPath = false;
           auto parsed = literalOf(*lit, *type, objectPath);
           if (!parsed || objectPath)
-            raise(fmt::format("variable \"{}\": {} is not a {}", vname, lit->dump(), typeName(*type)));
+            raise(fmt::format("variable \"{}\": {} is not a {}", shown(vname), shown(lit->dump()), typeName(*type)));
           value = std::move(*parsed);
         }
         graph->variables_.push_back({vname, *type, std::move(value)});
@@ -216,29 +232,32 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
       if (!id || !id->is_string() || id->get<std::string>().empty()) raise("a unit has no \"id\"");
       UnitEntry e;
       e.id = id->get<std::string>();
-      if (e.id.find('.') != std::string::npos) raise(fmt::format("unit \"{}\": an id may not hold a '.'", e.id));
+      if (e.id.find('.') != std::string::npos) raise(fmt::format("unit \"{}\": an id may not hold a '.'", shown(e.id)));
       if (!graph->ids_.emplace(e.id, int(graph->units_.size())).second)
-        raise(fmt::format("unit \"{}\" appears twice", e.id));
+        raise(fmt::format("unit \"{}\" appears twice", shown(e.id)));
       const json* type = member(u, "type");
-      if (!type || !type->is_string()) raise(fmt::format("unit \"{}\" has no \"type\"", e.id));
+      if (!type || !type->is_string()) raise(fmt::format("unit \"{}\" has no \"type\"", shown(e.id)));
       e.type = type->get<std::string>();
-      const std::string where = fmt::format("unit \"{}\" ({})", e.id, e.type);
+      const std::string where = fmt::format("unit \"{}\" ({})", shown(e.id), shown(e.type));
       for (auto it = u.begin(); it != u.end(); ++it)
         if (it.key() != "id" && it.key() != "type" && it.key() != "settings" && it.key() != "inputs" &&
             it.key() != "position")
-          raise(fmt::format("{}: unknown key \"{}\"", where, it.key()));
+          raise(fmt::format("{}: unknown key \"{}\"", where, shown(it.key())));
       if (const json* settings = member(u, "settings")) {
         if (!settings->is_object()) raise(fmt::format("{}: \"settings\" is an object", where));
         for (auto it = settings->begin(); it != settings->end(); ++it) {
           auto v = it->is_array() || it->is_object() || it->is_null() ? std::nullopt : inferred(*it);
-          if (!v) raise(fmt::format("{}: setting \"{}\": {} is no setting value", where, it.key(), it->dump()));
+          if (!v)
+            raise(fmt::format("{}: setting \"{}\": {} is no setting value", where, shown(it.key()), shown(it->dump())));
           e.settings.emplace_back(it.key(), std::move(*v));
         }
       }
       if (const json* pos = member(u, "position")) {
         if (!pos->is_array() || pos->size() != 2 || !(*pos)[0].is_number() || !(*pos)[1].is_number())
           raise(fmt::format("{}: \"position\" is [x, y]", where));
-        e.position = Vec2((*pos)[0].get<float>(), (*pos)[1].get<float>());
+        auto x = finiteFloat((*pos)[0]), y = finiteFloat((*pos)[1]);
+        if (!x || !y) raise(fmt::format("{}: \"position\" {} is beyond a float's range", where, shown(pos->dump())));
+        e.position = Vec2(*x, *y);
       }
       std::string error;
       std::unique_ptr<Unit> proto = UnitFactory::make(e.type, e.settings, e.layout, error, &e.cls);
@@ -251,11 +270,13 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
         if (!inputs->is_object()) raise(fmt::format("{}: \"inputs\" is an object", where));
         for (auto it = inputs->begin(); it != inputs->end(); ++it) {
           const int port = L.valueIn(it.key());
-          if (port < 0) raise(fmt::format("{}: no value input \"{}\"", where, it.key()));
+          if (port < 0) raise(fmt::format("{}: no value input \"{}\"", where, shown(it.key())));
           const Type t = L.valueIns[size_t(port)].type;
           bool objectPath = false;
           auto v = literalOf(*it, t, objectPath);
-          if (!v) raise(fmt::format("{}: input \"{}\": {} is not a {}", where, it.key(), it->dump(), typeName(t)));
+          if (!v)
+            raise(fmt::format("{}: input \"{}\": {} is not a {}", where, shown(it.key()), shown(it->dump()),
+                              typeName(t)));
           e.literals.push_back({port, std::move(*v), objectPath, it->dump()});
         }
       }
@@ -266,12 +287,13 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
 
     // Connections: ["unit.port", "unit.port"], from an output to an input.
     auto endpoint = [&](const json& j, int& unit, std::string& port, const char* list) {
-      if (!j.is_string()) raise(fmt::format("\"{}\": an end of a connection is \"unit.port\", not {}", list, j.dump()));
+      if (!j.is_string())
+        raise(fmt::format("\"{}\": an end of a connection is \"unit.port\", not {}", list, shown(j.dump())));
       const std::string s = j.get<std::string>();
       const size_t dot = s.find('.');
-      if (dot == std::string::npos) raise(fmt::format("\"{}\": \"{}\" is not \"unit.port\"", list, s));
+      if (dot == std::string::npos) raise(fmt::format("\"{}\": \"{}\" is not \"unit.port\"", list, shown(s)));
       unit = graph->unitIndex(std::string_view(s).substr(0, dot));
-      if (unit < 0) raise(fmt::format("\"{}\": no unit \"{}\"", list, s.substr(0, dot)));
+      if (unit < 0) raise(fmt::format("\"{}\": no unit \"{}\"", list, shown(s.substr(0, dot))));
       port = s.substr(dot + 1);
     };
     auto connections = [&](const char* list, bool control) {
@@ -294,29 +316,29 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
         endpoint(c[1], to, in, list);
         const UnitEntry& a = graph->units_[size_t(from)];
         const UnitEntry& b = graph->units_[size_t(to)];
-        const std::string whereA = fmt::format("unit \"{}\" ({})", a.id, a.type);
-        const std::string whereB = fmt::format("unit \"{}\" ({})", b.id, b.type);
+        const std::string whereA = fmt::format("unit \"{}\" ({})", shown(a.id), shown(a.type));
+        const std::string whereB = fmt::format("unit \"{}\" ({})", shown(b.id), shown(b.type));
         if (control) {
           const int o = a.layout.controlOut(out);
-          if (o < 0) raise(fmt::format("{}: no control output \"{}\"", whereA, out));
+          if (o < 0) raise(fmt::format("{}: no control output \"{}\"", whereA, shown(out)));
           const int i = b.layout.controlIn(in);
-          if (i < 0) raise(fmt::format("{}: no control input \"{}\"", whereB, in));
+          if (i < 0) raise(fmt::format("{}: no control input \"{}\"", whereB, shown(in)));
           if (taken[base[size_t(from)] + size_t(o)])
-            raise(fmt::format("{}: control output \"{}\" is connected twice", whereA, out));
+            raise(fmt::format("{}: control output \"{}\" is connected twice", whereA, shown(out)));
           taken[base[size_t(from)] + size_t(o)] = true;
           graph->controls_.push_back({from, o, to, i});
         } else {
           const int o = a.layout.valueOut(out);
-          if (o < 0) raise(fmt::format("{}: no value output \"{}\"", whereA, out));
+          if (o < 0) raise(fmt::format("{}: no value output \"{}\"", whereA, shown(out)));
           const int i = b.layout.valueIn(in);
-          if (i < 0) raise(fmt::format("{}: no value input \"{}\"", whereB, in));
+          if (i < 0) raise(fmt::format("{}: no value input \"{}\"", whereB, shown(in)));
           const Type ta = a.layout.valueOuts[size_t(o)].type;
           const Type tb = b.layout.valueIns[size_t(i)].type;
           if (!canFeed(ta, tb))
-            raise(fmt::format("{} output \"{}\" ({}) cannot feed {} input \"{}\" ({})", whereA, out, typeName(ta),
-                              whereB, in, typeName(tb)));
+            raise(fmt::format("{} output \"{}\" ({}) cannot feed {} input \"{}\" ({})", whereA, shown(out),
+                              typeName(ta), whereB, shown(in), typeName(tb)));
           if (taken[base[size_t(to)] + size_t(i)])
-            raise(fmt::format("{}: value input \"{}\" is connected twice", whereB, in));
+            raise(fmt::format("{}: value input \"{}\" is connected twice", whereB, shown(in)));
           taken[base[size_t(to)] + size_t(i)] = true;
           graph->values_.push_back({from, o, to, i});
         }
@@ -351,8 +373,8 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
             raise(
                 fmt::format("unit \"{}\" ({}) input \"{}\" reads unit \"{}\" ({}) output \"{}\", which reads it "
                             "back: a cycle of value reads",
-                            reader.id, reader.type, reader.layout.valueIns[size_t(c->toPort)].name, source.id,
-                            source.type, source.layout.valueOuts[size_t(c->fromPort)].name));
+                            shown(reader.id), shown(reader.type), reader.layout.valueIns[size_t(c->toPort)].name,
+                            shown(source.id), shown(source.type), source.layout.valueOuts[size_t(c->fromPort)].name));
           }
           if (state[v] == 0) {
             state[v] = 1;
@@ -363,6 +385,13 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
           stack.pop_back();
         }
       }
+    }
+    // Numbers are written back in their shortest exact form, which may be longer than the
+    // document wrote them ("1e15" becomes 18 characters, a position 0.1 becomes 19): a graph loads
+    // only if its text, written back, loads again. No document grows eightfold, so small ones skip it.
+    if (text.size() > kMaxBytes / 8) {
+      if (const size_t written = graph->toText().size(); written > kMaxBytes)
+        raise(fmt::format("written back the document would be {} bytes; at most {} are read", written, kMaxBytes));
     }
   } catch (const LoadError& e) {
     result.error = fmt::format("{}: {}", name, e.message);
@@ -390,18 +419,27 @@ Graph::LoadResult Graph::loadFile(const std::string& path) {
 }
 
 std::string Graph::toText() const {
-  json doc;
-  doc["version"] = kVersion;
+  // Compact, one unit or connection a line: diffs stay readable and the text is never much
+  // larger than the document it came from.
+  std::string out = fmt::format("{{\"version\":{}", kVersion);
+  auto lines = [&out](const char* key, const std::vector<json>& items) {
+    out += fmt::format(",\n\"{}\":[", key);
+    for (size_t i = 0; i < items.size(); ++i) {
+      out += i ? ",\n " : "\n ";
+      out += items[i].dump();
+    }
+    out += "]";
+  };
   if (!variables_.empty()) {
-    json vars = json::array();
+    std::vector<json> vars;
     for (const Variable& v : variables_) {
       json j{{"name", v.name}, {"type", typeName(v.type)}};
       if (!v.value.isNone() && v.value.type() != Type::Wait) j["value"] = toJson(v.value);
       vars.push_back(std::move(j));
     }
-    doc["variables"] = std::move(vars);
+    lines("variables", vars);
   }
-  json units = json::array();
+  std::vector<json> units;
   for (const UnitEntry& e : units_) {
     json u{{"id", e.id}, {"type", e.type}};
     if (!e.settings.empty()) {
@@ -419,9 +457,9 @@ std::string Graph::toText() const {
     if (e.position) u["position"] = json::array({e.position->x, e.position->y});
     units.push_back(std::move(u));
   }
-  doc["units"] = std::move(units);
+  lines("units", units);
   auto connections = [&](const std::vector<Connection>& list, bool control) {
-    json out = json::array();
+    std::vector<json> items;
     for (const Connection& c : list) {
       const UnitEntry& a = units_[size_t(c.fromUnit)];
       const UnitEntry& b = units_[size_t(c.toUnit)];
@@ -429,13 +467,14 @@ std::string Graph::toText() const {
           control ? a.layout.controlOuts[size_t(c.fromPort)].name : a.layout.valueOuts[size_t(c.fromPort)].name;
       const std::string& i =
           control ? b.layout.controlIns[size_t(c.toPort)].name : b.layout.valueIns[size_t(c.toPort)].name;
-      out.push_back(json::array({a.id + "." + o, b.id + "." + i}));
+      items.push_back(json::array({a.id + "." + o, b.id + "." + i}));
     }
-    return out;
+    return items;
   };
-  if (!controls_.empty()) doc["controls"] = connections(controls_, true);
-  if (!values_.empty()) doc["values"] = connections(values_, false);
-  return doc.dump(2) + "\n";
+  if (!controls_.empty()) lines("controls", connections(controls_, true));
+  if (!values_.empty()) lines("values", connections(values_, false));
+  out += "}\n";
+  return out;
 }
 
 int Graph::unitIndex(std::string_view id) const {

@@ -1,15 +1,26 @@
 // Running graphs: flows, graph instances and the graph component.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/vscript/vscript.h"
 
 namespace engine::vscript {
 
 namespace {
-constexpr int kMaxReadDepth = 256;  // nested plain-unit reads (the load refuses rings of them)
-}
+constexpr int kMaxReadDepth = 256;   // nested plain-unit reads (the load refuses rings of them)
+constexpr uint32_t kNamedSteps = 8;  // units a step-bound error names
+
+// Flows started from inside other flows (a hook raised by a flow), main thread only: how deep,
+// the innermost running flow (whose unit raised the hook), and whether a raise went too deep, in
+// which case every flow on the way out ends too.
+int raiseDepth = 0;
+Flow* runningFlow = nullptr;
+bool raiseTooDeep = false;
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Flows
@@ -138,8 +149,29 @@ const WaitObject* Flow::readWait(const Unit& unit, ValueIn in) { return read(uni
 
 void Flow::write(Unit& unit, ValueOut out, Value value) { unit.outputs_[size_t(out.index)] = std::move(value); }
 
+void Flow::step(Unit* u) {
+  if (raiseTooDeep) {
+    failed_ = true;  // the error was logged where the raise went too deep
+    throw UnitError("a hook raised inside it nested too deep");
+  }
+  const uint64_t frame = Time::frameCount();
+  if (frame != stepFrame_) {
+    stepFrame_ = frame;
+    steps_ = 0;
+    lastSteps_.clear();
+  }
+  if (++steps_ <= kMaxStepsPerFrame - kNamedSteps) return;
+  if (std::find(lastSteps_.begin(), lastSteps_.end(), u) == lastSteps_.end()) lastSteps_.push_back(u);
+  if (steps_ <= kMaxStepsPerFrame) return;
+  std::string units;
+  for (const Unit* s : lastSteps_) units += (units.empty() ? "" : ", ") + s->label();
+  fail(*u, fmt::format("the flow took {} steps in one frame, going round {} (a ring of control connections?)",
+                       kMaxStepsPerFrame, units));
+}
+
 Unit* Flow::runChain(Unit::Target t) {
   while (Unit* u = t.unit) {
+    step(u);
     current_ = u;
     ++u->entries_;
     if (u->kind_ == UnitKind::Waiting) return u;
@@ -312,8 +344,27 @@ void GraphInstance::fire(Unit& unit, std::span<const Value> args) {
     explicit Busy(int& c) : n(++c) {}
     ~Busy() { --n; }
   } busy(busy_);
+  if (raiseTooDeep) return;  // the flows on the way out are ending
   Flow flow(*this);
   flow.current_ = &unit;
+  if (raiseDepth >= Flow::kMaxRaiseDepth) {
+    const Unit* raiser = runningFlow ? runningFlow->current_ : nullptr;
+    flow.report(fmt::format("{} was raised {} deep{} (a hook or custom event that triggers itself?)", unit.label(),
+                            raiseDepth, raiser ? fmt::format(", last by {}", raiser->label()) : std::string()));
+    raiseTooDeep = true;
+    return;
+  }
+  struct Nested {
+    Flow* saved;
+    explicit Nested(Flow* f) : saved(runningFlow) {
+      ++raiseDepth;
+      runningFlow = f;
+    }
+    ~Nested() {
+      runningFlow = saved;
+      if (--raiseDepth == 0) raiseTooDeep = false;
+    }
+  } nested(&flow);
   ++unit.entries_;
   try {
     event.received(flow, args);

@@ -163,7 +163,7 @@ const std::string& Unit::id() const {
 }
 
 std::string Unit::label() const {
-  return fmt::format("unit \"{}\" ({})", id(), layout_ ? layout_->typeName : std::string("?"));
+  return fmt::format("unit \"{}\" ({})", detail::shown(id()), layout_ ? layout_->typeName : std::string("?"));
 }
 
 ControlOut Unit::run(Flow&, ControlIn) { return {}; }
@@ -201,13 +201,14 @@ const types::ClassInfo* findUnitClass(std::string_view name, std::string& error)
     for (const types::ClassInfo* info : types::find(name, module)) {
       if (info->base != std::type_index(typeid(Unit))) continue;
       if (found && found != info) {
-        error = fmt::format("unit type \"{}\" is registered by both {} and {}", name, found->module, info->module);
+        error = fmt::format("unit type \"{}\" is registered by both {} and {}", detail::shown(name), found->module,
+                            info->module);
         return nullptr;
       }
       found = info;
     }
   if (!found)
-    error = fmt::format("unknown unit type \"{}\"", name);
+    error = fmt::format("unknown unit type \"{}\"", detail::shown(name));
   else
     known.emplace(std::string(name), found);
   return found;
@@ -221,7 +222,7 @@ std::optional<Value> settingValue(const SettingInfo& s, const Value& given, std:
         if (s.enumNames[i] == *name) return Value(int(s.enumValues[i]));
       std::string names;
       for (const std::string& n : s.enumNames) names += (names.empty() ? "" : ", ") + n;
-      error = fmt::format("setting \"{}\": \"{}\" is none of {}", s.name, *name, names);
+      error = fmt::format("setting \"{}\": \"{}\" is none of {}", s.name, detail::shown(*name), names);
       return std::nullopt;
     }
     if (given.asInt()) return given;
@@ -242,7 +243,7 @@ std::unique_ptr<Unit> UnitFactory::make(std::string_view typeName,
   if (!cls) return nullptr;
   std::unique_ptr<Unit> unit = types::create<Unit>(*cls);
   if (!unit) {
-    error = fmt::format("unit type \"{}\" cannot be made", typeName);
+    error = fmt::format("unit type \"{}\" cannot be made", detail::shown(typeName));
     return nullptr;
   }
   // First pass: learn the settings and take the document's values into the unit.
@@ -253,7 +254,7 @@ std::unique_ptr<Unit> UnitFactory::make(std::string_view typeName,
     for (const auto& [name, given] : settings) {
       const SettingInfo* s = first.layout().setting(name);
       if (!s) {
-        error = fmt::format("no setting \"{}\"", name);
+        error = fmt::format("no setting \"{}\"", detail::shown(name));
         return nullptr;
       }
       std::optional<Value> v = settingValue(*s, given, error);

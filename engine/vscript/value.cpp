@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/time.h"
@@ -57,10 +58,28 @@ std::optional<float> Value::number() const {
   return std::nullopt;
 }
 
+std::string detail::shown(std::string_view text) {
+  constexpr size_t kShown = 60;
+  size_t end = std::min(text.size(), kShown);
+  if (end < text.size())
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
+  std::string out;
+  out.reserve(end + 16);
+  for (size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += char(c);
+  }
+  if (end < text.size()) out += fmt::format("... ({} bytes)", text.size());
+  return out;
+}
+
 std::string Value::describe() const {
   switch (type()) {
     case Type::String:
-      return fmt::format("\"{}\"", *asString());
+      return fmt::format("\"{}\"", detail::shown(*asString()));
     default:
       return toText();
   }

@@ -397,8 +397,20 @@ class UnitError : public std::runtime_error {
 
 /// One run of a graph from an event: what units use to read their inputs, write their outputs
 /// and continue. Main thread only.
+///
+/// Two bounds keep a graph from hanging or crashing its game at run time (the load cannot tell a
+/// ring that ends from one that never does):
+///   - a flow takes at most kMaxStepsPerFrame steps (units entered) in one frame; past that it
+///     ends with an error naming the units it went round;
+///   - hooks and custom events raised from inside flows nest at most kMaxRaiseDepth deep (a
+///     hook whose flow triggers it again); the flow that would go deeper ends with an error
+///     naming its event unit and the unit that raised it, and the flows it was raised from end
+///     with it.
 class Flow {
  public:
+  static constexpr uint32_t kMaxStepsPerFrame = 1000000;
+  static constexpr int kMaxRaiseDepth = 32;
+
   explicit Flow(GraphInstance& graph) : graph_(&graph) {}
   GraphInstance& graph() const { return *graph_; }
   /// The graph's object.
@@ -449,10 +461,16 @@ class Flow {
   const Value& computeRead(const Unit::InputLink& link);
   [[noreturn]] void wrongType(const Unit& unit, ValueIn in, const Value& v, const char* wanted);
 
+  // Counts a step into `u`; ends the flow past kMaxStepsPerFrame steps in this frame.
+  void step(Unit* u);
+
   GraphInstance* graph_;
   const Unit* current_ = nullptr;  // the unit running now, for messages
   int readDepth_ = 0;
   bool failed_ = false;
+  uint64_t stepFrame_ = 0;  // the frame steps_ counts in
+  uint32_t steps_ = 0;
+  std::vector<const Unit*> lastSteps_;  // the last few units before the bound, for its message
 };
 
 struct Flow::ExitAwaiter {
@@ -679,6 +697,9 @@ class HookCallback : public HookListener {
 };
 
 namespace detail {
+/// A name or text as messages quote it: control characters escaped (\x1b), cut after 60 bytes
+/// (on a character boundary) with "... (N bytes)" so a hostile document cannot flood a log line.
+std::string shown(std::string_view text);
 bool addUnitModule(std::string_view module);
 void removeCustomById(uint32_t targetId, std::string_view name, HookListener* listener);
 }  // namespace detail

@@ -7,13 +7,14 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
-#include "game/racing/player_ctr.h"
-#include "game/racing/race_main_ctr.h"
-#include "game/racing/race_ui.h"
-#include "game/racing/racer.h"
-#include "game/scenes/bike_shop.h"
-#include "game/scenes/room_main_ctr.h"
+#include "game/models/racer.h"
+#include "game/screens/garage/bike_shop.h"
+#include "game/screens/race/player_ctr.h"
+#include "game/screens/race/race_main_ctr.h"
+#include "game/screens/race/race_ui.h"
+#include "game/screens/room/room_main_ctr.h"
 #include "game/shell/game_ctr.h"
+#include "game/shell/player_hud.h"
 
 using engine::Vec2;
 using InputKind = engine::input::Event::Kind;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/tween/tween.h"
-#include "game/racing/racer.h"
 
 BikeCtr::SeatPose BikeCtr::SeatTarget(float staminaRatio, float effort) {
   const float t = std::clamp(5.5f * staminaRatio - 2.5f, 0.0f, 1.0f);
@@ -16,11 +15,9 @@ BikeCtr::SeatPose BikeCtr::SeatTarget(float staminaRatio, float effort) {
 
 void BikeCtr::onUpdate() {
   if (!ifInited) return;
-  Racer* racer = _racer.get();
-  if (!racer) return;
   const float dt = engine::Time::deltaTime();
 
-  setSmoke(racer->_speed > kSmokeSpeed);
+  setSmoke(roadSpeed > kSmokeSpeed);
 
   if (engine::Transform* crank = frontWheelAxit.get()) {
     crank->setLocalRotation(crank->localRotation() * engine::angleAxis(bikeSpeed * 360 * dt, engine::vec3::back));
@@ -34,7 +31,7 @@ void BikeCtr::onUpdate() {
     const float r = front->position().y;
     // A wheel with no height (a flat or broken model) has no meaningful turn rate.
     if (r > 1e-5f) {
-      const float w = racer->_speed / (2 * 3.14f * r) * 360;
+      const float w = roadSpeed / (2 * 3.14f * r) * 360;
       const engine::Quat turn = engine::angleAxis(w * dt, engine::vec3::back);
       front->setLocalRotation(front->localRotation() * turn);
       if (engine::Transform* back = wheelB.get()) back->setLocalRotation(back->localRotation() * turn);
@@ -46,9 +43,8 @@ void BikeCtr::onUpdate() {
 
 void BikeCtr::SetCharactorPose(float dt) {
   engine::Transform* seat = assPosInner.get();
-  Racer* racer = _racer.get();
-  if (!seat || !racer || racer->_maxStamina <= 0) return;
-  const SeatPose target = SeatTarget(racer->_stamina / racer->_maxStamina, racer->fPercent);
+  if (!seat) return;
+  const SeatPose target = SeatTarget(staminaRatio, effort);
   // Each frame chases the newest target over 0.1 s from where the seat is now, which gives the
   // seat its lag behind the effort without piling up short-lived animations.
   const float k = std::min(dt / 0.1f, 1.0f);

@@ -1,12 +1,11 @@
 #pragma once
 // The bike model's rig: turns the crank from the racer's crank rate, rolls the wheels from
 // its road speed, rocks the frame once per crank turn, shows the speed smoke and poses the
-// inner seat point from stamina and effort. Idle until its racer binds it (`ifInited`).
+// inner seat point from stamina and effort. Idle until its racer binds it (`ifInited`); the
+// racer writes every input of this frame, the bike reads nothing back.
 #include "engine/core/core.h"
 #include "engine/render/particles.h"
 #include "engine/tween/tween.h"
-
-class Racer;
 
 class BikeCtr : public engine::Component {
  public:
@@ -34,7 +33,11 @@ class BikeCtr : public engine::Component {
   float skinColor = 0;
   /// Amplitude in degrees of the frame's rocking (written by the racer every frame).
   float shakeBikeStr = 0;
-  engine::Ref<Racer> _racer;
+  /// Road speed in units per second, written by the racer whenever it changes.
+  float roadSpeed = 0;
+  /// Stamina share 0..1 and pedal effort (normally 0..1), written by the racer; they pose the
+  /// inner seat point.
+  float staminaRatio = 1, effort = 0;
   bool ifChangeColor = false;
   /// The speed smoke effect, played above 6.6 units per second.
   engine::Ref<engine::ParticleSystem> bikeSmokeVFX;

@@ -6,7 +6,6 @@
 #include "engine/animation/animator.h"
 #include "engine/physics/physics.h"
 #include "game/models/bike_ctr.h"
-#include "game/racing/racer.h"
 
 float CharacterCtr::SweatRateFor(float staminaRatio) {
   const float tired = 1 - staminaRatio;
@@ -85,9 +84,8 @@ void CharacterCtr::stepGlue(float dt) {
 void CharacterCtr::onUpdate() {
   if (glueTime_ >= 0) stepGlue(engine::Time::deltaTime());
   // Templates carry no racer; they do not sweat.
-  Racer* racer = _racer.get();
-  if (!racer || racer->_maxStamina <= 0) return;
-  sweatRate_ = SweatRateFor(racer->_stamina / racer->_maxStamina);
+  if (!ridden) return;
+  sweatRate_ = SweatRateFor(staminaRatio);
   if (engine::ParticleSystem* sweat = sweatVFX.get()) sweat->rateMultiplier = sweatRate_;
 }
 

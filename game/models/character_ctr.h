@@ -15,15 +15,16 @@
 #include "engine/core/core.h"
 #include "engine/render/particles.h"
 
-class Racer;
 class BikeCtr;
 
 class CharacterCtr : public engine::Component {
  public:
   /// The sweat effect; its rate multiplier is the sweat rate (a base rate of 1 per second).
   engine::Ref<engine::ParticleSystem> sweatVFX;
-  /// Empty on templates and until the racer binds this rider.
-  engine::Ref<Racer> _racer;
+  /// False on templates and until a racer binds this rider; only a ridden rider sweats.
+  bool ridden = false;
+  /// Stamina share 0..1, written by the racer whenever it changes.
+  float staminaRatio = 1;
   /// The five effector bodies' transforms (set by the rig binding tool).
   engine::Ref<engine::Transform> lhandPos, rhandPos, lfootPos, rfootPos, assPos;
   engine::Ref<engine::Transform> headPos;

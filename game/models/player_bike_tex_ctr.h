@@ -1,6 +1,6 @@
 #pragma once
 // Puts a bike's saved paint image onto a bike model. PlayerBikeTexCtr sits on the player's bike
-// in the race; BikeContainer (game/scenes/bike_container.h) does the same for the garage rows.
+// in the race; BikeContainer (game/screens/garage/bike_shop.h) does the same for the garage rows.
 #include <memory>
 #include <string>
 

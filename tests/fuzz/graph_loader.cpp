@@ -1,10 +1,12 @@
 // The graph loader on any text: a graph or an error naming the graph, never a crash; a graph
-// that loads writes itself back as text that loads to the same text.
+// that loads writes itself back as text that loads to the same text, and runs a few frames on an
+// object without crashing or hanging (rings and self-raising hooks end their flows).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/core/core.h"
 #include "engine/vscript/vscript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,5 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string once = r.graph->toText();
   engine::vscript::Graph::LoadResult again = engine::vscript::Graph::parse(once, "fuzz");
   if (!again || again.graph->toText() != once) std::abort();
+
+  engine::log::setStderrEnabled(false);
+  engine::Runtime rt;
+  auto* graph = engine::GameObject::create("fuzz")->add<engine::vscript::GraphComponent>();
+  graph->setGraph(r.graph);
+  for (int frame = 0; frame < 3; ++frame) rt.frame(1.0 / 60);
   return 0;
 }

@@ -78,6 +78,145 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
   }
 };
 
+// Where the ray (local origin `o`, unit direction `d`) first enters a sphere, capsule or box, in
+// local units along `d`; negative for a miss or an origin inside the shape (a ray from inside
+// hits nothing). `n` gets the local surface normal there.
+float enterSphere(const btVector3& o, const btVector3& d, const btVector3& centre, float r, btVector3& n) {
+  const btVector3 oc = o - centre;
+  const float c = oc.dot(oc) - r * r;
+  if (c < 0) return -1;
+  const float b = oc.dot(d);
+  const float disc = b * b - c;
+  if (b > 0 || disc < 0) return -1;
+  const float t = -b - std::sqrt(disc);
+  n = (oc + d * t) / r;
+  return t;
+}
+
+float enterCapsule(const btVector3& o, const btVector3& d, int axis, float halfHeight, float r, btVector3& n) {
+  btVector3 a(0, 0, 0), b(0, 0, 0);
+  a[axis] = -halfHeight;
+  b[axis] = halfHeight;
+  // Inside: nearer to the axis segment than the radius.
+  const float along = std::clamp(float(o[axis]), -halfHeight, halfHeight);
+  btVector3 q(0, 0, 0);
+  q[axis] = along;
+  if ((o - q).length2() < r * r) return -1;
+  const btVector3 ba = b - a, oa = o - a;
+  const float baba = ba.dot(ba), bard = ba.dot(d), baoa = ba.dot(oa), rdoa = d.dot(oa), oaoa = oa.dot(oa);
+  const float k2 = baba - bard * bard;
+  if (k2 > 1e-6f * baba) {
+    const float k1 = baba * rdoa - baoa * bard;
+    const float k0 = baba * oaoa - baoa * baoa - r * r * baba;
+    const float h = k1 * k1 - k2 * k0;
+    if (h < 0) return -1;
+    const float t = (-k1 - std::sqrt(h)) / k2;
+    const float y = baoa + t * bard;
+    if (y > 0 && y < baba) {
+      if (t < 0) return -1;
+      btVector3 p = o + d * t, axisPoint(0, 0, 0);
+      axisPoint[axis] = p[axis];
+      n = (p - axisPoint) / r;
+      return t;
+    }
+  }
+  // The caps (also a ray along the axis).
+  btVector3 na, nb;
+  const float ta = enterSphere(o, d, a, r, na), tb = enterSphere(o, d, b, r, nb);
+  if (ta >= 0 && (tb < 0 || ta <= tb)) {
+    n = na;
+    return ta;
+  }
+  n = nb;
+  return tb;
+}
+
+float enterBox(const btVector3& o, const btVector3& d, const btVector3& half, btVector3& n) {
+  float tNear = -SIMD_INFINITY, tFar = SIMD_INFINITY;
+  int nearAxis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (o[i] < -half[i] || o[i] > half[i]) return -1;
+      continue;
+    }
+    float t0 = (-half[i] - o[i]) / d[i], t1 = (half[i] - o[i]) / d[i];
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > tNear) {
+      tNear = t0;
+      nearAxis = i;
+    }
+    tFar = std::min(tFar, t1);
+    if (tNear > tFar) return -1;
+  }
+  if (nearAxis < 0 || tNear < 0) return -1;  // inside (or behind)
+  n = btVector3(0, 0, 0);
+  n[nearAxis] = d[nearAxis] > 0 ? -1 : 1;
+  return tNear;
+}
+
+// Bullet's ray test, with spheres, capsules and boxes hit exactly by formula instead of its
+// general convex cast (a few iterations of a simplex solver per shape the ray passes near,
+// which is most of a ray's cost in a crowd). Every other shape goes through Bullet as before.
+struct BroadphaseRay final : btBroadphaseRayCallback {
+  btVector3 from, to;
+  btTransform fromPose, toPose;
+  btCollisionWorld::RayResultCallback& result;
+  BroadphaseRay(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& r)
+      : from(f), to(t), result(r) {
+    fromPose.setIdentity();
+    fromPose.setOrigin(from);
+    toPose.setIdentity();
+    toPose.setOrigin(to);
+    const btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0 ? 1u : 0u;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false;
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(object->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = object->getCollisionShape();
+    const int type = shape->getShapeType();
+    if (type != SPHERE_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE && type != BOX_SHAPE_PROXYTYPE) {
+      btCollisionWorld::rayTestSingle(fromPose, toPose, object, shape, object->getWorldTransform(), result);
+      return true;
+    }
+    const btTransform& pose = object->getWorldTransform();
+    const btTransform inv = pose.inverse();
+    const btVector3 o = inv * from;
+    const btVector3 seg = inv.getBasis() * (to - from);
+    const float length = seg.length();
+    if (!(length > 0)) return true;
+    const btVector3 d = seg / length;
+    btVector3 n(0, 0, 0);
+    float t = -1;
+    if (type == SPHERE_SHAPE_PROXYTYPE) {
+      t = enterSphere(o, d, btVector3(0, 0, 0), static_cast<const btSphereShape*>(shape)->getRadius(), n);
+    } else if (type == CAPSULE_SHAPE_PROXYTYPE) {
+      auto* cap = static_cast<const btCapsuleShape*>(shape);
+      t = enterCapsule(o, d, cap->getUpAxis(), cap->getHalfHeight(), cap->getRadius(), n);
+    } else {
+      t = enterBox(o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), n);
+    }
+    if (t < 0) return true;
+    const float fraction = t / length;
+    if (fraction > result.m_closestHitFraction) return true;
+    btCollisionWorld::LocalRayResult hit(object, nullptr, pose.getBasis() * n, fraction);
+    result.addSingleResult(hit, true);
+    return true;
+  }
+};
+
+void castThroughBroadphase(World& w, const btVector3& from, const btVector3& to,
+                           btCollisionWorld::RayResultCallback& result) {
+  BroadphaseRay ray(from, to, result);
+  w.dynamics().getBroadphase()->rayTest(from, to, ray);
+}
+
 std::vector<RaycastHit> castRay(World& w, Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask,
                                 QueryTriggerInteraction q, bool all) {
   std::vector<RaycastHit> out;
@@ -91,7 +230,7 @@ std::vector<RaycastHit> castRay(World& w, Vec3 origin, Vec3 direction, float max
   RayCollector cb(Filter{&w, mask, w.seesTriggers(q)});
   cb.closestOnly = !all;
   if (!w.settings.queriesHitBackfaces) cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-  w.dynamics().rayTest(from, to, cb);
+  castThroughBroadphase(w, from, to, cb);
   for (auto& c : cb.hits) {
     RaycastHit h;
     w.fillHit(h, c.cs, origin, dir, c.fraction * length, c.normal, c.triangle);

@@ -84,6 +84,7 @@ World::~World() {
   }
   for (auto& j : joints_)
     if (j->joint) j->joint->setNativeState(nullptr);
+  for (auto& [t, w] : watches_) const_cast<Transform*>(t)->setWatched(false);
   joints_.clear();
   colliders_.clear();
   bodies_.clear();
@@ -94,6 +95,7 @@ void World::applySettings() {
   world_->setGravity(toBt(settings.gravity));
   world_->getSolverInfo().m_numIterations = std::max(1, settings.solverIterations);
   for (auto& b : bodies_) b->settingsDirty = true;
+  syncAll_ = true;
 }
 
 void World::setLayerCollision(int a, int b, bool on) {
@@ -146,6 +148,7 @@ void World::addCollider(Collider* c) {
   s->collider = c;
   s->seq = nextSeq_++;
   c->setNativeState(s.get());
+  watch(c->transform(), s.get(), nullptr);
   colliders_.push_back(std::move(s));
   placementDirty_ = true;
 }
@@ -154,8 +157,10 @@ void World::removeCollider(Collider* c) {
   ColliderState* cs = c->nativeState();
   if (!cs) return;
   detach(cs);
+  unwatch(c->transform(), cs, nullptr);
   c->setNativeState(nullptr);
   eraseState(colliders_, cs);
+  syncAll_ = true;
 }
 
 void World::colliderChanged(Collider* c) {
@@ -164,6 +169,7 @@ void World::colliderChanged(Collider* c) {
     if (cs->inCompound && cs->owner) cs->owner->shapeDirty = true;
     placementDirty_ = true;  // a trigger flag change moves it in or out of the compound
   }
+  syncAll_ = true;
 }
 
 void World::addBody(Rigidbody* b) {
@@ -183,6 +189,7 @@ void World::addBody(Rigidbody* b) {
   s->lastPosition = b->transform()->position();
   s->lastRotation = b->transform()->rotation();
   b->setNativeState(s.get());
+  watch(b->transform(), nullptr, s.get());
   bodies_.push_back(std::move(s));
   placementDirty_ = true;
   writeOrderDirty_ = true;
@@ -196,6 +203,7 @@ void World::removeBody(Rigidbody* b) {
   for (auto& c : colliders_)
     if (c->owner == bs) detach(c.get());
   removeBodyFromWorld(bs);
+  unwatch(b->transform(), nullptr, bs);
   b->setNativeState(nullptr);
   std::erase(writeOrder_, bs);
   eraseState(bodies_, bs);
@@ -204,6 +212,26 @@ void World::removeBody(Rigidbody* b) {
 
 void World::bodySettingsChanged(Rigidbody* b) {
   if (BodyState* bs = b->nativeState()) bs->settingsDirty = true;
+  syncAll_ = true;
+}
+
+void World::watch(const Transform* t, ColliderState* cs, BodyState* bs) {
+  Watch& w = watches_[t];
+  if (cs) w.colliders.push_back(cs);
+  if (bs) w.body = bs;
+  const_cast<Transform*>(t)->setWatched(true);
+}
+
+void World::unwatch(const Transform* t, ColliderState* cs, BodyState* bs) {
+  auto it = watches_.find(t);
+  if (it == watches_.end()) return;
+  Watch& w = it->second;
+  if (cs) std::erase(w.colliders, cs);
+  if (bs && w.body == bs) w.body = nullptr;
+  if (w.colliders.empty() && !w.body) {
+    watches_.erase(it);
+    const_cast<Transform*>(t)->setWatched(false);
+  }
 }
 
 void World::addJoint(Joint* j) {
@@ -518,6 +546,15 @@ void World::applyBodySettings(BodyState* bs) {
 // ---- preparing a step --------------------------------------------------------------------
 
 void World::prepare(float dt) {
+  Transform::takeWatchedChanges(changed_);
+  if (syncAll_ || placementDirty_ || !prepareChanged(dt)) prepareAll(dt);
+  if (refilter_) refilterAll();
+  for (auto& j : joints_)
+    if (!j->constraint) buildJoint(j.get());
+}
+
+void World::prepareAll(float dt) {
+  syncAll_ = false;
   for (auto& c : colliders_) {
     ColliderState* cs = c.get();
     const int layer = cs->collider->gameObject()->layer();
@@ -544,95 +581,141 @@ void World::prepare(float dt) {
       writeOrder_.push_back(b.get());
     }
     std::stable_sort(writeOrder_.begin(), writeOrder_.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
+    for (size_t i = 0; i < writeOrder_.size(); ++i) writeOrder_[i]->writeIndex = i;
     writeOrderDirty_ = false;
   }
-  syncPoses(dt);
-  if (refilter_) refilterAll();
-  for (auto& j : joints_)
-    if (!j->constraint) buildJoint(j.get());
-}
-
-void World::syncPoses(float dt) {
   // Right before a step Bullet re-boxes every awake body itself; doing it here as well would
   // move each broadphase leaf twice per step.
   const bool stepping = dt > 0;
-  for (BodyState* bs : writeOrder_) {
-    Rigidbody* b = bs->body;
-    Transform* t = b->transform();
-    btRigidBody* rb = bs->rb.get();
-    const Vec3 p = t->position();
-    const Quat q = t->rotation();
-    const bool moved = p != bs->lastPosition || q != bs->lastRotation;
-    if (b->isKinematic()) {
-      // The previous pose stays in the interpolation transform, from which Bullet derives the
-      // kinematic velocity that pushes contacts and joints.
-      rb->setWorldTransform(btTransform(toBt(q), toBt(p)));
-    } else if (moved) {
-      const btTransform pose(toBt(q), toBt(p));
-      rb->setWorldTransform(pose);
-      rb->setInterpolationWorldTransform(pose);
-      rb->activate(true);
-    }
-    bs->lastPosition = p;
-    bs->lastRotation = q;
-    if (bs->inWorld && moved && !(stepping && rb->isActive())) world_->updateSingleAabb(rb);
-    // Colliders on descendants that move relative to the body (animated parts).
-    bool partMoved = false;
-    const btTransform inv = rb->getWorldTransform().inverse();
-    for (ColliderState* cs : bs->parts) {
-      if (cs->collider->gameObject() == b->gameObject()) continue;
-      const Vec3 scale = cs->collider->transform()->lossyScale();
-      if (scale != cs->builtScale) {
-        bs->shapeDirty = true;
-        continue;
+  for (BodyState* bs : writeOrder_) syncBody(bs, stepping);
+  for (auto& c : colliders_) syncCollider(c.get());
+}
+
+bool World::prepareChanged(float dt) {
+  // Only transforms that changed since the last sync can have moved a collider or body: all the
+  // others are in Bullet as they are. Same order as prepareAll: bodies in write order, then
+  // colliders in seq order.
+  pendingBodies_.clear();
+  pendingColliders_.clear();
+  auto pendBody = [this](BodyState* bs) {
+    if (bs->syncPending) return;
+    bs->syncPending = true;
+    pendingBodies_.push_back(bs);
+  };
+  bool ownersKept = true;
+  for (Transform* t : changed_) {
+    auto it = watches_.find(t);
+    if (it == watches_.end()) continue;
+    Watch& w = it->second;
+    if (BodyState* bs = w.body) {
+      const int layer = bs->body->gameObject()->layer();
+      if (layer != bs->layer) {
+        bs->layer = layer;
+        refilter_ = true;
       }
-      const btTransform local = inv * shapePose(cs->collider);
-      if (!samePose(local, cs->childLocal)) {
-        cs->childLocal = local;
-        bs->compound->updateChildTransform(cs->childIndex, local, false);
-        partMoved = true;
-      }
+      pendBody(bs);
     }
-    if (bs->shapeDirty)
-      rebuildBody(bs);
-    else if (partMoved) {
-      bs->compound->recalculateLocalAabb();
-      if (bs->inWorld && !(stepping && rb->isActive())) world_->updateSingleAabb(rb);
+    for (ColliderState* cs : w.colliders) {
+      const int layer = cs->collider->gameObject()->layer();
+      if (layer != cs->layer) refilter_ = true;
+      cs->layer = layer;
+      // Moved under another body, or out from under one: the full pass places it anew.
+      if (findOwner(cs->collider) != cs->owner) ownersKept = false;
+      if (cs->inCompound) pendBody(cs->owner);
+      if (!cs->syncPending) {
+        cs->syncPending = true;
+        pendingColliders_.push_back(cs);
+      }
     }
   }
-  for (auto& c : colliders_) {
-    ColliderState* cs = c.get();
-    if (cs->inCompound) {
-      const Vec3 scale = cs->collider->transform()->lossyScale();
-      if (cs->collider->gameObject() == cs->owner->body->gameObject() && scale != cs->builtScale) {
-        cs->shapeDirty = true;
-        rebuildBody(cs->owner);
-      }
-      continue;
-    }
-    if (!cs->object) continue;
+  for (BodyState* bs : pendingBodies_) bs->syncPending = false;
+  for (ColliderState* cs : pendingColliders_) cs->syncPending = false;
+  if (!ownersKept) return false;
+  std::sort(pendingBodies_.begin(), pendingBodies_.end(),
+            [](auto* a, auto* b) { return a->writeIndex < b->writeIndex; });
+  std::sort(pendingColliders_.begin(), pendingColliders_.end(), [](auto* a, auto* b) { return a->seq < b->seq; });
+  const bool stepping = dt > 0;
+  for (BodyState* bs : pendingBodies_) syncBody(bs, stepping);
+  for (ColliderState* cs : pendingColliders_) syncCollider(cs);
+  return true;
+}
+
+void World::syncBody(BodyState* bs, bool stepping) {
+  ++posesRead_;
+  Rigidbody* b = bs->body;
+  Transform* t = b->transform();
+  btRigidBody* rb = bs->rb.get();
+  const Vec3 p = t->position();
+  const Quat q = t->rotation();
+  const bool moved = p != bs->lastPosition || q != bs->lastRotation;
+  if (b->isKinematic()) {
+    // The previous pose stays in the interpolation transform, from which Bullet derives the
+    // kinematic velocity that pushes contacts and joints.
+    rb->setWorldTransform(btTransform(toBt(q), toBt(p)));
+  } else if (moved) {
+    const btTransform pose(toBt(q), toBt(p));
+    rb->setWorldTransform(pose);
+    rb->setInterpolationWorldTransform(pose);
+    rb->activate(true);
+  }
+  bs->lastPosition = p;
+  bs->lastRotation = q;
+  if (bs->inWorld && moved && !(stepping && rb->isActive())) world_->updateSingleAabb(rb);
+  // Colliders on descendants that move relative to the body (animated parts).
+  bool partMoved = false;
+  const btTransform inv = rb->getWorldTransform().inverse();
+  for (ColliderState* cs : bs->parts) {
+    if (cs->collider->gameObject() == b->gameObject()) continue;
     const Vec3 scale = cs->collider->transform()->lossyScale();
-    if (cs->shapeDirty || !cs->shape || scale != cs->builtScale) {
-      const bool wasIn = cs->inWorld;
-      removeSoloFromWorld(cs);
-      buildShape(cs, scale);
-      cs->object->setCollisionShape(cs->shape.get());
-      cs->lastPose = shapePose(cs->collider);
-      cs->object->setWorldTransform(cs->lastPose);
-      cs->object->setInterpolationWorldTransform(cs->lastPose);
-      (void)wasIn;
-      addSoloToWorld(cs);
+    if (scale != cs->builtScale) {
+      bs->shapeDirty = true;
       continue;
     }
-    const btTransform pose = shapePose(cs->collider);
-    if (!samePose(pose, cs->lastPose)) {
-      cs->lastPose = pose;
-      cs->object->setWorldTransform(pose);
-      cs->object->setInterpolationWorldTransform(pose);
-      if (cs->inWorld) world_->updateSingleAabb(cs->object.get());
+    const btTransform local = inv * shapePose(cs->collider);
+    if (!samePose(local, cs->childLocal)) {
+      cs->childLocal = local;
+      bs->compound->updateChildTransform(cs->childIndex, local, false);
+      partMoved = true;
     }
-    if (!cs->inWorld) addSoloToWorld(cs);
   }
+  if (bs->shapeDirty)
+    rebuildBody(bs);
+  else if (partMoved) {
+    bs->compound->recalculateLocalAabb();
+    if (bs->inWorld && !(stepping && rb->isActive())) world_->updateSingleAabb(rb);
+  }
+}
+
+void World::syncCollider(ColliderState* cs) {
+  if (cs->inCompound) {
+    const Vec3 scale = cs->collider->transform()->lossyScale();
+    if (cs->collider->gameObject() == cs->owner->body->gameObject() && scale != cs->builtScale) {
+      cs->shapeDirty = true;
+      rebuildBody(cs->owner);
+    }
+    return;
+  }
+  if (!cs->object) return;
+  ++posesRead_;
+  const Vec3 scale = cs->collider->transform()->lossyScale();
+  if (cs->shapeDirty || !cs->shape || scale != cs->builtScale) {
+    removeSoloFromWorld(cs);
+    buildShape(cs, scale);
+    cs->object->setCollisionShape(cs->shape.get());
+    cs->lastPose = shapePose(cs->collider);
+    cs->object->setWorldTransform(cs->lastPose);
+    cs->object->setInterpolationWorldTransform(cs->lastPose);
+    addSoloToWorld(cs);
+    return;
+  }
+  const btTransform pose = shapePose(cs->collider);
+  if (!samePose(pose, cs->lastPose)) {
+    cs->lastPose = pose;
+    cs->object->setWorldTransform(pose);
+    cs->object->setInterpolationWorldTransform(pose);
+    if (cs->inWorld) world_->updateSingleAabb(cs->object.get());
+  }
+  if (!cs->inWorld) addSoloToWorld(cs);
 }
 
 // ---- the step ----------------------------------------------------------------------------
@@ -690,6 +773,7 @@ WorldStats World::stats() {
   for (auto& j : joints_)
     if (j->constraint) ++s.joints;
   s.steps = steps_;
+  s.posesRead = posesRead_;
   return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -39,6 +40,7 @@ struct ColliderState {
   btTransform lastPose = btTransform::getIdentity();    // solo: pose last given to Bullet
   btTransform childLocal = btTransform::getIdentity();  // compound part: pose in the body
   int layer = 0;
+  bool syncPending = false;  // listed for this sync
 };
 
 struct BodyState {
@@ -55,6 +57,8 @@ struct BodyState {
   Quat lastRotation{1, 0, 0, 0};
   Vec3 preStepVelocity{0};
   int layer = 0;
+  size_t writeIndex = 0;     // place in the write order
+  bool syncPending = false;  // listed for this sync
 };
 
 /// The joints' constraint. A limited angle axis costs the solver two rows on every iteration of
@@ -117,7 +121,9 @@ class World final : public engine::Service {
   void jointChanged(Joint* j);
 
   /// Brings Bullet up to date with the components and transforms. `dt` > 0 only right before a
-  /// step (kinematic bodies then get the velocity of their move).
+  /// step (kinematic bodies then get the velocity of their move). After a change of components
+  /// or settings every collider and body is looked at; otherwise only those whose transforms
+  /// changed since the last call.
   void prepare(float dt);
 
   Settings settings;
@@ -155,7 +161,13 @@ class World final : public engine::Service {
   void dropJointsOf(BodyState* bs);
   void buildJoint(JointState* js);
   void destroyConstraint(JointState* js);
-  void syncPoses(float dt);
+  void prepareAll(float dt);
+  /// False when a change needs the full pass (a collider moved to another body).
+  bool prepareChanged(float dt);
+  void syncBody(BodyState* bs, bool stepping);
+  void syncCollider(ColliderState* cs);
+  void watch(const Transform* t, ColliderState* cs, BodyState* bs);
+  void unwatch(const Transform* t, ColliderState* cs, BodyState* bs);
   void writeBack();
   void checkBreaks();
   void dispatchContacts();
@@ -175,6 +187,18 @@ class World final : public engine::Service {
   std::vector<std::unique_ptr<BodyState>> bodies_;         // in seq order
   std::vector<std::unique_ptr<JointState>> joints_;        // in seq order
   std::vector<BodyState*> writeOrder_;                     // parents before children
+  // The colliders and body on each watched transform (Transform::setWatched), for syncing
+  // only what changed.
+  struct Watch {
+    BodyState* body = nullptr;
+    std::vector<ColliderState*> colliders;
+  };
+  std::unordered_map<const Transform*, Watch> watches_;
+  std::vector<Transform*> changed_;               // taken from the transforms by each prepare
+  std::vector<BodyState*> pendingBodies_;         // this sync's, in write order
+  std::vector<ColliderState*> pendingColliders_;  // this sync's, in seq order
+  bool syncAll_ = true;                           // components or settings changed: look at everything next time
+  uint64_t posesRead_ = 0;
   bool placementDirty_ = true;
   bool writeOrderDirty_ = true;
   bool refilter_ = false;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <vector>
+
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh.h"
@@ -230,6 +234,117 @@ TEST(SphereCast, StopsAtTheFirstSurface) {
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->distance, 4.0f, 0.05f);
   EXPECT_NEAR(hit->point.z, 4.5f, 0.05f);
+}
+
+TEST(Raycast, PrimitivesAreHitOnTheirExactSurfaceWhereverTheyStand) {
+  Runtime rt;
+  // Turned a quarter about y and moved, so each case checks the shape's own frame too.
+  auto* o = GameObject::create("shape");
+  o->transform()->setPosition({2, 1, 3});
+  o->transform()->setEulerAngles({0, 90, 0});
+  struct Case {
+    const char* what;
+    Vec3 from, dir;
+    bool hits;
+    float distance;
+    Vec3 normal;
+  };
+  auto* sphere = o->add<SphereCollider>();
+  sphere->setRadius(0.5f);
+  const Case sphereCases[] = {
+      {"head on", {2, 1, -5}, {0, 0, 1}, true, 7.5f, {0, 0, -1}},
+      {"from above", {2, 9, 3}, {0, -2, 0}, true, 7.5f, {0, 1, 0}},
+      {"grazing past", {2.6f, 1, -5}, {0, 0, 1}, false, 0, {}},
+      {"pointing away", {2, 1, -5}, {0, 0, -1}, false, 0, {}},
+      {"from inside", {2, 1, 3}, {1, 0, 0}, false, 0, {}},
+  };
+  auto run = [](const Case* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const Case& c = cases[i];
+      auto hit = raycast(c.from, c.dir, 100);
+      ASSERT_EQ(bool(hit), c.hits) << c.what;
+      if (!hit) continue;
+      EXPECT_NEAR(hit->distance, c.distance, 1e-4) << c.what;
+      EXPECT_NEAR(glm::length(hit->normal - c.normal), 0, 1e-4) << c.what;
+    }
+  };
+  run(sphereCases, std::size(sphereCases));
+  sphere->setEnabled(false);
+
+  // Local x (direction 0) is world -z after the turn: the capsule lies along z, 3 long.
+  auto* capsule = o->add<CapsuleCollider>();
+  capsule->setRadius(0.5f);
+  capsule->setHeight(3);
+  capsule->setDirection(0);
+  const Case capsuleCases[] = {
+      {"side of the body", {-5, 1, 3.5f}, {1, 0, 0}, true, 6.5f, {-1, 0, 0}},
+      {"end cap, along the axis", {2, 1, -5}, {0, 0, 1}, true, 6.5f, {0, 0, -1}},
+      {"end cap, off the axis", {2, 1.3f, 10}, {0, 0, -1}, true, 10 - 4.4f, {0, 0.6f, 0.8f}},
+      {"past the end", {-5, 1, 5.1f}, {1, 0, 0}, false, 0, {}},
+      {"from inside", {2, 1, 4}, {1, 0, 0}, false, 0, {}},
+  };
+  run(capsuleCases, std::size(capsuleCases));
+  capsule->setEnabled(false);
+
+  auto* b = o->add<BoxCollider>();
+  b->setSize({1, 2, 4});  // after the turn: 4 along x, 2 along y, 1 along z
+  b->setCenter({0, 0.5f, 0});
+  const Case boxCases[] = {
+      {"x face", {-5, 1.2f, 3}, {1, 0, 0}, true, 5, {-1, 0, 0}},
+      {"top face", {3.5f, 9, 3.2f}, {0, -1, 0}, true, 6.5f, {0, 1, 0}},
+      {"z face, slanted", {2, 1, -1}, {0, 1, 4}, true, std::sqrt(17.0f) * 0.875f, {0, 0, -1}},
+      {"beside", {-5, 1, 3.6f}, {1, 0, 0}, false, 0, {}},
+      {"from inside", {2, 1, 3}, {0, 1, 0}, false, 0, {}},
+  };
+  run(boxCases, std::size(boxCases));
+}
+
+TEST(Sync, AQueryReadsOnlyTheCollidersWhoseTransformsChanged) {
+  Runtime rt;
+  // A row of 100 boxes, two of them under an empty parent that carries them.
+  auto* carrier = GameObject::create("carrier");
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < 100; ++i) boxes.push_back(box("b", {float(i) * 2, 0, 0}, 0));
+  boxes[10]->transform()->setParent(carrier->transform());
+  boxes[11]->transform()->setParent(carrier->transform());
+  auto reads = [] { return stats().posesRead; };
+  syncTransforms();
+  const uint64_t start = reads();
+  ASSERT_TRUE(raycast({40, 5, 0}, vec3::down, 10));
+  EXPECT_EQ(reads(), start) << "nothing moved, nothing read";
+
+  // One box moved: the next query sees it where it is now, and reads it alone.
+  boxes[20]->transform()->setPosition({40, 3, 0});
+  auto hit = raycast({40, 5, 0}, vec3::down, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider->gameObject(), boxes[20]);
+  EXPECT_NEAR(hit->distance, 1.5f, 1e-4);
+  EXPECT_EQ(reads(), start + 1);
+
+  // Moving the parent moves both children; a camera-like object without a collider costs nothing.
+  GameObject::create("camera")->transform()->setPosition({0, 9, 9});
+  carrier->transform()->setPosition({0, 0, 4});
+  EXPECT_FALSE(raycast({20, 5, 0}, vec3::down, 10));
+  hit = raycast({22, 5, 4}, vec3::down, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider->gameObject(), boxes[11]);
+  EXPECT_EQ(reads(), start + 3);
+
+  // A layer change is seen without a move.
+  boxes[30]->setLayer(5);
+  EXPECT_FALSE(raycast({60, 5, 0}, vec3::down, 10, ~(1u << 5)));
+  EXPECT_TRUE(raycast({60, 5, 0}, vec3::down, 10, 1u << 5));
+
+  // A box put under a moving body joins that body's shape.
+  auto* cart = GameObject::create("cart");
+  cart->transform()->setPosition({80, 0, 10});
+  cart->add<Rigidbody>()->setIsKinematic(true);
+  syncTransforms();
+  boxes[40]->transform()->setParent(cart->transform());
+  cart->transform()->setPosition({80, 0, 20});
+  hit = raycast({80, 5, 10}, vec3::down, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->rigidbody, cart->component<Rigidbody>());
 }
 
 }  // namespace

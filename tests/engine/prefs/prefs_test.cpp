@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -417,11 +418,39 @@ TEST_F(PrefsTest, HostileStoreFiles) {
     b[at] = value;
     return b;
   };
+  // A store whose keys a flipped bit puts out of order: "lv_speed" read as "lv_wpeed".
+  std::string flipped;
+  {
+    Runtime rt;
+    ASSERT_TRUE(Prefs::open(dir / "levels.sqlite"));
+    for (const char* key : {"lv_money", "lv_speed", "lv_stamina"}) Prefs::setInt(key, 4);
+  }
+  flipped = readBytes(dir / "levels.sqlite");
+  const size_t at = flipped.find("lv_speed");
+  ASSERT_NE(at, std::string::npos);
+  flipped[at + 3] ^= 0x04;
+  // Another store's write-ahead log, taken while that store was open (its commits not yet
+  // checkpointed into its file).
+  std::string otherLog;
+  {
+    Runtime rt;
+    ASSERT_TRUE(Prefs::open(dir / "other.sqlite"));
+    Prefs::setInt("lv", 3);
+    Prefs::setString("text", "another player's");
+    ASSERT_TRUE(Prefs::save());
+    otherLog = readBytes(dir / "other.sqlite-wal");
+  }
+  ASSERT_FALSE(otherLog.empty());
+  const char* kOurTable =
+      "DROP TABLE prefs; CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT "
+      "ROWID; INSERT INTO prefs VALUES('lv', 0, 7);";
+
   enum class Outcome { Read, MovedAsDamaged, KeptAsNewer };
   struct Case {
     const char* name;
     std::function<void()> make;
     Outcome outcome;
+    bool withLog = false;  // its write-ahead log is kept aside with it
   };
   const Case cases[] = {
       {"a good store", [&] { writeBytes(file, good); }, Outcome::Read},
@@ -450,6 +479,57 @@ TEST_F(PrefsTest, HostileStoreFiles) {
          sql(file, "PRAGMA user_version=2;");
        },
        Outcome::KeptAsNewer},
+      {"keys out of order", [&] { writeBytes(file, flipped); }, Outcome::MovedAsDamaged},
+      {"a trigger that drops every save",
+       [&] {
+         writeBytes(file, good);
+         sql(file, "CREATE TRIGGER t BEFORE INSERT ON prefs BEGIN SELECT RAISE(IGNORE); END;");
+       },
+       Outcome::MovedAsDamaged},
+      {"a trigger that refuses every save",
+       [&] {
+         writeBytes(file, good);
+         sql(file, "CREATE TRIGGER t BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END;");
+       },
+       Outcome::MovedAsDamaged},
+      {"an index",
+       [&] {
+         writeBytes(file, good);
+         sql(file, "CREATE INDEX i ON prefs(value);");
+       },
+       Outcome::MovedAsDamaged},
+      {"a view",
+       [&] {
+         writeBytes(file, good);
+         sql(file, "CREATE VIEW v AS SELECT key FROM prefs;");
+       },
+       Outcome::MovedAsDamaged},
+      {"another table",
+       [&] {
+         writeBytes(file, good);
+         sql(file, "CREATE TABLE more(x);");
+       },
+       Outcome::MovedAsDamaged},
+      {"a CHECK constraint",
+       [&] {
+         writeBytes(file, good);
+         sql(file,
+             "DROP TABLE prefs; CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value "
+             "CHECK(value < 5)) WITHOUT ROWID;");
+       },
+       Outcome::MovedAsDamaged},
+      {"our table made again (no identity)",
+       [&] {
+         writeBytes(file, good);
+         sql(file, kOurTable);
+       },
+       Outcome::Read},
+      {"another store's write-ahead log",
+       [&] {
+         writeBytes(file, good);
+         writeBytes(file.string() + "-wal", otherLog);
+       },
+       Outcome::MovedAsDamaged, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,6 +541,7 @@ TEST_F(PrefsTest, HostileStoreFiles) {
       Runtime rt;
       EXPECT_TRUE(Prefs::open(file));
       EXPECT_EQ(Prefs::getInt("lv"), c.outcome == Outcome::Read ? 7 : 0);
+      EXPECT_EQ(Prefs::keptAside().empty(), c.outcome == Outcome::Read);
       EXPECT_EQ(capture.count(log::Level::Error), c.outcome == Outcome::Read ? 0 : 1);
       Prefs::setInt("fresh", 1);
       rt.frame(1.0 / 60);
@@ -469,14 +550,19 @@ TEST_F(PrefsTest, HostileStoreFiles) {
     std::vector<fs::path> aside;
     for (auto& e : fs::directory_iterator(dir))
       if (e.path() != file) aside.push_back(e.path());
+    std::sort(aside.begin(), aside.end());
     if (c.outcome == Outcome::Read) {
       EXPECT_TRUE(aside.empty());
     } else {
-      ASSERT_EQ(aside.size(), 1u);
+      ASSERT_EQ(aside.size(), c.withLog ? 2u : 1u);
       const std::string tag = c.outcome == Outcome::KeptAsNewer ? "prefs.sqlite.newer-" : "prefs.sqlite.damaged-";
       EXPECT_TRUE(aside[0].filename().string().starts_with(tag)) << aside[0];
       EXPECT_EQ(readBytes(aside[0]), before);  // unaltered
       EXPECT_TRUE(capture.contains(aside[0].filename().string()));
+      if (c.withLog) {
+        EXPECT_EQ(readBytes(aside[1]), otherLog);
+        EXPECT_TRUE(capture.contains("write-ahead log (-wal) was left by another store"));
+      }
     }
     inRun([](Runtime&) { EXPECT_EQ(Prefs::getInt("fresh"), 1); });
   }
@@ -494,6 +580,25 @@ TEST_F(PrefsTest, IntegersBeyondTheRangeReadClampedWithAWarning) {
   });
   EXPECT_EQ(capture.count(log::Level::Warning), 2);
   EXPECT_TRUE(capture.contains("'money'"));
+}
+
+// Each value is read by its storage class: what does not match its type is skipped with a
+// warning (a NULL level no longer plays level 0), and the other keys read as stored.
+TEST_F(PrefsTest, ValuesOfTheWrongStorageClassAreSkippedWithAWarning) {
+  inRun([](Runtime&) { Prefs::setInt("money", 5); });
+  sql(file,
+      "INSERT INTO prefs VALUES('nowLv', 0, NULL), ('blob', 0, x'01'), ('decimal', 0, 2.5), ('textInt', 0, '7'),"
+      "('floatText', 1, 'x'), ('stringInt', 2, 5), ('typeText', 'zero', 1), ('typeHuge', 1099511627776, 1),"
+      "('typeReal', 0.5, 1);");
+  log::Capture capture;
+  inRun([](Runtime&) {
+    for (const char* key :
+         {"nowLv", "blob", "decimal", "textInt", "floatText", "stringInt", "typeText", "typeHuge", "typeReal"})
+      EXPECT_FALSE(Prefs::hasKey(key)) << key;
+    EXPECT_EQ(Prefs::getInt("money"), 5);
+  });
+  EXPECT_EQ(capture.count(log::Level::Warning), 9);
+  EXPECT_TRUE(capture.contains("'nowLv': its value is NULL, not an integer"));
 }
 
 // Makes `folder` unwritable and writable again: a read-only tmpfs remount as root (whom file

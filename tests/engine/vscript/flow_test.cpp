@@ -160,4 +160,64 @@ TEST(Flows, UnitsSetTheObjectsPositionActiveFlag) {
   EXPECT_FALSE(child->activeSelf());
 }
 
+// Hostile graphs at run time: a hook that raises itself, a custom event raised on its own object
+// and a ring of branches end their flow with an error naming the units; the game goes on.
+struct RunawayGraph {
+  const char* what;
+  const char* document;
+  std::vector<const char*> message;  // every piece must appear in the error
+};
+
+class RunawayGraphs : public ::testing::TestWithParam<RunawayGraph> {};
+
+TEST_P(RunawayGraphs, EndTheirFlowWithAnErrorNamingTheUnits) {
+  const RunawayGraph& c = GetParam();
+  Runtime rt;
+  log::Capture capture;
+  auto* g = run(GameObject::create("a"), c.document);
+  rt.frame(kFrame);
+  EXPECT_EQ(g->instance()->errorCount(), 1) << c.what;
+  ASSERT_EQ(capture.count(log::Level::Error), 1) << c.what;
+  for (const char* piece : c.message) EXPECT_TRUE(capture.contains(piece)) << c.what << ": " << capture.lines()[0].text;
+  rt.frame(kFrame);  // the next frame runs (and ends) the flows again
+  EXPECT_EQ(g->instance()->errorCount(), 2) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunawayGraphs,
+    ::testing::Values(
+        RunawayGraph{"hook that triggers itself",
+                     R"({"version": 1, "units": [{"id": "on", "type": "OnHook", "settings": {"name": "Page1"}},
+                         {"id": "raise", "type": "TriggerHook", "settings": {"name": "Page1"}},
+                         {"id": "tick", "type": "OnUpdate"}, {"id": "first", "type": "TriggerHook", "settings": {"name": "Page1"}}],
+                       "controls": [["on.trigger", "raise.enter"], ["tick.trigger", "first.enter"]]})",
+                     {"unit \"on\" (OnHook) was raised 32 deep", "last by unit \"raise\" (TriggerHook)"}},
+        RunawayGraph{"custom event raised on its own object, twice a flow",
+                     R"({"version": 1, "units": [{"id": "ev", "type": "CustomEvent", "settings": {"name": "Again"}},
+                         {"id": "r1", "type": "TriggerCustomEvent", "settings": {"name": "Again"}},
+                         {"id": "r2", "type": "TriggerCustomEvent", "settings": {"name": "Again"}},
+                         {"id": "tick", "type": "OnUpdate"}, {"id": "first", "type": "TriggerCustomEvent", "settings": {"name": "Again"}}],
+                       "controls": [["ev.trigger", "r1.enter"], ["r1.exit", "r2.enter"], ["tick.trigger", "first.enter"]]})",
+                     {"unit \"ev\" (CustomEvent) was raised 32 deep", "last by unit \"r1\" (TriggerCustomEvent)"}},
+        RunawayGraph{"ring of branches",
+                     R"({"version": 1, "units": [{"id": "tick", "type": "OnUpdate"},
+                         {"id": "b1", "type": "Branch", "inputs": {"condition": true}},
+                         {"id": "b2", "type": "Branch", "inputs": {"condition": true}}],
+                       "controls": [["tick.trigger", "b1.enter"], ["b1.true", "b2.enter"], ["b2.true", "b1.enter"]]})",
+                     {"1000000 steps in one frame", "unit \"b1\" (Branch), unit \"b2\" (Branch)"}}));
+
+TEST(Flows, HooksRaisedFromFlowsStillNestAFewDeep) {
+  Runtime rt;
+  log::Capture capture;
+  auto* g = run(GameObject::create("a"), R"({"version": 1,
+    "variables": [{"name": "n", "type": "Int", "value": 0}],
+    "units": [{"id": "start", "type": "OnStart"}, {"id": "raiseA", "type": "TriggerHook", "settings": {"name": "A"}},
+              {"id": "onA", "type": "OnHook", "settings": {"name": "A"}}, {"id": "raiseB", "type": "TriggerHook", "settings": {"name": "B"}},
+              {"id": "onB", "type": "OnHook", "settings": {"name": "B"}}, {"id": "add", "type": "AddToVariable", "settings": {"name": "n"}}],
+    "controls": [["start.trigger", "raiseA.enter"], ["onA.trigger", "raiseB.enter"], ["onB.trigger", "add.enter"]]})");
+  rt.frame(kFrame);
+  EXPECT_EQ(g->variable("n"), Value(1));
+  EXPECT_EQ(capture.count(log::Level::Error), 0);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // Graph documents: what a load refuses (and how it says so), and the round trip.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/vscript/vscript.h"
@@ -75,7 +76,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadGraph{"too deep",
                  "{\"version\": 1, \"units\": [], \"x\": "
                  "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
-                 {"nests deeper"}}));
+                 {"nests deeper"}},
+        BadGraph{"position beyond a float's range",
+                 R"({"version": 1, "units": [{"id": "s", "type": "OnStart", "position": [1e39, 0]}]})",
+                 {"unit \"s\" (OnStart)", "\"position\"", "beyond a float's range"}},
+        BadGraph{"float literal beyond a float's range",
+                 R"({"version": 1, "units": [{"id": "w", "type": "WaitSeconds", "inputs": {"seconds": 1e39}}]})",
+                 {"unit \"w\" (WaitSeconds)", "input \"seconds\"", "is not a Float"}},
+        BadGraph{"variable beyond a float's range",
+                 R"({"version": 1, "variables": [{"name": "v", "type": "List", "value": [1, -1e39]}], "units": []})",
+                 {"variable \"v\"", "is not a List"}}));
+
+// A hostile name is quoted cut short and with its control characters escaped.
+TEST(GraphDocument, ErrorsQuoteLongAndControlNamesShort) {
+  const std::string longName(100000, 'x');
+  Graph::LoadResult r = Graph::parse(R"({"version": 1, "units": [{"id": ")" + longName + R"(", "type": "Nope"}]})");
+  ASSERT_FALSE(r);
+  EXPECT_LT(r.error.size(), 300u) << r.error.substr(0, 400);
+  EXPECT_NE(r.error.find("xxx... (100000 bytes)"), std::string::npos) << r.error;
+  r = Graph::parse(R"({"version": 1, "units": [{"id": "a\u001b[31m", "type": "Nope"}]})");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error.find("unit \"a\\x1b[31m\""), std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find('\x1b'), std::string::npos);
+}
+
+// The text a graph writes loads again: compact, never larger than a spaced-out document it
+// came from; numbers that would write back past the read limit are refused at load.
+TEST(GraphDocument, WritesBackCompactlyWithinTheReadLimit) {
+  std::string doc = R"({"version": 1, "units": [)";
+  for (int i = 0; i < 2000; ++i)
+    doc += fmt::format(R"({}{{"id": "u{}", "type": "Branch", "inputs": {{"condition": true}}, "position": [{}, 2]}})",
+                       i ? ",\n  " : "", i, i);
+  doc += "]}";
+  Graph::LoadResult r = Graph::parse(doc);
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_LE(r.graph->toText().size(), doc.size());
+
+  // 1e15 writes back as 999999986991104.0 (a float, in full): a list of them grows past the limit.
+  std::string big = R"({"version": 1, "variables": [{"name": "v", "type": "List", "value": [1e15)";
+  big.reserve(Graph::kMaxBytes);
+  while (big.size() < Graph::kMaxBytes / 3) big += ",1e15";
+  big += R"(]}], "units": []})";
+  r = Graph::parse(big, "big.json");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error.find("written back the document would be"), std::string::npos) << r.error;
+}
 
 constexpr const char* kRoundTrip = R"({
   "version": 1,

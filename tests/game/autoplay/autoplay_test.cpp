@@ -8,9 +8,9 @@
 
 #include "../shell/shell_fixture.h"
 #include "engine/core/report.h"
-#include "game/content/scenes.h"
 #include "game/models/texture2d_saver.h"
-#include "game/scenes/bike_shop.h"
+#include "game/screens/boot/boot_scene.h"
+#include "game/screens/garage/bike_shop.h"
 
 namespace {
 

@@ -8,23 +8,18 @@
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
 #include "game/models/character_editor_bind.h"
-#include "game/racing/racer.h"
+#include "game/models/racer.h"
 
 namespace {
 constexpr double kDt = 1.0 / 60;
 
-// A bound bike driven by a racer whose fields the test sets directly each frame.
+// A bound bike whose inputs (what a racer would write) the test sets directly each frame.
 struct BikeRig {
   engine::Runtime rt;
-  Racer* racer = nullptr;
   BikeCtr* bike = nullptr;
   explicit BikeRig(int bikeID = 0) {
-    auto* o = engine::GameObject::create("Racer");
-    racer = o->add<Racer>();
-    bike = models::buildBike(bikeID, o->transform());
-    racer->_bikeCtr = bike;
-    racer->InitRacer();
-    racer->setEnabled(false);  // the test writes the racer's outputs itself
+    bike = models::buildBike(bikeID, engine::GameObject::create("Racer")->transform());
+    bike->ifInited = true;
   }
 };
 }  // namespace
@@ -53,7 +48,7 @@ TEST(BikeRig, SmokeStartsAboveTheThresholdOnly) {
   BikeRig rig;
   const std::pair<float, bool> steps[] = {{6.6f, false}, {6.61f, true}, {7, true}, {6.6f, false}};
   for (auto [speed, smoke] : steps) {
-    rig.racer->_speed = speed;
+    rig.bike->roadSpeed = speed;
     rig.rt.frame(kDt);
     EXPECT_EQ(rig.bike->smokePlaying(), smoke) << speed;
     EXPECT_EQ(rig.bike->bikeSmokeVFX->isEmitting(), smoke);
@@ -76,7 +71,7 @@ TEST(BikeRig, CrankRocksOnceAndWheelsTurnOncePerTurn) {
   // Wheels, with the frame held level so the wheel height stays the radius.
   rig.bike->shakeBikeStr = 0;
   rig.bike->bikeBody->setLocalRotation(engine::identityQuat());
-  rig.racer->_speed = 2 * 3.14f * rig.bike->wheelF->position().y;
+  rig.bike->roadSpeed = 2 * 3.14f * rig.bike->wheelF->position().y;
   const engine::Quat wheelStart = rig.bike->wheelF->localRotation();
   rig.rt.frame(0.25);
   EXPECT_NEAR(engine::angleBetween(rig.bike->wheelF->localRotation(), wheelStart), 90, 0.5f);
@@ -89,7 +84,7 @@ TEST(BikeRig, CrankRocksOnceAndWheelsTurnOncePerTurn) {
 TEST(BikeRig, FlatWheelsAndUnboundBikesStayStill) {
   BikeRig rig;
   rig.bike->wheelF->setPosition({0.5f, 0, 0});
-  rig.racer->_speed = 5;
+  rig.bike->roadSpeed = 5;
   rig.rt.frame(kDt);
   EXPECT_EQ(rig.bike->wheelF->localRotation(), engine::identityQuat()) << "a wheel at height 0 does not spin";
   for (float v : {rig.bike->wheelF->localRotation().x, rig.bike->wheelF->localRotation().w})
@@ -97,7 +92,7 @@ TEST(BikeRig, FlatWheelsAndUnboundBikesStayStill) {
 
   rig.bike->ifInited = false;
   rig.bike->bikeSpeed = 2;
-  rig.racer->_speed = 10;
+  rig.bike->roadSpeed = 10;
   const engine::Quat crank = rig.bike->frontWheelAxit->localRotation();
   rig.rt.frame(kDt);
   EXPECT_EQ(rig.bike->frontWheelAxit->localRotation(), crank);

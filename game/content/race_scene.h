@@ -1,4 +1,0 @@
-#pragma once
-// The race scene (build index 2): track, racer templates, the player's racer with the camera,
-// the director and the race UI.
-void buildRaceScene();

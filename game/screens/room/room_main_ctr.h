@@ -1,0 +1,124 @@
+#pragma once
+// The exercise room: idle income from pedalling, the three upgrades, the race panel that
+// appears after 36 s on the first visits, and the ways out to the race and the garage.
+#include <string>
+
+#include "engine/core/core.h"
+#include "engine/render/camera.h"
+
+namespace engine::ui {
+class Label;
+class Button;
+class RectTransform;
+}  // namespace engine::ui
+class IconMaskCtr;
+class BikeCtr;
+class CharacterCtr;
+class CharacterColorCtr;
+class Racer_room;
+class UI_playerStateCtr;
+
+/// The floating idle payment (`moneyPer3Sec`, as "10"): rises and fades over `lifetime` seconds, then removes itself.
+/// Keeps the room's view as wide as on a 9:16 phone on narrower screens, so a tall phone sees
+/// the whole bike and rider: the vertical field of view opens up as the screen narrows.
+class RoomCamFit : public engine::Component {
+ public:
+  engine::Ref<engine::Camera> camera;
+  float baseFov = 40;               // vertical, degrees, at baseAspect and wider
+  float baseAspect = 9.0f / 16.0f;  // width / height
+  /// The vertical field of view for a screen of this width / height.
+  float FovFor(float aspect) const;
+
+ protected:
+  void onLateUpdate() override;
+};
+
+class MoneyPopup : public engine::Component {
+ public:
+  engine::Ref<engine::ui::Label> label;
+  float lifetime = 1.2f;  // seconds
+  float rise = 180;       // canvas units over the lifetime
+  void Show(int amount);
+
+ protected:
+  void onStart() override;
+};
+
+class RoomMainCtr : public engine::Component {
+ public:
+  engine::Ref<IconMaskCtr> _iconMaskCtr;
+  engine::Ref<engine::GameObject> RoomUI;
+  engine::Ref<engine::ui::RectTransform> raceUIPanel;
+  engine::Ref<engine::GameObject> raceBtnVFX;
+  /// The level-up burst; played by activating it again.
+  engine::Ref<engine::GameObject> lvUpVFX;
+  engine::Ref<engine::ui::Label> staLvT, staPriceT;
+  engine::Ref<engine::ui::Button> staBtn;
+  engine::Ref<engine::ui::Label> speedLvT, speedPriceT;
+  engine::Ref<engine::ui::Button> speedBtn;
+  engine::Ref<engine::ui::Label> incomeLvT, incomePriceT;
+  engine::Ref<engine::ui::Button> incomeBtn;
+  /// Template of the floating money number (an inactive object with a MoneyPopup).
+  engine::Ref<engine::GameObject> moneyPopupTemplate;
+  engine::Ref<BikeCtr> _bike;
+  /// Seconds of crank time left until the next idle payment.
+  float timeGap3Sec = 3;
+  int moneyPer3Sec = 0;
+  int staPirce = 0, speedPrice = 0, incomePrice = 0;
+  std::string dollorMark = "<size=-12> $";
+
+  // Button handlers. Each buy checks the money itself, so two presses in one frame pay once.
+  void OnStaBtn();
+  void OnSpeedBtn();
+  void OnIncomeBtn();
+  void OnRaceBtn();
+  void OnBikeBtn();
+  // Timed steps.
+  void ShowUI();
+  void ShowRaceUIPanel();
+  void GoRace();
+  void GoBike();
+
+  /// Recomputes prices and the race prize base from the controller's levels.
+  void RefreshPrices();
+
+ protected:
+  void onStart() override;
+  void onUpdate() override;
+
+ private:
+  void HideAll();
+  void PlayLvUp();
+  void PayIdle();
+  bool leaving_ = false;
+  // The race panel's elastic rise (owned here, so it ends with the room).
+};
+
+class RoomPlayerCtr : public engine::Component {
+ public:
+  engine::Ref<UI_playerStateCtr> stateUI;
+  engine::Ref<CharacterCtr> _char;
+  engine::Ref<BikeCtr> _bike;
+  engine::Ref<CharacterColorCtr> _charColorCtr;
+  engine::Ref<Racer_room> playerRacer;
+  float bikeSpeed = 0;
+  bool ifInit = false;
+  float clickDefaultTime = 0.16f;
+  float clickTime = 0;
+  float attenuationDefaultTime = 1;
+  float _f = 0, _lastF = 0;
+  bool ifPressing = false;
+  /// Game-clock times of the last press and release; 0 = never.
+  float lastPressTime = 0, lastReleaseTime = 0;
+
+  void Init();
+
+ protected:
+  void onStart() override;
+  void onUpdate() override;
+
+ private:
+  engine::Ref<engine::Transform> padelAxit;
+  engine::Ref<engine::Transform> assPos;
+  bool pressOnControl_ = false;  // the pointer's current touch began over a UI control
+};
