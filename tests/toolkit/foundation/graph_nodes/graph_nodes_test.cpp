@@ -115,7 +115,7 @@ TEST(PageNodes, ATargetPathThatNamesNothingIsReportedWhenTheGraphIsSetUp) {
 TEST(YieldNode, ATypeOutsideItsTableFailsTheLoad) {
   Graph::LoadResult r = Graph::parse(pageGraph("YieldNode", R"({"type": 7})", "{}"), "test.json");
   EXPECT_FALSE(r);
-  EXPECT_NE(r.error.find("setting \"type\": 7 is none of"), std::string::npos) << r.error;
+  EXPECT_NE(r.error().find("setting \"type\": 7 is none of"), std::string::npos) << r.error();
   EXPECT_TRUE(Graph::parse(pageGraph("YieldNode", R"({"type": 2})", "{}"), "test.json"));
 }
 
