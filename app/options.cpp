@@ -126,15 +126,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.screenHeight = static_cast<int>(h);
     } else if (a == "--quality") {
       if (!value(v)) return r;
-      std::string why;
-      auto level = engine::QualitySettings::parseLevel(v, &why);
-      if (!level) return r.error = "--quality: " + why, r;
+      auto level = engine::QualitySettings::parseLevel(v);
+      if (!level) return r.error = "--quality: " + level.error(), r;
       o.quality = *level;
     } else if (a == "--safe-area") {
       if (!value(v)) return r;
-      std::string why;
-      o.safeArea = engine::Screen::parseSafeInsets(v, &why);
-      if (!o.safeArea) return r.error = "--safe-area: " + why, r;
+      auto insets = engine::Screen::parseSafeInsets(v);
+      if (!insets) return r.error = "--safe-area: " + insets.error(), r;
+      o.safeArea = *insets;
     } else if (a == "--audio-out") {
       if (!value(o.audioOut)) return r;
       if (o.audioOut.empty()) return r.error = "--audio-out needs a file name", r;

@@ -36,7 +36,7 @@ Rect safeArea() {
   return {float(x), float(y), float(w), float(h)};
 }
 
-std::optional<SafeInsets> parseSafeInsets(std::string_view text, std::string* error) {
+Result<SafeInsets> parseSafeInsets(std::string_view text) {
   int values[4] = {};
   size_t at = 0;
   for (int i = 0; i < 4; ++i) {
@@ -48,10 +48,8 @@ std::optional<SafeInsets> parseSafeInsets(std::string_view text, std::string* er
     at = end + 1;
     if (i == 3) return SafeInsets{values[0], values[1], values[2], values[3]};
   }
-  if (error)
-    *error =
-        "the safe area takes LEFT,TOP,RIGHT,BOTTOM in whole pixels, 0 to 8192 each, not '" + std::string(text) + "'";
-  return std::nullopt;
+  return Error{"the safe area takes LEFT,TOP,RIGHT,BOTTOM in whole pixels, 0 to 8192 each, not '" + std::string(text) +
+               "'"};
 }
 
 }  // namespace engine::Screen

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.h"
 #include "engine/math/math.h"
 
 namespace engine::Screen {
@@ -29,7 +30,7 @@ void setSafeInsets(SafeInsets insets);
 /// The safe rectangle in pixels, origin at the bottom left: x = left, y = bottom, and the rest of
 /// the screen after the four insets (never negative in size, however large the insets).
 Rect safeArea();
-/// Reads "L,T,R,B" (whole pixels, 0 to 8192 each); nothing, with `error` set, for any other text.
-std::optional<SafeInsets> parseSafeInsets(std::string_view text, std::string* error);
+/// Reads "L,T,R,B" (whole pixels, 0 to 8192 each); an error for any other text.
+Result<SafeInsets> parseSafeInsets(std::string_view text);
 
 }  // namespace engine::Screen

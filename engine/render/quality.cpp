@@ -32,15 +32,13 @@ void setLevel(int index, bool applyExpensiveChanges) {
 
 int antiAliasing() { return render::Renderer::get().antiAliasing_; }
 
-std::optional<int> parseLevel(std::string_view text, std::string* error) {
+Result<int> parseLevel(std::string_view text) {
   int v = -1;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (!text.empty() && ec == std::errc() && p == text.data() + text.size() && v >= 0 && v < int(levels().size()))
     return v;
-  if (error)
-    *error = "the quality level is a whole number from 0 to " + std::to_string(levels().size() - 1) + ", not '" +
-             std::string(text) + "'";
-  return std::nullopt;
+  return Error{"the quality level is a whole number from 0 to " + std::to_string(levels().size() - 1) + ", not '" +
+               std::string(text) + "'"};
 }
 
 }  // namespace engine::QualitySettings

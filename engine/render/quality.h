@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine::QualitySettings {
 
 struct Level {
@@ -45,7 +47,7 @@ const Level& current();
 void setLevel(int index, bool applyExpensiveChanges = true);
 /// The multisampling in force (the current level's, once applied).
 int antiAliasing();
-/// Reads a level index ("0" to the last level); nothing, with `error` set, for any other text.
-std::optional<int> parseLevel(std::string_view text, std::string* error);
+/// Reads a level index ("0" to the last level); an error for any other text.
+Result<int> parseLevel(std::string_view text);
 
 }  // namespace engine::QualitySettings

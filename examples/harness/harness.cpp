@@ -96,15 +96,14 @@ std::string parse(int argc, char** argv, const Example& ex, Settings& s) {
       s.width = int(w);
       s.height = int(h);
     } else if (a == "--safe-area") {
-      std::string why;
       if (!value(v)) return "--safe-area needs L,T,R,B";
-      s.safeArea = Screen::parseSafeInsets(v, &why);
-      if (!s.safeArea) return "--safe-area: " + why;
+      auto insets = Screen::parseSafeInsets(v);
+      if (!insets) return "--safe-area: " + insets.error();
+      s.safeArea = *insets;
     } else if (a == "--quality") {
-      std::string why;
       if (!value(v)) return "--quality needs a level";
-      const auto level = QualitySettings::parseLevel(v, &why);
-      if (!level) return "--quality: " + why;
+      const auto level = QualitySettings::parseLevel(v);
+      if (!level) return "--quality: " + level.error();
       s.quality = *level;
     } else if (a == "--round-trip") {
       s.roundTrip = true;

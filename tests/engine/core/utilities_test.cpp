@@ -199,11 +199,11 @@ TEST(Screen, SafeAreaIsTheScreenLessItsInsetsAndParsesOnlyFourWholePixels) {
   for (const Case& c : {Case{"0,88,0,34", true}, Case{"10,0,10,0", true}, Case{"1,2,3", false},
                         Case{"1,2,3,4,5", false}, Case{"1,-2,3,4", false}, Case{"a,b,c,d", false}, Case{"", false},
                         Case{"1,2,3,9000", false}, Case{"1, 2,3,4", false}}) {
-    std::string error;
-    EXPECT_EQ(Screen::parseSafeInsets(c.text, &error).has_value(), c.ok) << c.text;
-    EXPECT_EQ(error.empty(), c.ok) << c.text;
+    const auto insets = Screen::parseSafeInsets(c.text);
+    EXPECT_EQ(insets.ok(), c.ok) << c.text;
+    EXPECT_EQ(insets.error().empty(), c.ok) << c.text;
   }
-  EXPECT_EQ(*Screen::parseSafeInsets("4,88,6,34", nullptr), (Screen::SafeInsets{4, 88, 6, 34}));
+  EXPECT_EQ(*Screen::parseSafeInsets("4,88,6,34"), (Screen::SafeInsets{4, 88, 6, 34}));
 }
 
 }  // namespace

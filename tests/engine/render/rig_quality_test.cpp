@@ -87,8 +87,8 @@ TEST(QualitySettings, LevelsFromLowestToHighestApplyTheirBudgetsAndExpensiveChan
   ps->emit(500);
   EXPECT_EQ(ps->particleCount(), 64);  // the lowest level's budget
 
-  for (const char* bad : {"6", "-1", "x", "", "2.5"}) EXPECT_FALSE(QualitySettings::parseLevel(bad, nullptr)) << bad;
-  EXPECT_EQ(QualitySettings::parseLevel("0", nullptr), 0);
+  for (const char* bad : {"6", "-1", "x", "", "2.5"}) EXPECT_FALSE(QualitySettings::parseLevel(bad)) << bad;
+  EXPECT_EQ(QualitySettings::parseLevel("0").valueOr(-1), 0);
 }
 
 }  // namespace
