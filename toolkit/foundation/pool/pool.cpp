@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/serialize/serialize.h"
 
 namespace Pelmar {
 
@@ -36,6 +37,12 @@ bool DictPool::ObjectQueue::contains(const GameObject* object) const {
   for (size_t i = head_; i < items_.size(); ++i)
     if (items_[i].get() == object) return true;
   return false;
+}
+
+DictPool* DictPool::Instance() {
+  if (DictPool* pool = instance.get()) return pool;
+  if (DictPool* found = engine::findFirstOf<DictPool>()) return found;
+  return GameObject::create("DictPool")->add<DictPool>();
 }
 
 void DictPool::onWake() {

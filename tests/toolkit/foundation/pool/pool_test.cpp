@@ -23,6 +23,19 @@ class Listener : public Component, public Pelmar::IEasyPool {
   void OnObjectRecycle() override { ++recycles; }
 };
 
+// Before any pool has woken (or after the last one is gone), Instance() gives one to use.
+TEST(DictPoolInstance, IsThereBeforeAnyPoolWakes) {
+  Runtime rt;
+  GameObject* box = GameObject::create("Box");
+  box->setActive(false);
+  EXPECT_FALSE(DictPool::instance);
+  DictPool* pool = DictPool::Instance();
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(DictPool::instance.get(), pool);
+  EXPECT_EQ(DictPool::Instance(), pool);
+  EXPECT_EQ(pool->Create(box)->name(), "Box");
+}
+
 struct PoolFixture : ::testing::Test {
   Runtime rt;
   DictPool* pool = GameObject::create("Pool")->add<DictPool>();
@@ -178,11 +191,11 @@ TEST(DictPoolCacheStore, ItemsRoundTripWithTheirTemplatesInsideTheHierarchy) {
   cache->allModel = {{crate, 25}, {nullptr, 10}};
 
   auto loaded = serialize::load(serialize::saveText(root));
-  ASSERT_TRUE(loaded) << loaded.error;
-  auto* copy = loaded.root->component<Pelmar::DictPoolCache>();
+  ASSERT_TRUE(loaded) << loaded.error();
+  auto* copy = loaded->root->component<Pelmar::DictPoolCache>();
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(copy->allModel.size(), 2u);
-  EXPECT_EQ(copy->allModel[0].Obj.get(), loaded.root->transform()->find("Crate")->gameObject());
+  EXPECT_EQ(copy->allModel[0].Obj.get(), loaded->root->transform()->find("Crate")->gameObject());
   EXPECT_EQ(copy->allModel[0].cacheCount, 25);
   EXPECT_EQ(copy->allModel[1].Obj.get(), nullptr);
   EXPECT_EQ(copy->allModel[1].cacheCount, 10);

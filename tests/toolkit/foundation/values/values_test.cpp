@@ -13,6 +13,7 @@
 
 #include "engine/core/core.h"
 #include "engine/prefs/prefs.h"
+#include "engine/serialize/serialize.h"
 
 using namespace engine;
 using Pelmar::Vc;
@@ -273,6 +274,17 @@ using Json = serialize::Json;
 
 struct Scores : SerializedDictionary<std::string, int> {};
 
+TEST(SerializedDictionary, TheListsCanBeSetAndReadWithoutTheSerializer) {
+  Scores d;
+  d.SetLists({"x", "y", "x"}, {1, 2, 3, 4});
+  EXPECT_EQ((std::map<std::string, int>(d.begin(), d.end())), (std::map<std::string, int>{{"x", 3}, {"y", 2}}));
+  EXPECT_EQ(d.Keys(), (std::vector<std::string>{"x", "y", "x"}));
+  EXPECT_EQ(d.Values(), (std::vector<int>{1, 2, 3, 4}));
+  d["z"] = 9;
+  d.onBeforeStore();
+  EXPECT_EQ(d.Keys().size(), 3u);  // the map's entries, in its own order
+}
+
 TEST(SerializedDictionary, StoresItsEntriesAsTwoListsAndLoadsUpToTheShorterList) {
   Scores d;
   d["a"] = 1;
@@ -357,6 +369,13 @@ TEST(UDateTime, TextFormRoundTripsAndLenientReadingFallsBackToTheSmallestDate) {
   EXPECT_LT(drift, std::chrono::seconds(5));
   const auto today = std::chrono::floor<std::chrono::days>(UDateTime::Now());
   EXPECT_EQ(UDateTime::Parse("07:08"), today + std::chrono::hours(7) + std::chrono::minutes(8));
+
+  // The text without the serializer: read as a load reads it; text that is no date changes nothing.
+  UDateTime set = at(2020, 1, 1);
+  EXPECT_TRUE(set.SetText("2026-12-24 08:30"));
+  EXPECT_EQ(set.Text(), "12/24/2026 08:30:00");
+  EXPECT_FALSE(set.SetText("not a date"));
+  EXPECT_EQ(set.dateTime, at(2026, 12, 24, 8, 30));
 }
 
 }  // namespace
@@ -390,9 +409,9 @@ TEST(StoredValues, AHierarchyRoundTripsItsValuesAndADamagedDocumentLosesOnlyTheB
 
   const std::string text = serialize::saveText(root);
   auto loaded = serialize::load(text);
-  ASSERT_TRUE(loaded) << loaded.error;
-  EXPECT_TRUE(loaded.issues.empty());
-  auto* copy = loaded.root->component<ValueKeeper>();
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_TRUE(loaded->issues.empty());
+  auto* copy = loaded->root->component<ValueKeeper>();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->score.Value(), 42);
   EXPECT_TRUE(copy->paused.Value());
@@ -414,10 +433,10 @@ TEST(StoredValues, AHierarchyRoundTripsItsValuesAndADamagedDocumentLosesOnlyTheB
   replace("\"keyData\":[", "\"keyData\":[\"green\",");
   log::Capture capture;
   auto hurt = serialize::load(damaged);
-  ASSERT_TRUE(hurt) << hurt.error;
-  ASSERT_EQ(hurt.issues.size(), 1u);
-  EXPECT_NE(hurt.issues[0].text().find("score._value"), std::string::npos) << hurt.issues[0].text();
-  auto* h = hurt.root->component<ValueKeeper>();
+  ASSERT_TRUE(hurt) << hurt.error();
+  ASSERT_EQ(hurt->issues.size(), 1u);
+  EXPECT_NE(hurt->issues[0].text().find("score._value"), std::string::npos) << hurt->issues[0].text();
+  auto* h = hurt->root->component<ValueKeeper>();
   EXPECT_EQ(h->score.Value(), 0);  // skipped: keeps its default
   EXPECT_TRUE(h->paused.Value());
   EXPECT_EQ(h->overTime.dateTime, UDateTime::MinValue());
