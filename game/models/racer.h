@@ -73,6 +73,7 @@ class Racer : public engine::Component {
   void hashState(engine::StateHash& hash) const override;
 
  protected:
+  engine::StepOrder stepOrder() const override { return {engine::StepGroup::Motion}; }
   void onStart() override;
   void onUpdate() override;
   /// Writes speed, stamina share and effort to the bike and the rider.
