@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/input/input.h"
-#include "engine/math/elementary.h"
 #include "engine/prefs/prefs.h"
 #include "engine/tween/ui_tweens.h"
 #include "engine/ui/ui.h"
@@ -207,16 +206,6 @@ void RoomMainCtr::GoBike() {
 // ---------------------------------------------------------------------------------------------
 
 void RoomPlayerCtr::onStart() { Init(); }
-
-float RoomCamFit::FovFor(float aspect) const {
-  if (!(aspect > 0) || aspect >= baseAspect) return baseFov;
-  const float halfWidth = engine::math::tan(glm::radians(baseFov) * 0.5f) * baseAspect;  // at unit distance
-  return glm::degrees(2 * engine::math::atan(halfWidth / aspect));
-}
-
-void RoomCamFit::onLateUpdate() {
-  if (engine::Camera* cam = camera.get()) cam->fieldOfView = FovFor(cam->aspect());
-}
 
 void RoomPlayerCtr::Init() {
   if (ifInit) return;
