@@ -14,6 +14,7 @@
 #include "game/shell/game_sounds.h"
 #include "game/shell/icon_mask_ctr.h"
 #include "game/shell/player_hud.h"
+#include "game/shell/recent_races.h"
 #include "game/shell/widgets.h"
 
 void RaceMainCtr::onWake() {
@@ -140,6 +141,7 @@ void RaceMainCtr::SetWinScene() {
   if (engine::GameObject* panel = gameEndUIpanel.get()) panel->setActive(true);
   if (playerPlace == 1)
     if (GameCtr* game = GameCtr::_self.get()) game->levelUp();
+  recent_races::record(playerPlace);
   int prize = 0;
   if (UI_GameEndCtr* end = gameEndUI.get()) {
     end->Init(playerPlace);

@@ -376,6 +376,8 @@ Gauges gauges(engine::Transform* canvas, const PlayerRig& rig) {
   staminaHint->racer = rig.racer;
   staminaHint->hintLine = hintLine->gameObject();
   staminaHint->staminaGauge = sliders[0]->transform();
+  staminaHint->cueLabel = outlined("staminaCue", g.rect->transform(),
+                                   {.pos = {235, 60}, .size = {170, 64}, .fontSize = 46, .color = palette::text}, 4);
   return g;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/animation/animator.h"
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/prefs.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
 #include "game/models/racer.h"
@@ -117,6 +118,7 @@ TEST(RacePrize, AWinLevelsUpAndThePrizeIsPaidOnceOnTheButton) {
   while (!d.resultsShown()) run.rt.frame(kDt);
   EXPECT_EQ(d.playerPlace, 1);
   EXPECT_EQ(run.game->nowLv, level + 1);
+  EXPECT_EQ(engine::Prefs::getString("recentPlaces"), "1") << "the place joins the record of recent races";
   UI_GameEndCtr& end = *d.gameEndUI.get();
   EXPECT_EQ(end.reward, 550);
   EXPECT_EQ(end.moneyText(), "550");
@@ -150,6 +152,7 @@ TEST(RacePrize, ALaterPlaceKeepsTheLevel) {
   while (!d.resultsShown()) run.rt.frame(kDt);
   EXPECT_EQ(d.playerPlace, 4);
   EXPECT_EQ(run.game->nowLv, level);
+  EXPECT_EQ(engine::Prefs::getString("recentPlaces"), "4");
   EXPECT_EQ(d.gameEndUI->reward, 100);
   EXPECT_EQ(d._playerCtr->posedState(), "Defeat");
 }
