@@ -61,7 +61,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
+      // The next option is not taken as the value ("--report --frames 5").
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
         r.error = "option " + a + " needs a value";
         return false;
       }

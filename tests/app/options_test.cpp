@@ -24,6 +24,8 @@ TEST(Options, ValuesAndErrors) {
       {{"--fixed-dt", "1"}, true},
       {{"--fixed-dt", "1.5"}, false},
       {{"--report", "xml"}, false},
+      {{"--report", "--frames", "5"}, false},  // the next option is no value
+      {{"--record", "--autoplay"}, false},
       {{"--input", "a.txt", "--autoplay"}, false},
       {{"--workers", "0"}, true},
       {{"--workers", "-1"}, false},
