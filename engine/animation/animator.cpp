@@ -675,7 +675,7 @@ void Animator::evaluateLayer(int layer) {
         below.rotation = out.rotation;
       } else if (k > 0) {
         Quat target = glm::dot(below.rotation, out.rotation) < 0 ? -out.rotation : out.rotation;
-        below.rotation = glm::normalize(glm::slerp(below.rotation, target, k));
+        below.rotation = glm::normalize(slerp(below.rotation, target, k));
       }
     }
     if (a.weight.z > 0) {

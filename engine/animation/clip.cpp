@@ -75,7 +75,7 @@ Quat sampleCurve(const std::vector<Keyframe<Quat>>& keys, float time, CurveInter
     // Keys less than about 36 degrees apart: normalised lerp strays from slerp by under 0.1
     // degree and skips the trigonometry.
     if (std::abs(d) > 0.95f) return glm::normalize(k0.value * (1 - s) + b * s);
-    return glm::normalize(glm::slerp(k0.value, b, s));
+    return glm::normalize(slerp(k0.value, b, s));
   }
   // Hermite on the components of neighbours kept on one hemisphere, then normalised: cheap,
   // and smooth through the keys.

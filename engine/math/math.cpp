@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
+
+#include "engine/math/elementary.h"
 
 namespace engine {
 
@@ -20,7 +23,27 @@ Vec2 normalized(Vec2 v) {
 Quat angleAxis(float degrees, Vec3 axis) {
   Vec3 n = normalized(axis);
   if (n == Vec3(0)) return identityQuat();
-  return glm::angleAxis(degrees * kDeg2Rad, n);
+  return angleAxisRadians(degrees * kDeg2Rad, n);
+}
+
+Quat angleAxisRadians(float radians, Vec3 unitAxis) {
+  float s, c;
+  math::sincos(radians * 0.5f, s, c);
+  return Quat(c, unitAxis * s);
+}
+
+Quat slerp(Quat from, Quat to, float t) {
+  Quat z = to;
+  float cosTheta = glm::dot(from, to);
+  if (cosTheta < 0) {
+    z = -to;
+    cosTheta = -cosTheta;
+  }
+  if (cosTheta > 1 - std::numeric_limits<float>::epsilon()) {  // sin(angle) would be near zero
+    return Quat(glm::mix(from.w, z.w, t), glm::mix(from.x, z.x, t), glm::mix(from.y, z.y, t), glm::mix(from.z, z.z, t));
+  }
+  const float angle = math::acos(cosTheta);
+  return (math::sin((1 - t) * angle) * from + math::sin(t * angle) * z) / math::sin(angle);
 }
 
 Quat quatFromEuler(Vec3 degrees) {
@@ -41,15 +64,15 @@ Vec3 eulerFromQuat(Quat q) {
   //   R(1,2) = -sin x, R(0,2) = sin y cos x, R(2,2) = cos y cos x, R(1,0) = cos x sin z, R(1,1) = cos x cos z.
   float r12 = m[2][1];
   float sx = std::clamp(-r12, -1.0f, 1.0f);
-  float x = std::asin(sx);
+  float x = math::asin(sx);
   float y, z;
   if (std::abs(sx) < 0.9999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
+    y = math::atan2(m[2][0], m[2][2]);
+    z = math::atan2(m[0][1], m[1][1]);
   } else {
     // Gimbal lock: fold z into y.
     z = 0;
-    y = std::atan2(-m[0][2], m[0][0]);
+    y = math::atan2(-m[0][2], m[0][0]);
   }
   return {wrapAngle360(x * kRad2Deg), wrapAngle360(y * kRad2Deg), wrapAngle360(z * kRad2Deg)};
 }
@@ -72,7 +95,7 @@ Quat fromToRotation(Vec3 from, Vec3 to) {
   if (d < -0.999999f) {
     Vec3 axis = glm::cross(vec3::right, a);
     if (glm::length(axis) < 1e-6f) axis = glm::cross(vec3::up, a);
-    return glm::angleAxis(glm::pi<float>(), glm::normalize(axis));
+    return angleAxisRadians(glm::pi<float>(), glm::normalize(axis));
   }
   Vec3 c = glm::cross(a, b);
   Quat q(1 + d, c.x, c.y, c.z);
@@ -81,14 +104,14 @@ Quat fromToRotation(Vec3 from, Vec3 to) {
 
 float angleBetween(Quat a, Quat b) {
   float d = std::min(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
-  return 2.0f * std::acos(d) * kRad2Deg;
+  return 2.0f * math::acos(d) * kRad2Deg;
 }
 
 Quat rotateTowards(Quat from, Quat to, float maxDegrees) {
   float angle = angleBetween(from, to);
   if (angle <= 1e-6f) return to;
   float t = std::min(1.0f, maxDegrees / angle);
-  return glm::slerp(from, to, t);
+  return slerp(from, to, t);
 }
 
 float deltaAngle(float from, float to) {

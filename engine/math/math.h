@@ -47,6 +47,12 @@ Quat quatFromEuler(Vec3 degrees);
 Vec3 eulerFromQuat(Quat q);
 /// Rotation of `degrees` about `axis` (any length; zero axis gives identity).
 Quat angleAxis(float degrees, Vec3 axis);
+/// Rotation of `radians` about `unitAxis`, taken as it is (glm::angleAxis on the engine's sine and
+/// cosine, see elementary.h).
+Quat angleAxisRadians(float radians, Vec3 unitAxis);
+/// Spherical interpolation from `from` (t = 0) to `to` (t = 1) the short way round; nearly equal
+/// rotations are mixed linearly. glm::slerp on the engine's functions.
+Quat slerp(Quat from, Quat to, float t);
 /// Rotation whose forward (+z) is `forward` and whose up is as close to `up` as possible.
 Quat lookRotation(Vec3 forward, Vec3 up = vec3::up);
 /// Rotation that turns direction `from` onto direction `to`.

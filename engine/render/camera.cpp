@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
 #include "engine/core/transform.h"
+#include "engine/math/elementary.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -34,8 +35,17 @@ Mat4 Camera::projectionMatrix() const {
     const float h = orthographicSize, w = h * aspect();
     return glm::orthoLH_NO(-w, w, -h, h, n, f);
   }
+  // glm::perspectiveLH_NO, with the engine's tangent: screen points of world positions reach
+  // the layout, so the matrix must be the same bits everywhere.
   const float fov = std::clamp(fieldOfView, 0.1f, 179.9f);
-  return glm::perspectiveLH_NO(fov * kDeg2Rad, aspect(), n, f);
+  const float tanHalfFov = math::tan(fov * kDeg2Rad / 2);
+  Mat4 m(0.0f);
+  m[0][0] = 1 / (aspect() * tanHalfFov);
+  m[1][1] = 1 / tanHalfFov;
+  m[2][2] = (f + n) / (f - n);
+  m[2][3] = 1;
+  m[3][2] = -(2 * f * n) / (f - n);
+  return m;
 }
 
 Vec3 Camera::worldToViewportPoint(Vec3 world) const {
@@ -52,7 +62,7 @@ Vec3 Camera::viewportToWorldPoint(Vec3 viewport) const {
   if (orthographic) {
     local = {ndcX * orthographicSize * aspect(), ndcY * orthographicSize, d};
   } else {
-    const float t = std::tan(std::clamp(fieldOfView, 0.1f, 179.9f) * kDeg2Rad * 0.5f);
+    const float t = math::tan(std::clamp(fieldOfView, 0.1f, 179.9f) * kDeg2Rad * 0.5f);
     local = {ndcX * t * aspect() * d, ndcY * t * d, d};
   }
   return transform()->position() + transform()->rotation() * local;

@@ -7,6 +7,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/math/elementary.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -106,14 +107,14 @@ void ParticleSystem::spawn(int count) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     if (shape == ParticleShape::Sphere) {
       const float z = unit(rng_) * 2 - 1, a = unit(rng_) * 6.2831853f, r = std::sqrt(1 - z * z);
-      dir = {r * std::cos(a), r * std::sin(a), z};
+      dir = {r * math::cos(a), r * math::sin(a), z};
       offset = dir * (shapeRadius * std::cbrt(unit(rng_)));
     } else {
       const float a = unit(rng_) * 6.2831853f;
-      const float spread = std::tan(std::clamp(shapeAngle, 0.0f, 89.0f) * kDeg2Rad) * std::sqrt(unit(rng_));
+      const float spread = math::tan(std::clamp(shapeAngle, 0.0f, 89.0f) * kDeg2Rad) * std::sqrt(unit(rng_));
       const float rr = shapeRadius * std::sqrt(unit(rng_));
-      offset = {std::cos(a) * rr, std::sin(a) * rr, 0};
-      dir = normalized(Vec3(std::cos(a) * spread, std::sin(a) * spread, 1));
+      offset = {math::cos(a) * rr, math::sin(a) * rr, 0};
+      dir = normalized(Vec3(math::cos(a) * spread, math::sin(a) * spread, 1));
     }
     p.position = origin + rot * offset;
     p.checkedPosition = p.position;
@@ -203,7 +204,7 @@ const Mesh& ParticleSystem::buildQuads(Vec3 cameraRight, Vec3 cameraUp) {
     if (fadeOut) c.a *= std::clamp((1 - life) / 0.4f, 0.0f, 1.0f);
     Vec3 r = cameraRight * half, u = cameraUp * half;
     if (p.rotation != 0) {
-      const float a = p.rotation * kDeg2Rad, ca = std::cos(a), sa = std::sin(a);
+      const float a = p.rotation * kDeg2Rad, ca = math::cos(a), sa = math::sin(a);
       const Vec3 r2 = r * ca + u * sa, u2 = u * ca - r * sa;
       r = r2;
       u = u2;

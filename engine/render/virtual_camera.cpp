@@ -5,6 +5,7 @@
 
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/math/elementary.h"
 #include "engine/render/camera.h"
 
 namespace engine {
@@ -13,7 +14,7 @@ namespace {
 // The fraction of the gap closed in `dt` seconds with damping `d`.
 float closeFraction(float d, float dt) {
   if (d <= 0) return 1;
-  return 1 - std::exp(-std::max(dt, 0.0f) / d);
+  return 1 - math::exp(-std::max(dt, 0.0f) / d);
 }
 }  // namespace
 
@@ -29,7 +30,7 @@ void VirtualCamera::step(float deltaTime, bool cut) {
     if (glm::dot(to, to) > 1e-10f) {
       const Quat goal = lookRotation(to);
       const float k = cut ? 1 : closeFraction(rotationDamping, deltaTime);
-      self->setRotation(glm::slerp(self->rotation(), goal, k));
+      self->setRotation(slerp(self->rotation(), goal, k));
     }
   }
 }

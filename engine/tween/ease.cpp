@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/math/elementary.h"
 #include "engine/tween/tween.h"
 
 namespace engine::tween {
@@ -41,9 +42,9 @@ float inOf(Ease family, float t, float shape) {
     case Ease::InQuint:
       return power(t, 5);
     case Ease::InSine:
-      return 1 - std::cos(t * kPi * 0.5f);
+      return 1 - math::cos(t * kPi * 0.5f);
     case Ease::InExpo:
-      return std::exp2(10 * t - 10);
+      return math::exp2(10 * t - 10);
     case Ease::InCirc:
       return 1 - std::sqrt(std::fmax(0.f, 1 - t * t));
     case Ease::InBack:
@@ -51,7 +52,7 @@ float inOf(Ease family, float t, float shape) {
     case Ease::InElastic: {
       // Amplitude 1: the quarter-period phase shift makes the curve meet 0 and 1 at the ends.
       float s = shape * 0.25f;
-      return -std::exp2(10 * (t - 1)) * std::sin((t - 1 - s) * 2 * kPi / shape);
+      return -math::exp2(10 * (t - 1)) * math::sin((t - 1 - s) * 2 * kPi / shape);
     }
     case Ease::InBounce:
       return 1 - outBounce(1 - t);

@@ -811,7 +811,7 @@ class TweenSystem final : public Service {
     } else if (s.kind == Kind::Int) {
       v.i = lerpInt(a.i, b.i, e);
     } else if (s.kind == Kind::Rotation) {
-      setQuat(v, e == 0 ? quatOf(a) : glm::slerp(quatOf(a), quatOf(b), e));
+      setQuat(v, e == 0 ? quatOf(a) : slerp(quatOf(a), quatOf(b), e));
     } else if (s.kind == Kind::LocalEuler && !(s.flags & kFullTurn)) {
       for (int i = 0; i < 3; ++i) v.f[i] = a.f[i] + shortestDelta(a.f[i], b.f[i]) * e;
     } else {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/elementary.h"
 #include "engine/ui/ui.h"
 
 namespace engine::ui {
@@ -168,9 +169,9 @@ float CanvasScaler::scaleFactorFor(Vec2 screen) const {
     return m.result;
   float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   if (mode == Mode::Expand) match = screen.x / referenceResolution.x < screen.y / referenceResolution.y ? 0.0f : 1.0f;
-  float logW = std::log2(screen.x / referenceResolution.x);
-  float logH = std::log2(screen.y / referenceResolution.y);
-  m = {screen, referenceResolution, matchWidthOrHeight, std::exp2(logW + (logH - logW) * match), mode};
+  float logW = math::log2(screen.x / referenceResolution.x);
+  float logH = math::log2(screen.y / referenceResolution.y);
+  m = {screen, referenceResolution, matchWidthOrHeight, math::exp2(logW + (logH - logW) * match), mode};
   return m.result;
 }
 

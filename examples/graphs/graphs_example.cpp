@@ -5,6 +5,7 @@
 // its load error under it.
 #include <fmt/format.h>
 
+#include <cctype>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -23,7 +24,7 @@ std::string graphsDir = CRANKSET_GRAPHS_DIR;
 
 // Where the drawing of the graph goes: the panel's top-left corner on the overlay (pixels, y up).
 constexpr Vec2 kPanel{20, 520};
-constexpr Vec2 kBox{100, 40};
+constexpr Vec2 kBox{100, 48};
 constexpr float kPortStep = 8;
 
 ui::Label* label(Transform* parent, const std::string& name, Vec2 position, Vec2 size, float fontSize,
@@ -93,6 +94,22 @@ Color typeColor(vs::Type t) {
   }
 }
 
+// A unit's title as its box shows it: the EventManager units without the class name, which the
+// log panel's heading already says, and joined words split ("DoPageMove": "Do Page Move") so
+// that the title wraps between words.
+std::string shortTitle(std::string title) {
+  for (const char* prefix : {"EventManager ", "Event Manager "})
+    if (title.starts_with(prefix)) title = title.substr(std::string_view(prefix).size());
+  std::string out;
+  for (size_t i = 0; i < title.size(); ++i) {
+    const bool joined = i > 0 && std::isupper(static_cast<unsigned char>(title[i])) &&
+                        std::islower(static_cast<unsigned char>(title[i - 1]));
+    if (joined) out += ' ';
+    out += title[i];
+  }
+  return out;
+}
+
 // The drawing of one running graph.
 struct Drawing {
   struct Box {
@@ -131,8 +148,11 @@ struct Drawing {
       Box box;
       box.base = kindColor(e.layout.kind);
       box.image = rect(parent, e.id, {0, 0}, corner, kBox, box.base);
-      label(box.image->transform(), "Id", {6, 0}, {kBox.x - 10, kBox.y - 3}, 12)
-          ->setText(fmt::format("<b>{}</b>\n<size=-2><color=#D8D8E8>{}</color></size>", e.id, e.layout.title));
+      // The unit's kind in one size that reads in a small picture (the file's ids are left out).
+      ui::Label* name = label(box.image->transform(), "Title", {6, 2}, {kBox.x - 8, kBox.y - 4}, 14);
+      name->vertical = ui::VerticalAlign::Middle;
+      name->bold = true;
+      name->setText(shortTitle(e.layout.title));
       auto dots = [&](const std::vector<vs::PortInfo>& ports, bool output, bool control) {
         for (size_t k = 0; k < ports.size(); ++k) {
           const Vec2 at = port(e, output, control, int(k));
@@ -196,7 +216,7 @@ void build(examples::Context& ctx) {
   pr->setAnchoredPosition({-16 - 164, 214 + 150});
   phone->add<ui::CanvasScaler>()->referenceResolution = {328, 300};
   phone->add<ui::Image>()->setRounded(14, Color::fromHex(0x0B0F16));
-  label(phone->transform(), "Out", {60, 190}, {250, 40}, 15, Color::fromHex(0x6A7A90))
+  label(phone->transform(), "Out", {60, 190}, {250, 40}, 16, Color::fromHex(0x6A7A90))
       ->setText("(the home page is out)");
 
   auto page = [&](const char* name, Vec2 size, Color color, const char* text) {
@@ -205,17 +225,17 @@ void build(examples::Context& ctx) {
     label(img->transform(), "Text", {14, 0}, size - Vec2(20, 12), 20)->setText(text);
     return img->gameObject();
   };
-  page("Home", {310, 282}, Color::fromHex(0x2F6690), "<b>Home</b>\n<size=-6>slides out and back (1)</size>");
-  GameObject* shop = page("Shop", {230, 150}, Color::fromHex(0xC05746), "<b>Shop</b>\n<size=-6>scales (2)</size>");
+  page("Home", {310, 282}, Color::fromHex(0x2F6690), "<b>Home</b>\n<size=-4>slides out and back (1)</size>");
+  GameObject* shop = page("Shop", {230, 150}, Color::fromHex(0xC05746), "<b>Shop</b>\n<size=-4>scales (2)</size>");
   shop->transform()->setLocalPosition({0, 12, 0});
   GameObject* settings =
-      page("Settings", {190, 76}, Color::fromHex(0x3A7D44), "<b>Settings</b>\n<size=-6>fades (3)</size>");
+      page("Settings", {190, 76}, Color::fromHex(0x3A7D44), "<b>Settings</b>\n<size=-4>fades (3)</size>");
   settings->transform()->setLocalPosition({0, -96, 0});
   settings->add<ui::CanvasGroup>();
   GameObject* status = ui::createUiObject("Status", phone->transform());
   ui::rectOf(status)->place({0, 1}, {14, -10}, {300, 24});
-  label(status->transform(), "Caption", {0, 0}, {200, 24}, 14, Color::fromHex(0xE0E0E0))->setText("bus GamePause:");
-  label(status->transform(), "Value", {122, 0}, {90, 24}, 14, Color::fromHex(0xFFD24A))->setText("-");
+  label(status->transform(), "Caption", {0, 0}, {200, 24}, 16, Color::fromHex(0xE0E0E0))->setText("bus GamePause:");
+  label(status->transform(), "Value", {140, 0}, {90, 24}, 16, Color::fromHex(0xFFD24A))->setText("-");
 
   // Buttons that trigger the same hooks as the keys.
   const char* names[] = {"1 Home", "2 Shop", "3 Settings"};
@@ -225,12 +245,12 @@ void build(examples::Context& ctx) {
     ui::rectOf(b->gameObject())->setPivot({1, 0});
     b->raycastTarget = true;
     b->gameObject()->add<ui::Button>()->onClick.addListener([i] { press(i + 1); });
-    label(b->transform(), "Text", {8, 0}, {96, 26}, 15)->setText(names[i]);
+    label(b->transform(), "Text", {8, 0}, {96, 28}, 16)->setText(names[i]);
   }
   GameObject* logPanel = ui::createUiObject("Log", overlay);
   ui::rectOf(logPanel)->place({1, 0}, {-16, 14}, {328, 150});
   logPanel->add<ui::Image>()->setRounded(8, Color::fromHex(0x0B0F16));
-  state->log = label(logPanel->transform(), "Lines", {10, 4}, {312, 142}, 13);
+  state->log = label(logPanel->transform(), "Lines", {10, 4}, {312, 142}, 15);
   note("(press 1, 2, 3)");
 
   // EventManager's events that the graph raises, listed as they come.
@@ -245,22 +265,22 @@ void build(examples::Context& ctx) {
   if (runner->instance()) state->drawing.build(overlay, runner->instance());
   // The faulty graph: its load error is shown, nothing of it runs.
   vs::Graph::LoadResult broken = vs::Graph::loadFile(graphsDir + "/broken.json");
-  label(overlay, "Load error", {20, 112}, {620, 60}, 14, Color::fromHex(0xFF6B6B))
+  label(overlay, "Load error", {20, 100}, {640, 60}, 16, Color::fromHex(0xFF6B6B))
       ->setText(error.empty() ? (broken ? std::string("broken.json loaded?") : "load error: " + broken.error)
                               : "load error: " + error);
   ctx.setStatus(
-      "graph <color=#FFD24A>pages.json</color>: units light up as flows pass   "
-      "<color=#8E9BB0>event</color> red, <color=#8E9BB0>action</color> blue, <color=#8E9BB0>plain</color> green, "
-      "<color=#8E9BB0>waiting</color> purple");
+      "graph <color=#FFD24A>pages.json</color>: units light up as flows pass   units: <color=#E0707D>event</color>  "
+      "<color=#6F9BE0>action</color>  <color=#5FC08F>plain</color>  <color=#A884E0>waiting</color>");
 }
 
 void update(examples::Context& ctx) {
   ++state->frame;
   for (int k = 1; k <= 3; ++k)
     if (examples::keyDown('0' + k)) press(k);
-  // Headless runs press the keys themselves, so the picture shows pages on the move.
+  // Headless runs press the keys themselves, so the picture (frame 90) shows the home page slid
+  // out, the shop scaled back in and the settings fading; before frame 24 nothing has moved.
   if (ctx.headless()) {
-    static const std::unordered_map<int, int> script = {{2, 1}, {30, 2}, {62, 2}, {70, 3}, {84, 1}};
+    static const std::unordered_map<int, int> script = {{24, 1}, {30, 2}, {62, 2}, {70, 3}};
     if (auto it = script.find(state->frame); it != script.end()) press(it->second);
   }
   if (state->drawing.graph) state->drawing.update(Time::deltaTime());

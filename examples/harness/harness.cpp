@@ -173,6 +173,35 @@ void buildStage(const Example& ex, Context& ctx, engine::Camera*& camera, ui::Ca
   (void)ctx;
 }
 
+// The texts of the labels that run off the screen's edge: some glyphs on the screen, some off
+// it (a headless run checks that every example's text fits its picture). A label wholly off the
+// screen, such as a page slid out, shows nothing cut.
+std::vector<std::string> textsOffScreen() {
+  std::vector<std::string> out;
+  const float w = float(Screen::width()), h = float(Screen::height());
+  for (ui::Label* label : findAllOf<ui::Label>()) {
+    if (!label->isActiveAndEnabled() || label->text().empty()) continue;
+    ui::RectTransform* rect = ui::rectOf(label->gameObject());
+    const Rect local = rect->rect();
+    if (local.width <= 0 || local.height <= 0) continue;
+    // Glyph quads are in the rectangle's own space; the corners map that space to the screen.
+    const std::array<Vec2, 4> c = rect->worldCorners();
+    const float sx = (c[3].x - c[0].x) / local.width, sy = (c[1].y - c[0].y) / local.height;
+    const float slack = 1;  // a glyph's anti-aliased edge may touch the border
+    bool on = false, off = false;
+    for (const ui::PlacedGlyph& g : label->layout().glyphs) {
+      if (g.page < 0) continue;
+      const float x0 = c[0].x + (g.quad.x - local.x) * sx, x1 = c[0].x + (g.quad.xMax() - local.x) * sx;
+      const float y0 = c[0].y + (g.quad.y - local.y) * sy, y1 = c[0].y + (g.quad.yMax() - local.y) * sy;
+      const bool inside = std::min(x0, x1) >= -slack && std::max(x0, x1) <= w + slack && std::min(y0, y1) >= -slack &&
+                          std::max(y0, y1) <= h + slack;
+      (inside ? on : off) = true;
+    }
+    if (on && off) out.push_back(label->text());
+  }
+  return out;
+}
+
 }  // namespace
 
 int Context::width() const { return Screen::width(); }
@@ -277,6 +306,13 @@ int run(int argc, char** argv, const Example& ex) {
 
   if (ex.finish) ex.finish(ctx);
   int code = 0;
+  if (s.headless) {
+    for (const std::string& text : textsOffScreen()) {
+      std::fprintf(stderr, "example_%s: text runs off the %dx%d screen: \"%s\"\n", ex.name.c_str(), Screen::width(),
+                   Screen::height(), text.c_str());
+      code = 1;
+    }
+  }
   if (!s.screenshot.empty()) {
     std::string why;
     if (!platform::isOpen() || !platform::saveScreenshot(s.screenshot, &why)) {

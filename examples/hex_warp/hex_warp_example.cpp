@@ -179,10 +179,10 @@ int main(int argc, char** argv) {
     drawPanel(goal, kRight);
     drawQuad(shifted(HexHelper::GetCubeFromHex(goal), kRight), Color::fromHex(0x9AA5B1));
 
-    ctx.setStatus(
-        fmt::format("left: as made, split into <color=#4CC9F0>two</color> <color=#F72585>quads</color>, "
-                    "bounds in grey   right: warped, {} vertices in <color=#7CFC9A>{:.0f} µs</color>{}",
-                    state.warped->vertexCount(), state.warpUs, state.scrambled ? "   numbering re-ordered" : ""));
+    ctx.setStatus(fmt::format(
+        "left: as made, split into <color=#4CC9F0>two</color> <color=#F72585>quads</color>, bounds in grey\n"
+        "right: warped, {} vertices in <color=#7CFC9A>{:.0f} µs</color>{}",
+        state.warped->vertexCount(), state.warpUs, state.scrambled ? ", numbering re-ordered" : ""));
   };
   return examples::run(argc, argv, ex);
 }

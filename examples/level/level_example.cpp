@@ -36,6 +36,8 @@ constexpr float kTileSize = 1.0f;   // hexagon circumradius
 constexpr int kTileLayer = 8;       // what the selection ray hits
 constexpr int kPlayerLayer = 9;     // what the finish zone counts
 constexpr float kWalkSpeed = 3.0f;  // units a second
+// The wide view's orthographic size: the whole board between the title and the controls.
+constexpr float kWideSize = 11.5f;
 const Color kTileColor = Color::fromHex(0x3E6E8E);
 const Color kLitColor = Color::fromHex(0x7FE3FF);
 const Color kFinishColor = Color::fromHex(0xFFC83D);
@@ -197,7 +199,7 @@ void build(examples::Context& ctx) {
   sdk::review::setDialogShown(true);  // the win shows the stand-in dialog, in a picture too
   Camera* cam = ctx.camera();
   cam->orthographic = true;
-  cam->orthographicSize = 8;
+  cam->orthographicSize = kWideSize;
   cam->backgroundColor = Color::fromHex(0x18222E);
 
   // The board, with the finish tile at one corner.
@@ -223,7 +225,10 @@ void build(examples::Context& ctx) {
         s.finish = o->transform();
       }
     }
+  // The point the camera leans to: right of the board's middle, so the board sits left of the
+  // panel of toggles.
   auto* centre = GameObject::create("Centre");
+  centre->transform()->setPosition({10.0f, 0, 0});
 
   // The player token and three rivals.
   auto* player = examples::spawn("Player", examples::sphereMesh(), Color::fromHex(0xF2F2F2), {0, 0.45f, 0}, Vec3(0.8f));
@@ -269,7 +274,7 @@ void build(examples::Context& ctx) {
   s.rig = GameObject::create("Rig")->add<VirtualCamera>();
   s.rig->followOffset = {0, 20, -12};
   s.rig->positionDamping = 0.05f;
-  s.rig->lens.orthographicSize = 8;
+  s.rig->lens.orthographicSize = kWideSize;
   s.follower = CameraFollowerCenter::Instance();
   s.follower->myCamera = s.rig;
   s.follower->center = centre->transform();

@@ -3,6 +3,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/math/elementary.h"
 #include "engine/physics/bullet/world.h"
 
 namespace engine::physics::detail {
@@ -60,7 +61,7 @@ uint32_t World::moveController(CharacterController* cc, Vec3 displacement) {
   const Vec3 start = pos;
   const uint32_t mask = maskOf(cc->gameObject()->layer());
   const float skin = std::max(0.0f, cc->skinWidth());
-  const float walkable = std::cos(std::clamp(cc->slopeLimit(), 0.0f, 180.0f) * kDeg2Rad);
+  const float walkable = math::cos(std::clamp(cc->slopeLimit(), 0.0f, 180.0f) * kDeg2Rad);
   const Quat upright = identityQuat();
   uint32_t flags = kCollidedNone;
   std::vector<ControllerColliderHit> hits;

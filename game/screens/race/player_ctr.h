@@ -63,5 +63,6 @@ class PlayerCtr : public engine::Component {
   void readPointer(float t);
   bool pendingDown_ = false, pendingUp_ = false;
   bool heldBeforeStart_ = false;
+  bool pressOnControl_ = false;  // the pointer's current touch began over a UI control
   std::string posedState_;
 };

@@ -233,12 +233,14 @@ void RoomPlayerCtr::Init() {
 void RoomPlayerCtr::onUpdate() {
   if (!ifInit) return;
   float now = static_cast<float>(engine::Time::time());
-  // A press on a button (an upgrade, the garage) is the button's, not a pedal stroke.
-  if (engine::Input::pointerDown() && !engine::ui::isPointerOverControl()) {
+  // A touch that begins on a button (an upgrade, the garage) is the button's, not a pedal
+  // stroke: neither its press nor its release (which would start the fade) pedals.
+  if (engine::Input::pointerDown()) pressOnControl_ = engine::ui::isPointerOverControl();
+  if (engine::Input::pointerDown() && !pressOnControl_) {
     ifPressing = true;
     lastPressTime = now;
   }
-  if (engine::Input::pointerUp()) {
+  if (engine::Input::pointerUp() && !pressOnControl_) {
     ifPressing = false;
     lastReleaseTime = now;
   }

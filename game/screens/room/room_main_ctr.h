@@ -120,4 +120,5 @@ class RoomPlayerCtr : public engine::Component {
  private:
   engine::Ref<engine::Transform> padelAxit;
   engine::Ref<engine::Transform> assPos;
+  bool pressOnControl_ = false;  // the pointer's current touch began over a UI control
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/math/elementary.h"
 #include "engine/render/line_renderer.h"
 
 namespace Pelmar::Markers {
@@ -16,7 +17,7 @@ void circle(engine::Vec3 center, engine::Vec3 u, engine::Vec3 v, float radius, e
   engine::Vec3 last = center + u * radius;
   for (int i = 1; i <= kSegments; ++i) {
     const float a = 6.2831853f * float(i) / kSegments;
-    const engine::Vec3 next = center + (u * std::cos(a) + v * std::sin(a)) * radius;
+    const engine::Vec3 next = center + (u * engine::math::cos(a) + v * engine::math::sin(a)) * radius;
     engine::Debug::drawLine(last, next, color);
     last = next;
   }

@@ -7,6 +7,7 @@
 
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/math/elementary.h"
 #include "engine/physics/physics.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh.h"
@@ -60,7 +61,8 @@ void SectorRadar::Check(engine::Transform* target) {
   const engine::Vec3 d{tp.x - p.x, 0, tp.z - p.z};
   const float along = f.x * d.x + f.z * d.z;
   const float lengths = glm::length(f) * glm::length(d);
-  const float a = lengths < 1e-15f ? 0.0f : std::acos(std::clamp(glm::dot(f, d) / lengths, -1.0f, 1.0f)) * 57.29578f;
+  const float a =
+      lengths < 1e-15f ? 0.0f : engine::math::acos(std::clamp(glm::dot(f, d) / lengths, -1.0f, 1.0f)) * 57.29578f;
   auto* seen = target->gameObject()->component<ISectorRadarTarget>();
   if (!(along >= 0 && glm::length(d) <= radius && a <= angle / 2)) {
     catchingTime = 0;

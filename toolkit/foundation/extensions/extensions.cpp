@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/jobs/jobs.h"
+#include "engine/math/elementary.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -131,7 +132,8 @@ Quat AxisLookAt(Transform* self, Vec3 lookPos, Vec3 directionAxis) {
   const Vec3 axis = normalized(glm::cross(worldAxis, toTarget));
   const float lengths = glm::length(worldAxis) * glm::length(toTarget);
   float angle = 0;
-  if (lengths >= 1e-15f) angle = std::acos(std::clamp(glm::dot(worldAxis, toTarget) / lengths, -1.0f, 1.0f)) * kRad2Deg;
+  if (lengths >= 1e-15f)
+    angle = engine::math::acos(std::clamp(glm::dot(worldAxis, toTarget) / lengths, -1.0f, 1.0f)) * kRad2Deg;
   const Quat turned = angleAxis(angle, axis) * current;
   self->setRotation(turned);
   return turned;
@@ -218,10 +220,14 @@ Vec3 RandomVector3NoY(float f) {
 
 float DecimalPlaces(float f, int count) {
   // nearbyint rounds halves to even in the default rounding mode. The usual counts read their
-  // power of ten from a table (the same exact values pow gives, without its cost).
+  // power of ten from a table; others multiply it up (exact to 1e22, the same everywhere, where
+  // the C library's pow may round differently). A negative count rounds to tens, hundreds...
   static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double scale = count >= 0 && count < 16 ? kPowers[count] : std::pow(10.0, count);
+  const int digits = std::min(std::abs(count), 400);  // 10^400 is already infinite
+  double scale = kPowers[std::min(digits, 15)];
+  for (int i = 15; i < digits; ++i) scale *= 10;
+  if (count < 0) return float(std::nearbyint(double(f) / scale) * scale);
   return float(std::nearbyint(double(f) * scale) / scale);
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/core/core.h"
+#include "engine/math/elementary.h"
 #include "engine/physics/world.h"
 
 namespace Pelmar {
@@ -224,7 +225,8 @@ std::vector<Vec3> DoJob::EvaluateRadialPosition(int ringIndex, int amount, float
       float theta = ((ringIndex % 2 != 0) ? nthOffset : 0.0f) +
                     2 * rotations * (static_cast<float>(i) * 3.1415927f) / static_cast<float>(amount);
       float r = radius + ringOffset + static_cast<float>(i) * radiusGrowthMultiplier;
-      float c = std::cos(theta), s = std::sin(theta);
+      float s, c;
+      engine::math::sincos(theta, s, c);
       Vec3 v = NoiseV3({r * c, 0, r * s}, noise);
       out[static_cast<size_t>(i)] = {(r * c + v.x) * spread, v.y * spread, (r * s + v.z) * spread};
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/elementary.h"
 #include "engine/physics/world.h"
 
 namespace Pelmar {
@@ -90,7 +91,7 @@ void MoveToDirection::execute() {
 
 Vec3 PointyHexCorner::corner(Vec3 center, float size, int i) {
   float angle = (60.0f * static_cast<float>(i) - 30.0f) * engine::kDeg2Rad;
-  return {center.x + size * std::cos(angle), center.y, center.z + size * std::sin(angle)};
+  return {center.x + size * engine::math::cos(angle), center.y, center.z + size * engine::math::sin(angle)};
 }
 
 void PointyHexCorner::execute() { result[0] = corner(center, size, i); }
@@ -111,8 +112,8 @@ void EvaluateRadialPositionJob::execute(int index) {
   float i = static_cast<float>(index);
   float theta = i * pi * (2 * rotations) / static_cast<float>(amount) + ((ringIndex % 2 != 0) ? nthOffset : 0.0f);
   float r = ringOffset * static_cast<float>(ringIndex) + radius + radiusGrowthMultiplier * i;
-  float c0 = static_cast<float>(std::cos(static_cast<double>(theta)));
-  float s0 = static_cast<float>(std::sin(static_cast<double>(theta)));
+  float s0, c0;
+  engine::math::sincos(theta, s0, c0);  // computed in double, rounded once
   float c = engine::classicNoise(Vec2(r * c0 * noiseBase, r * s0 * noiseBase));
   result[static_cast<size_t>(index)] = Vec3((r * c0 + c) * Spread, 0, (r * s0 + c) * Spread);
 }

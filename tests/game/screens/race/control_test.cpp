@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../button_press.h"
 #include "engine/core/core.h"
 #include "game/models/racer.h"
 #include "game/screens/race/ai_racer_ctr.h"
@@ -160,4 +161,43 @@ TEST(PlayerPedalling, PoseByPlace) {
   const std::pair<int, const char*> cases[] = {{1, "Cheering"}, {2, "Thankful"}, {3, "HappyIdle"},
                                                {4, "Defeat"},   {5, "Defeat"},   {0, "Defeat"}};
   for (auto [place, pose] : cases) EXPECT_STREQ(PlayerCtr::PoseFor(place), pose);
+}
+
+// A touch that begins on a button is the button's: not its press, its hold, a slide onto the
+// road nor its release (which would start the one-second fade) drives the racer.
+TEST(PlayerPedalling, ATouchThatBeginsOnAButtonNeverPedals) {
+  using Kind = engine::input::Event::Kind;
+  using gametest::ButtonOnScreen;
+  engine::Runtime rt;
+  ButtonOnScreen screen;
+  auto* director = engine::GameObject::create("Director")->add<RaceMainCtr>();
+  auto* o = engine::GameObject::create("Player");
+  auto* racer = o->add<Racer>();
+  racer->InitRacer();
+  auto* player = o->add<PlayerCtr>();
+  player->_racer = racer;
+  player->ifGameStart = true;
+  director->racerList.push_back(racer);
+  rt.frame(kDt);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      rt.frame(kDt);
+      ASSERT_EQ(player->_f, 0) << "frame " << i;
+      ASSERT_EQ(racer->fPercent, 0) << "frame " << i;
+    }
+  };
+  ButtonOnScreen::queue(Kind::PointerDown, ButtonOnScreen::kOnButton);
+  frames(20);
+  ButtonOnScreen::queue(Kind::PointerMove, ButtonOnScreen::kFloor);
+  frames(5);
+  ButtonOnScreen::queue(Kind::PointerUp, ButtonOnScreen::kFloor);
+  frames(90);
+  // The same touch on the road pedals.
+  ButtonOnScreen::queue(Kind::PointerDown, ButtonOnScreen::kFloor);
+  for (int i = 0; i < 12; ++i) rt.frame(kDt);
+  EXPECT_FLOAT_EQ(player->_f, 1);
+  ButtonOnScreen::queue(Kind::PointerUp, ButtonOnScreen::kFloor);
+  rt.frame(kDt);
+  rt.frame(kDt);
+  EXPECT_GT(player->_f, 0.5f) << "a release on the road starts the fade";
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "../../button_press.h"
 #include "../../shell/shell_fixture.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "game/models/bike_ctr.h"
+#include "game/models/racer.h"
 #include "game/screens/room/room_main_ctr.h"
 #include "game/shell/hint_ani.h"
 #include "game/shell/icon_mask_ctr.h"
@@ -260,4 +262,38 @@ TEST(RoomCamFit, NarrowScreensOpenTheViewSoItIsAsWideAsOnAPhone) {
     // The horizontal half-width at unit distance never drops below the phone's.
     EXPECT_GE(std::tan(glm::radians(fov) * 0.5f) * c.aspect, std::tan(glm::radians(40.0f) * 0.5f) * 9 / 16 - 1e-5f);
   }
+}
+
+// A touch that begins on a button (an upgrade, the garage) pedals neither at its press, its
+// hold nor its release; the same touch on the floor does.
+TEST(RoomPedalling, ATouchThatBeginsOnAButtonNeverPedals) {
+  using Kind = engine::input::Event::Kind;
+  using gametest::ButtonOnScreen;
+  engine::Runtime rt;
+  ButtonOnScreen screen;
+  auto* o = engine::GameObject::create("Player");
+  auto* racer = o->add<Racer_room>();
+  auto* player = o->add<RoomPlayerCtr>();
+  player->playerRacer = racer;
+  const double dt = 1.0 / 60;
+  rt.frame(dt);
+  ASSERT_TRUE(player->ifInit);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      rt.frame(dt);
+      ASSERT_EQ(player->_f, 0) << "frame " << i;
+      ASSERT_EQ(racer->fPercent, 0) << "frame " << i;
+    }
+  };
+  ButtonOnScreen::queue(Kind::PointerDown, ButtonOnScreen::kOnButton);
+  frames(20);
+  ButtonOnScreen::queue(Kind::PointerUp, ButtonOnScreen::kOnButton);
+  frames(90);
+  ButtonOnScreen::queue(Kind::PointerDown, ButtonOnScreen::kFloor);
+  for (int i = 0; i < 12; ++i) rt.frame(dt);
+  EXPECT_FLOAT_EQ(player->_f, 1);
+  ButtonOnScreen::queue(Kind::PointerUp, ButtonOnScreen::kFloor);
+  rt.frame(dt);
+  rt.frame(dt);
+  EXPECT_GT(player->_f, 0.5f) << "a release on the floor starts the fade";
 }
