@@ -32,7 +32,8 @@ LIGHT = (0xEE, 0xEE, 0xFF)
 ICON_SIZES = (192, 512)
 # The page loads these itself and counts their bytes; the service worker caches them all.
 GAME_FILES = ("crankset.js", "crankset.wasm", "crankset.data")
-PAGE_FILES = ("index.html", "loader.js", "manifest.webmanifest", "icons/icon-192.png", "icons/icon-512.png")
+# app/web/ files that are not served as they are: the module's own glue, and the worker's template.
+NOT_SERVED = {"pre.js", "sw.js"}
 COMPRESSED = (".html", ".js", ".wasm", ".data", ".json", ".webmanifest")
 
 
@@ -132,7 +133,9 @@ def main():
     if len(sys.argv) != 2:
         sys.exit("usage: web_pack.py BUILD_WEB_DIR")
     out = Path(sys.argv[1])
-    for name in ("index.html", "loader.js"):
+    # Every other file of app/web/ is a file of the page (and so cached with it).
+    page_files = sorted(p.name for p in PAGE.iterdir() if p.is_file() and p.name not in NOT_SERVED)
+    for name in page_files:
         shutil.copyfile(PAGE / name, out / name)
     (out / "icons").mkdir(exist_ok=True)
     for s in ICON_SIZES:
@@ -142,7 +145,7 @@ def main():
     (out / "manifest.webmanifest").write_text(json.dumps(manifest(), indent=2) + "\n")
 
     files = {name: {"size": (out / name).stat().st_size, "sha256": sha256(out / name)}
-             for name in GAME_FILES + PAGE_FILES}
+             for name in [*GAME_FILES, *page_files, "manifest.webmanifest", *(f"icons/icon-{s}.png" for s in ICON_SIZES)]}
     version = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()[:16]
     build = {"version": version, "load": list(GAME_FILES), "files": files}
     (out / "build.json").write_text(json.dumps(build, indent=2) + "\n")

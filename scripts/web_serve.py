@@ -75,10 +75,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(*args)
 
 
-def start(folder, port=0, host="127.0.0.1", quiet=True):
-    """Serves folder in a background thread; returns (server, base URL). server.shutdown() stops it."""
-    handler = functools.partial(type("QuietHandler" if quiet else "Handler", (Handler,), {"quiet": quiet}),
-                                directory=str(folder))
+def start(folder, port=0, host="127.0.0.1", quiet=True, handler_class=Handler):
+    """Serves folder in a background thread; returns (server, base URL). server.shutdown() stops it.
+    handler_class: Handler or a subclass of it."""
+    handler = functools.partial(type("QuietHandler", (handler_class,), {"quiet": quiet}), directory=str(folder))
     server = socketserver.ThreadingTCPServer((host, port), handler)
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()

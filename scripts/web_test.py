@@ -11,10 +11,12 @@ runs it). Checks:
      reports what the desktop reports on the same saves, and the paintings are the same files;
   4. the installable app (check_app): the files are served compressed, the loading bar counts
      every file's bytes, Chromium finds the manifest and its icons installable, the service worker
-     caches the build, nothing lies over the game, and a second load starts with the server gone.
+     caches the build, nothing lies over the game, the first tap goes full screen, and a second
+     load starts with the server gone.
 Figures (start to first frame, run times, the windowed frame time) are printed at the end.
 """
 import base64
+import collections
 import gzip
 import hashlib
 import json
@@ -214,8 +216,17 @@ def check_app(web_dir, work):
     """The installable app in a fresh profile: compressed files, a loading bar over every file, the
     manifest, the service worker, nothing over the canvas, and a second load without the server."""
     say("4. the installable app: compressed files, loading bar, manifest, service worker, offline start")
-    server, base = serve(web_dir)
+
+    class Counting(web_serve.Handler):
+        requests = collections.Counter()  # path: times asked
+
+        def send_head(self):
+            self.requests[self.path.split("?", 1)[0]] += 1
+            return super().send_head()
+
+    server, base = web_serve.start(web_dir, handler_class=Counting)
     check_compressed(web_dir, base)
+    Counting.requests.clear()  # from here on, only the browser's requests
     build = json.loads((web_dir / "build.json").read_text())
     browser = Browser(work / "profile-app")
     try:
@@ -253,6 +264,10 @@ def check_app(web_dir, work):
         missing = sorted((set(build["files"]) | {"build.json"}) - set(cached))
         if missing:
             fail(f"the service worker's cache lacks {missing}")
+        # The worker filled its cache from the browser's: the first visit downloaded each file once.
+        twice = {name: n for name, n in Counting.requests.items() if n > 1 and name.startswith("/crankset.")}
+        if twice:
+            fail(f"the first visit downloaded these files more than once: {twice}")
         # Nothing of the page lies over the game: every point of the screen is the canvas's.
         covered = browser.evaluate(
             "(function(){var out=[];for(var y=1;y<innerHeight;y+=innerHeight/24)for(var x=1;x<innerWidth;"
@@ -260,6 +275,17 @@ def check_app(web_dir, work):
             "e&&(e.id||e.tagName)]);}return out;})()")
         if covered:
             fail(f"the page covers the game at {covered[:5]}")
+        # In its place, the first tap goes full screen; once left, a tap does not go back.
+        for expected in (True, False):
+            browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": 270, "y": 900}]},
+                         session=True)
+            browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []}, session=True)
+            time.sleep(0.5)
+            if browser.evaluate("!!document.fullscreenElement") != expected:
+                fail(f"after {'the first' if expected else 'a later'} tap the page is "
+                     f"{'not ' if expected else ''}full screen")
+            browser.evaluate("document.fullscreenElement ? document.exitFullscreen().then(function(){return 1;}) : 0",
+                             await_promise=True)
         figures = {"first visit, page load to first frame, ms": browser.evaluate("document.body.dataset.firstFrameMs")}
 
         # The server gone: the page, the module and a run all come from the worker's cache.

@@ -5,7 +5,7 @@
 // Shaders: "lit" (one directional light, soft diffuse and ambient, vertex colours, _MainTex x
 // _Color), "rider" (point-sampled palette _MainTex tinted by _SkinColor: 0 rested, -1 flushed
 // red), "bike" (the base look, vertex colours x _Color x _BaseTex through uv set 0, under the
-// paint texture _MainTex read through uv set 1 and blended by its alpha; _Unlock: 1 full
+// paint texture _MainTex read through uv set 1, premultiplied (base x (1 - a) + rgb); _Unlock: 1 full
 // colour, 0.2 faded, 0 dark silhouette, missing = 1), "unlit" (_MainTex x _Color),
 // "particle" (vertex colour x _MainTex), "ui" and "text" (alpha coverage). An unknown shader
 // name draws as "unlit".

@@ -80,140 +80,154 @@ engine::ParticleSystem* addSmoke(engine::GameObject* o) {
   return ps;
 }
 
+// Where a bike's parts sit, from its shape: model units, x forward, y up, the ground at y = 0.
+struct BikeGeometry {
+  int id;
+  BikeShape shape;
+  engine::Color frame;
+  engine::Vec3 rear, frontHub, crankAt, seatTop, headTop, headLow;
+};
+
+BikeGeometry geometryOf(int id) {
+  const BikeShape& s = kShapes[id];
+  const float r = s.wheelRadius;
+  return {.id = id,
+          .shape = s,
+          .frame = palette::bikeFrames[id],
+          .rear = {-s.wheelBase * 0.5f, r, 0},
+          .frontHub = {s.wheelBase * 0.5f, r, 0},
+          .crankAt = {-s.wheelBase * 0.04f, r * 0.85f, 0},
+          .seatTop = {-s.wheelBase * 0.24f, s.seatHeight - 0.06f, 0},
+          .headTop = {s.wheelBase * 0.36f, s.barHeight - 0.08f, 0},
+          .headLow = {s.wheelBase * 0.40f, r + 0.18f, 0}};
+}
+
+// The frame with its fork, bar, grips and saddle on `main`.
+void frameMesh(engine::Transform* main, const BikeGeometry& g, PaintAtlas& atlas) {
+  const BikeShape& s = g.shape;
+  MeshBuilder m;
+  m.setColor(g.frame);
+  auto tube = [&](engine::Vec3 a, engine::Vec3 b, float radius) {
+    m.setPatch(atlas.longPatch());
+    m.tube(a, b, radius, 10);
+  };
+  auto fitting = [&](engine::Vec3 a, engine::Vec3 b, float radius) {
+    m.setPatch(atlas.smallPatch());
+    m.tube(a, b, radius, 10);
+  };
+  tube(g.crankAt, g.seatTop, s.tube);                                                      // seat tube
+  tube(g.crankAt, s.lowStep ? g.headLow : g.headTop - engine::Vec3(0, 0.06f, 0), s.tube);  // down tube
+  if (!s.lowStep) tube(g.seatTop, g.headTop, s.tube * 0.9f);                               // top tube
+  tube(g.headLow, g.headTop, s.tube * 1.1f);                                               // head tube
+  for (float z : {-0.05f, 0.05f}) {
+    tube(g.crankAt + engine::Vec3(0, 0, z), g.rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.6f);      // chain stays
+    tube(g.seatTop + engine::Vec3(0, 0, z), g.rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.55f);     // seat stays
+    tube(g.headLow + engine::Vec3(0, 0, z), g.frontHub + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.7f);  // fork
+  }
+  m.setColor(palette::metal);
+  fitting(g.headTop, g.headTop + engine::Vec3(0.04f, 0.1f, 0), s.tube * 0.8f);  // stem
+  fitting({g.headTop.x + 0.04f, s.barHeight, -0.26f}, {g.headTop.x + 0.04f, s.barHeight, 0.26f},
+          0.016f);  // bar
+  m.setColor(palette::tyre);
+  m.setPatch(atlas.smallPatch());  // both grips
+  for (float z : {-0.26f, 0.26f})
+    m.tube({g.headTop.x + 0.04f, s.barHeight, z}, {g.headTop.x + 0.04f, s.barHeight, z * 0.78f}, 0.024f, 10);
+  m.setPatch(atlas.smallPatch());
+  m.box({g.seatTop.x, s.seatHeight, 0}, {0.24f, 0.05f, 0.12f});  // saddle
+  fitting(g.seatTop, {g.seatTop.x, s.seatHeight, 0}, 0.013f);
+  auto mesh = keptMesh(g.id, "bikeFrame" + std::to_string(g.id), m);
+  attachMesh(main->gameObject(), mesh, bikeMaterial());
+  addPaintCollider(main->gameObject(), mesh);
+}
+
+// The crank with its chainring, arms and pedals on `crank`.
+void crankMesh(engine::Transform* crank, const BikeGeometry& g, PaintAtlas& atlas) {
+  const BikeShape& s = g.shape;
+  MeshBuilder m;
+  m.setColor(palette::metal);
+  m.setPatch(atlas.smallPatch());
+  m.torus({0, 0, 0.06f}, 0.1f, 0.012f, 24, 6);  // chainring
+  m.setPatch(atlas.smallPatch());
+  m.tube({0, 0, -0.09f}, {0, 0, 0.09f}, 0.02f, 8);  // axle
+  m.setPatch(atlas.smallPatch());
+  m.tube({0, 0, -0.09f}, {0, -s.crankArm, -0.09f}, 0.014f, 8);
+  m.setPatch(atlas.smallPatch());
+  m.tube({0, 0, 0.09f}, {0, s.crankArm, 0.09f}, 0.014f, 8);
+  m.setColor(palette::tyre);
+  m.setPatch(atlas.smallPatch());
+  m.box({0, -s.crankArm, -0.13f}, {0.1f, 0.02f, 0.07f});
+  m.setPatch(atlas.smallPatch());
+  m.box({0, s.crankArm, 0.13f}, {0.1f, 0.02f, 0.07f});
+  auto mesh = keptMesh(g.id, "crank", m);
+  attachMesh(crank->gameObject(), mesh, bikeMaterial());
+  addPaintCollider(crank->gameObject(), mesh);
+}
+
+// One wheel at `at` under `body`. Tyre and rim are long parts (their length is the ring); hub
+// and spokes are fittings.
+engine::Transform* wheel(const char* name, engine::Transform* body, engine::Vec3 at, const BikeGeometry& g,
+                         PaintAtlas& atlas) {
+  const BikeShape& s = g.shape;
+  engine::Transform* w = node(name, body, at);
+  MeshBuilder m;
+  m.setColor(palette::tyre);
+  m.setPatch(atlas.longPatch());
+  const float tyre = s.fatTyres ? 0.045f : 0.026f;
+  m.torus({0, 0, 0}, s.wheelRadius - tyre, tyre, 32, 8);
+  m.setColor(g.frame * 0.6f + palette::metal * 0.4f);
+  m.setPatch(atlas.longPatch());
+  m.torus({0, 0, 0}, s.wheelRadius - tyre * 2.2f, 0.012f, 32, 4);  // rim
+  m.setColor(palette::metal);
+  m.setPatch(atlas.smallPatch());
+  m.tube({0, 0, -0.05f}, {0, 0, 0.05f}, 0.025f, 8);
+  m.setPatch(atlas.smallPatch());  // the disc or all the spokes
+  if (s.spokes == 0) {
+    m.tube({0, 0, -0.012f}, {0, 0, 0.012f}, s.wheelRadius - tyre * 2.2f, 24);  // disc wheel
+  }
+  for (int k = 0; k < s.spokes; ++k) {
+    const float a = float(k) / float(s.spokes) * 6.2831853f;
+    m.tube({0, 0, 0}, engine::Vec3(std::cos(a), std::sin(a), 0) * (s.wheelRadius - tyre * 2.2f), 0.004f, 4);
+  }
+  auto mesh = keptMesh(g.id, name, m);
+  attachMesh(w->gameObject(), mesh, bikeMaterial());
+  addPaintCollider(w->gameObject(), mesh);
+  return w;
+}
+
 }  // namespace
 
 float wheelRadius(int bikeID) { return kShapes[std::clamp(bikeID, 0, kBikeCount - 1)].wheelRadius; }
 
 BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
   if (engine::layers::byName("paintCanvas") < 0) engine::layers::setName(9, "paintCanvas");
-  const int id = std::clamp(bikeID, 0, kBikeCount - 1);
-  const BikeShape& s = kShapes[id];
-  const engine::Color frame = palette::bikeFrames[id];
-  engine::GameObject* root = engine::GameObject::create("Bike" + std::to_string(id), parent);
+  const BikeGeometry g = geometryOf(std::clamp(bikeID, 0, kBikeCount - 1));
+  const BikeShape& s = g.shape;
+  engine::GameObject* root = engine::GameObject::create("Bike" + std::to_string(g.id), parent);
   BikeCtr* bike = root->add<BikeCtr>();
   engine::Transform* t = root->transform();
-
-  const float r = s.wheelRadius;
-  const engine::Vec3 rear{-s.wheelBase * 0.5f, r, 0}, frontHub{s.wheelBase * 0.5f, r, 0};
-  const engine::Vec3 crankAt{-s.wheelBase * 0.04f, r * 0.85f, 0};
-  const engine::Vec3 seatTop{-s.wheelBase * 0.24f, s.seatHeight - 0.06f, 0};
-  const engine::Vec3 headTop{s.wheelBase * 0.36f, s.barHeight - 0.08f, 0};
-  const engine::Vec3 headLow{s.wheelBase * 0.40f, r + 0.18f, 0};
 
   PaintAtlas atlas;  // one paint texture for the frame, crank and wheels
   engine::Transform* body = node("bikeBody", t, {0, 0, 0});
   engine::Transform* main = node("bikeMain", body, {0, 0, 0});
-  {
-    MeshBuilder m;
-    m.setColor(frame);
-    auto tube = [&](engine::Vec3 a, engine::Vec3 b, float radius) {
-      m.setPatch(atlas.longPatch());
-      m.tube(a, b, radius, 10);
-    };
-    auto fitting = [&](engine::Vec3 a, engine::Vec3 b, float radius) {
-      m.setPatch(atlas.smallPatch());
-      m.tube(a, b, radius, 10);
-    };
-    tube(crankAt, seatTop, s.tube);                                                    // seat tube
-    tube(crankAt, s.lowStep ? headLow : headTop - engine::Vec3(0, 0.06f, 0), s.tube);  // down tube
-    if (!s.lowStep) tube(seatTop, headTop, s.tube * 0.9f);                             // top tube
-    tube(headLow, headTop, s.tube * 1.1f);                                             // head tube
-    for (float z : {-0.05f, 0.05f}) {
-      tube(crankAt + engine::Vec3(0, 0, z), rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.6f);      // chain stays
-      tube(seatTop + engine::Vec3(0, 0, z), rear + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.55f);     // seat stays
-      tube(headLow + engine::Vec3(0, 0, z), frontHub + engine::Vec3(0, 0, z * 1.4f), s.tube * 0.7f);  // fork
-    }
-    m.setColor(palette::metal);
-    fitting(headTop, headTop + engine::Vec3(0.04f, 0.1f, 0), s.tube * 0.8f);                             // stem
-    fitting({headTop.x + 0.04f, s.barHeight, -0.26f}, {headTop.x + 0.04f, s.barHeight, 0.26f}, 0.016f);  // bar
-    m.setColor(palette::tyre);
-    m.setPatch(atlas.smallPatch());  // both grips
-    for (float z : {-0.26f, 0.26f})
-      m.tube({headTop.x + 0.04f, s.barHeight, z}, {headTop.x + 0.04f, s.barHeight, z * 0.78f}, 0.024f, 10);
-    m.setPatch(atlas.smallPatch());
-    m.box({seatTop.x, s.seatHeight, 0}, {0.24f, 0.05f, 0.12f});  // saddle
-    fitting(seatTop, {seatTop.x, s.seatHeight, 0}, 0.013f);
-    auto mesh = keptMesh(id, "bikeFrame" + std::to_string(id), m);
-    attachMesh(main->gameObject(), mesh, bikeMaterial());
-    addPaintCollider(main->gameObject(), mesh);
-  }
-
-  engine::Transform* crank = node("frontWheelAxit", body, crankAt);
-  {
-    MeshBuilder m;
-    m.setColor(palette::metal);
-    m.setPatch(atlas.smallPatch());
-    m.torus({0, 0, 0.06f}, 0.1f, 0.012f, 24, 6);  // chainring
-    m.setPatch(atlas.smallPatch());
-    m.tube({0, 0, -0.09f}, {0, 0, 0.09f}, 0.02f, 8);  // axle
-    m.setPatch(atlas.smallPatch());
-    m.tube({0, 0, -0.09f}, {0, -s.crankArm, -0.09f}, 0.014f, 8);
-    m.setPatch(atlas.smallPatch());
-    m.tube({0, 0, 0.09f}, {0, s.crankArm, 0.09f}, 0.014f, 8);
-    m.setColor(palette::tyre);
-    m.setPatch(atlas.smallPatch());
-    m.box({0, -s.crankArm, -0.13f}, {0.1f, 0.02f, 0.07f});
-    m.setPatch(atlas.smallPatch());
-    m.box({0, s.crankArm, 0.13f}, {0.1f, 0.02f, 0.07f});
-    auto mesh = keptMesh(id, "crank", m);
-    attachMesh(crank->gameObject(), mesh, bikeMaterial());
-    addPaintCollider(crank->gameObject(), mesh);
-  }
-  engine::Transform* lfoot = node("lfootPos", crank, {0, -s.crankArm, -0.13f});
-  engine::Transform* rfoot = node("rfootPos", crank, {0, s.crankArm, 0.13f});
-
-  engine::Transform* seat = node("assPos", body, {seatTop.x, s.seatHeight + 0.03f, 0});
-  engine::Transform* seatInner = node("assPosInner", seat, {0, 0, 0});
-  engine::Transform* lhand = node("lhandPos", body, {headTop.x + 0.04f, s.barHeight, -0.24f});
-  engine::Transform* rhand = node("rhandPos", body, {headTop.x + 0.04f, s.barHeight, 0.24f});
-  engine::Transform* head = node("headPos", body, {s.wheelBase * 0.05f, s.seatHeight + 0.75f, 0});
-
-  // Tyre and rim are long parts (their length is the ring); hub and spokes are fittings.
-  auto wheel = [&](const char* name, engine::Vec3 at) {
-    engine::Transform* w = node(name, body, at);
-    MeshBuilder m;
-    m.setColor(palette::tyre);
-    m.setPatch(atlas.longPatch());
-    const float tyre = s.fatTyres ? 0.045f : 0.026f;
-    m.torus({0, 0, 0}, r - tyre, tyre, 32, 8);
-    m.setColor(frame * 0.6f + palette::metal * 0.4f);
-    m.setPatch(atlas.longPatch());
-    m.torus({0, 0, 0}, r - tyre * 2.2f, 0.012f, 32, 4);  // rim
-    m.setColor(palette::metal);
-    m.setPatch(atlas.smallPatch());
-    m.tube({0, 0, -0.05f}, {0, 0, 0.05f}, 0.025f, 8);
-    m.setPatch(atlas.smallPatch());  // the disc or all the spokes
-    if (s.spokes == 0) {
-      m.tube({0, 0, -0.012f}, {0, 0, 0.012f}, r - tyre * 2.2f, 24);  // disc wheel
-    }
-    for (int k = 0; k < s.spokes; ++k) {
-      const float a = float(k) / float(s.spokes) * 6.2831853f;
-      m.tube({0, 0, 0}, engine::Vec3(std::cos(a), std::sin(a), 0) * (r - tyre * 2.2f), 0.004f, 4);
-    }
-    auto mesh = keptMesh(id, name, m);
-    attachMesh(w->gameObject(), mesh, bikeMaterial());
-    addPaintCollider(w->gameObject(), mesh);
-    return w;
-  };
-  engine::Transform* front = wheel("wheelF", frontHub);
-  engine::Transform* back = wheel("wheelB", rear);
-  // High enough that the grown puffs stay above the road: a puff crossing the ground is cut
-  // along a hard horizontal edge.
-  engine::Transform* smoke = node("bikeSmokeVFX", t, {rear.x - 0.2f, 0.32f, 0});
-  smoke->setLocalEulerAngles({0, 270, 0});
-
+  frameMesh(main, g, atlas);
+  engine::Transform* crank = node("frontWheelAxit", body, g.crankAt);
+  crankMesh(crank, g, atlas);
   bike->bikeBody = body;
   bike->bikeMain = main;
   bike->frontWheelAxit = crank;
-  bike->lfootPos = lfoot;
-  bike->rfootPos = rfoot;
-  bike->assPos = seat;
-  bike->assPosInner = seatInner;
-  bike->lhandPos = lhand;
-  bike->rhandPos = rhand;
-  bike->headPos = head;
-  bike->wheelF = front;
-  bike->wheelB = back;
+  bike->lfootPos = node("lfootPos", crank, {0, -s.crankArm, -0.13f});
+  bike->rfootPos = node("rfootPos", crank, {0, s.crankArm, 0.13f});
+  bike->assPos = node("assPos", body, {g.seatTop.x, s.seatHeight + 0.03f, 0});
+  bike->assPosInner = node("assPosInner", bike->assPos.get(), {0, 0, 0});
+  bike->lhandPos = node("lhandPos", body, {g.headTop.x + 0.04f, s.barHeight, -0.24f});
+  bike->rhandPos = node("rhandPos", body, {g.headTop.x + 0.04f, s.barHeight, 0.24f});
+  bike->headPos = node("headPos", body, {s.wheelBase * 0.05f, s.seatHeight + 0.75f, 0});
+  bike->wheelF = wheel("wheelF", body, g.frontHub, g, atlas);
+  bike->wheelB = wheel("wheelB", body, g.rear, g, atlas);
+  // High enough that the grown puffs stay above the road: a puff crossing the ground is cut
+  // along a hard horizontal edge.
+  engine::Transform* smoke = node("bikeSmokeVFX", t, {g.rear.x - 0.2f, 0.32f, 0});
+  smoke->setLocalEulerAngles({0, 270, 0});
   bike->bikeSmokeVFX = addSmoke(smoke->gameObject());
   return bike;
 }

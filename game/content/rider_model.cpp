@@ -106,14 +106,14 @@ std::shared_ptr<engine::Material> riderMaterial(const ColorSet& set, size_t look
   return m;
 }
 
-}  // namespace
+// The rig's bones that carry bodies of the rag doll.
+struct RiderBones {
+  engine::Transform *hips, *spine, *headBone, *lupper, *rupper, *lfore, *rfore, *lthigh, *rthigh, *lleg, *rleg;
+};
 
-CharacterCtr* buildRider(int look, engine::Transform* parent) {
-  engine::GameObject* root = engine::GameObject::create("Rider", parent);
-  CharacterCtr* rider = root->add<CharacterCtr>();
-  engine::Transform* t = root->transform();
-  const auto material = riderMaterial(*colorSet(), size_t(std::max(look, 0)));
-
+// The skeleton under `t`, each bone with its piece of the body drawn with `material`.
+RiderBones skeleton(engine::Transform* t, const std::shared_ptr<engine::Material>& material) {
+  RiderBones b{};
   auto part = [&, material](const char* name, engine::Transform* under, engine::Vec3 local, auto&& shape) {
     engine::Transform* bone = node(name, under, local);
     MeshBuilder m;
@@ -129,17 +129,17 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
     };
   };
 
-  engine::Transform* hips = part("rider:Hips", t, {-0.3f, 0.95f, 0}, [](MeshBuilder& m) {
+  b.hips = part("rider:Hips", t, {-0.3f, 0.95f, 0}, [](MeshBuilder& m) {
     m.setFixedUv(kLower);
     m.box({0, 0, 0}, {0.24f, 0.16f, 0.3f});
   });
-  engine::Transform* spine = part("rider:Spine", hips, {0.04f, 0.08f, 0}, [](MeshBuilder& m) {
+  b.spine = part("rider:Spine", b.hips, {0.04f, 0.08f, 0}, [](MeshBuilder& m) {
     m.setFixedUv(kUpper);
     m.box({0.04f, 0.2f, 0}, {0.22f, 0.4f, 0.34f}, engine::quatFromEuler({0, 0, -12}));
     m.setFixedUv(kDetail);
     m.box({0.1f, 0.22f, 0}, {0.04f, 0.08f, 0.2f});  // chest number plate
   });
-  engine::Transform* headBone = part("rider:Head", spine, {0.12f, 0.5f, 0}, [](MeshBuilder& m) {
+  b.headBone = part("rider:Head", b.spine, {0.12f, 0.5f, 0}, [](MeshBuilder& m) {
     m.setFixedUv(kSkin);
     m.sphere({0, 0.1f, 0}, {0.12f, 0.13f, 0.12f}, 16);
     m.setFixedUv(kHair);
@@ -147,46 +147,50 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   });
   constexpr engine::Vec3 kUpperArm{0.29f, -0.16f, 0.02f}, kForeArm{0.27f, -0.1f, 0.02f};
   constexpr engine::Vec3 kLeft{1, 1, -1};  // the left arm mirrors the right one across z
-  engine::Transform* lupper =
-      part("rider:LeftArm", spine, {0.08f, 0.36f, -0.19f}, limb(kUpperArm * kLeft, 0.045f, kUpper));
-  engine::Transform* rupper = part("rider:RightArm", spine, {0.08f, 0.36f, 0.19f}, limb(kUpperArm, 0.045f, kUpper));
-  engine::Transform* lfore = part("rider:LeftForeArm", lupper, kUpperArm * kLeft, limb(kForeArm * kLeft, 0.04f, kSkin));
-  engine::Transform* rfore = part("rider:RightForeArm", rupper, kUpperArm, limb(kForeArm, 0.04f, kSkin));
+  b.lupper = part("rider:LeftArm", b.spine, {0.08f, 0.36f, -0.19f}, limb(kUpperArm * kLeft, 0.045f, kUpper));
+  b.rupper = part("rider:RightArm", b.spine, {0.08f, 0.36f, 0.19f}, limb(kUpperArm, 0.045f, kUpper));
+  b.lfore = part("rider:LeftForeArm", b.lupper, kUpperArm * kLeft, limb(kForeArm * kLeft, 0.04f, kSkin));
+  b.rfore = part("rider:RightForeArm", b.rupper, kUpperArm, limb(kForeArm, 0.04f, kSkin));
   auto hand = [](MeshBuilder& m) {
     m.setFixedUv(kDetail);
     m.sphere({0, 0, 0}, engine::Vec3(0.045f), 10);
   };
-  part("rider:LeftHand", lfore, kForeArm * kLeft, hand);
-  part("rider:RightHand", rfore, kForeArm, hand);
+  part("rider:LeftHand", b.lfore, kForeArm * kLeft, hand);
+  part("rider:RightHand", b.rfore, kForeArm, hand);
   // Legs stand nearly straight at rest and reach every pedal of the catalogue from the saddle;
   // a foot's origin is the middle of its sole, the point that rides on the pedal.
   constexpr engine::Vec3 kThigh{0.05f, -0.44f, 0}, kShin{-0.05f, -0.51f, 0};
-  engine::Transform* lthigh = part("rider:LeftUpLeg", hips, {0.02f, -0.04f, -0.1f}, limb(kThigh, 0.065f, kLower));
-  engine::Transform* rthigh = part("rider:RightUpLeg", hips, {0.02f, -0.04f, 0.1f}, limb(kThigh, 0.065f, kLower));
-  engine::Transform* lleg = part("rider:LeftLeg", lthigh, kThigh, limb(kShin, 0.05f, kSkin));
-  engine::Transform* rleg = part("rider:RightLeg", rthigh, kThigh, limb(kShin, 0.05f, kSkin));
+  b.lthigh = part("rider:LeftUpLeg", b.hips, {0.02f, -0.04f, -0.1f}, limb(kThigh, 0.065f, kLower));
+  b.rthigh = part("rider:RightUpLeg", b.hips, {0.02f, -0.04f, 0.1f}, limb(kThigh, 0.065f, kLower));
+  b.lleg = part("rider:LeftLeg", b.lthigh, kThigh, limb(kShin, 0.05f, kSkin));
+  b.rleg = part("rider:RightLeg", b.rthigh, kThigh, limb(kShin, 0.05f, kSkin));
   auto shoe = [](MeshBuilder& m) {
     m.setFixedUv(kShoe);
     m.box({0.04f, 0.035f, 0}, {0.22f, 0.07f, 0.09f});
   };
-  part("rider:LeftFoot", lleg, kShin, shoe);
-  part("rider:RightFoot", rleg, kShin, shoe);
+  part("rider:LeftFoot", b.lleg, kShin, shoe);
+  part("rider:RightFoot", b.rleg, kShin, shoe);
+  return b;
+}
 
-  // The face: eyes and lips on their own mesh, drawn with the body's material after Init.
+// The face: eyes and lips on their own mesh, drawn with the body's material after Init.
+engine::Transform* face(engine::Transform* headBone, const std::shared_ptr<engine::Material>& material) {
   engine::Transform* face = node("face", headBone, {0, 0, 0});
-  {
-    MeshBuilder m;
-    for (float z : {-0.045f, 0.045f}) {
-      m.setFixedUv(kWhite);
-      m.sphere({0.105f, 0.13f, z}, engine::Vec3(0.026f), 8);
-      m.setFixedUv(kBlack);
-      m.sphere({0.122f, 0.13f, z}, engine::Vec3(0.013f), 6);
-    }
-    m.setFixedUv(kLips);
-    m.box({0.115f, 0.05f, 0}, {0.02f, 0.018f, 0.06f});
-    attachMesh(face->gameObject(), m.build("face"), material);
+  MeshBuilder m;
+  for (float z : {-0.045f, 0.045f}) {
+    m.setFixedUv(kWhite);
+    m.sphere({0.105f, 0.13f, z}, engine::Vec3(0.026f), 8);
+    m.setFixedUv(kBlack);
+    m.sphere({0.122f, 0.13f, z}, engine::Vec3(0.013f), 6);
   }
+  m.setFixedUv(kLips);
+  m.box({0.115f, 0.05f, 0}, {0.02f, 0.018f, 0.06f});
+  attachMesh(face->gameObject(), m.build("face"), material);
+  return face;
+}
 
+// The colour controller over the body, face and limb renderers, with the look's colours.
+void riderColors(engine::GameObject* root, int look, engine::Transform* spine, engine::Transform* face) {
   CharacterColorCtr* colors = root->add<CharacterColorCtr>();
   colors->colorSet = colorSet();
   colors->_bodyRenderer = spine->gameObject()->component<engine::MeshRenderer>();
@@ -198,19 +202,27 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   colors->skinColor = set->skinColorS[k % set->skinColorS.size()];
   colors->hairColor = set->hairColorS[k % set->hairColorS.size()];
   colors->colorA_Up = set->colorA_UpS[k % set->colorA_UpS.size()];
+}
 
+// The five effectors the rider is glued to a bike by, and the head point.
+void effectors(CharacterCtr* rider, engine::Transform* t, engine::Transform* headBone) {
   rider->lhandPos = node("LHandPos", t, {0.2f, 1.0f, -0.22f});
   rider->rhandPos = node("RHandPos", t, {0.2f, 1.0f, 0.22f});
   rider->lfootPos = node("LFootPos", t, {0, 0.15f, -0.09f});
   rider->rfootPos = node("RFootPos", t, {0, 0.45f, 0.09f});
   rider->assPos = node("AssPos", t, {-0.3f, 0.92f, 0});
   rider->headPos = headBone;
-  // The rag doll: a body on every bone and effector, kept kinematic (asleep) in the models so
-  // nothing simulates until a rider is used; the binding tool joins limbs to effectors.
+}
+
+// The rag doll: a body on every bone and effector, kept kinematic (asleep) in the models so
+// nothing simulates until a rider is used; the binding tool joins limbs to effectors.
+void ragDoll(engine::GameObject* root, CharacterCtr* rider, const RiderBones& b) {
+  engine::Transform* t = root->transform();
   engine::physics::RigidbodySettings asleep;
   asleep.isKinematic = true;
   asleep.mass = 3;
-  for (engine::Transform* part : {hips, spine, headBone, lupper, rupper, lfore, rfore, lthigh, rthigh, lleg, rleg})
+  for (engine::Transform* part :
+       {b.hips, b.spine, b.headBone, b.lupper, b.rupper, b.lfore, b.rfore, b.lthigh, b.rthigh, b.lleg, b.rleg})
     part->gameObject()->add<engine::physics::Rigidbody>()->configure(asleep);
   for (const char* name : {"rider:LeftHand", "rider:RightHand", "rider:LeftFoot", "rider:RightFoot"}) {
     engine::GameObject* bone = t->findDeep(name)->gameObject();
@@ -218,8 +230,8 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
     if (std::string(name).find("Foot") != std::string::npos)
       bone->add<engine::physics::BoxCollider>()->setSize({0.22f, 0.07f, 0.09f});
   }
-  auto* neck = headBone->gameObject()->add<engine::physics::ConfigurableJoint>();
-  neck->setConnectedBody(spine->gameObject()->component<engine::physics::Rigidbody>());
+  auto* neck = b.headBone->gameObject()->add<engine::physics::ConfigurableJoint>();
+  neck->setConnectedBody(b.spine->gameObject()->component<engine::physics::Rigidbody>());
   for (engine::Transform* effector : {rider->lhandPos.get(), rider->rhandPos.get(), rider->lfootPos.get(),
                                       rider->rfootPos.get(), rider->assPos.get()})
     effector->gameObject()->add<engine::physics::Rigidbody>()->configure(asleep);
@@ -237,8 +249,10 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
   for (auto* c : root->componentsInChildren<engine::physics::Joint>(true)) c->setEnabled(false);
   for (auto* c : root->componentsInChildren<engine::physics::Collider>(true)) c->setEnabled(false);
   for (auto* c : root->componentsInChildren<engine::physics::Rigidbody>(true)) c->setEnabled(false);
+}
 
-  // The poses play only on the results screen; the animator starts switched off.
+// The results poses (the animator starts switched off) and the sweat effect above the head.
+void posesAndSweat(engine::GameObject* root, CharacterCtr* rider, engine::Transform* headBone) {
   auto* animator = root->add<engine::Animator>();
   animator->setController(riderPoses());
   animator->setEnabled(false);
@@ -254,6 +268,21 @@ CharacterCtr* buildRider(int look, engine::Transform* parent) {
                  .rateOverTime = 1,
                  .rateMultiplier = 0});
   rider->sweatVFX = ps;
+}
+
+}  // namespace
+
+CharacterCtr* buildRider(int look, engine::Transform* parent) {
+  engine::GameObject* root = engine::GameObject::create("Rider", parent);
+  CharacterCtr* rider = root->add<CharacterCtr>();
+  engine::Transform* t = root->transform();
+  const auto material = riderMaterial(*colorSet(), size_t(std::max(look, 0)));
+  const RiderBones bones = skeleton(t, material);
+  engine::Transform* faceBone = face(bones.headBone, material);
+  riderColors(root, look, bones.spine, faceBone);
+  effectors(rider, t, bones.headBone);
+  ragDoll(root, rider, bones);
+  posesAndSweat(root, rider, bones.headBone);
   return rider;
 }
 

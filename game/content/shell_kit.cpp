@@ -36,22 +36,20 @@ engine::GameObject* node(const char* name, engine::Transform* parent, Vec2 ancho
   return o;
 }
 
-ui::Image* panel(const char* name, engine::Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size, Color color,
-                 float radius) {
-  auto* img = node(name, parent, anchor, pos, size)->add<ui::Image>();
-  img->setRounded(radius, color);
+ui::Image* panel(const char* name, engine::Transform* parent, const PanelDef& def) {
+  auto* img = node(name, parent, def.anchor, def.pos, def.size)->add<ui::Image>();
+  img->setRounded(def.radius, def.color);
   img->raycastTarget = false;
   return img;
 }
 
-ui::Label* label(const char* name, engine::Transform* parent, const std::string& text, Vec2 anchor, Vec2 pos, Vec2 size,
-                 float fontSize, Color color) {
-  auto* l = node(name, parent, anchor, pos, size)->add<ui::Label>();
-  l->fontSize = fontSize;
-  l->color = color;
+ui::Label* label(const char* name, engine::Transform* parent, const LabelDef& def) {
+  auto* l = node(name, parent, def.anchor, def.pos, def.size)->add<ui::Label>();
+  l->fontSize = def.fontSize;
+  l->color = def.color;
   l->bold = true;
   l->shadowColor = {0, 0, 0, 0.25f};
-  l->setText(text);
+  l->setText(def.text);
   return l;
 }
 
@@ -67,7 +65,8 @@ ui::Button* button(const char* name, engine::Transform* parent, ButtonDef def) {
   b->disabledColor = Color(0.62f, 0.64f, 0.69f, 0.95f);
   if (def.onClick) b->onClick.addListener(def.owner, std::move(def.onClick));
   if (!def.caption.empty())
-    label("caption", o->transform(), def.caption, {0.5f, 0.5f}, {0, 0}, def.size, def.fontSize, Color::white());
+    label("caption", o->transform(),
+          {.text = def.caption, .size = def.size, .fontSize = def.fontSize, .color = Color::white()});
   return b;
 }
 

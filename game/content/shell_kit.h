@@ -26,11 +26,30 @@ engine::GameObject* canvas(const char* name, int sortOrder = 0);
 /// A UI object anchored at `anchor` (fractions of the parent) with its pivot there.
 engine::GameObject* node(const char* name, engine::Transform* parent, engine::Vec2 anchor, engine::Vec2 pos,
                          engine::Vec2 size);
-/// A rounded panel.
-engine::ui::Image* panel(const char* name, engine::Transform* parent, engine::Vec2 anchor, engine::Vec2 pos,
-                         engine::Vec2 size, engine::Color color, float radius = 36);
-engine::ui::Label* label(const char* name, engine::Transform* parent, const std::string& text, engine::Vec2 anchor,
-                         engine::Vec2 pos, engine::Vec2 size, float fontSize, engine::Color color);
+/// What `panel` builds: `panel("card", parent, {.pos = {0, 430}, .size = {820, 820}, .color = c})`.
+/// Canvas units; the anchor is a fraction of the parent and the panel's pivot.
+struct PanelDef {
+  engine::Vec2 anchor{0.5f, 0.5f};
+  engine::Vec2 pos{0, 0};
+  engine::Vec2 size{100, 100};
+  engine::Color color = engine::Color::white();
+  /// Corner radius in canvas units.
+  float radius = 36;
+};
+/// A rounded panel that lets taps through.
+engine::ui::Image* panel(const char* name, engine::Transform* parent, const PanelDef& def);
+/// What `label` builds: `label("hint", parent, {.text = "tap", .size = {600, 90}, .fontSize = 64})`.
+struct LabelDef {
+  std::string text{};
+  engine::Vec2 anchor{0.5f, 0.5f};
+  engine::Vec2 pos{0, 0};
+  engine::Vec2 size{300, 80};
+  /// Font size in canvas units.
+  float fontSize = 48;
+  engine::Color color = engine::Color::white();
+};
+/// A bold label with a soft shadow.
+engine::ui::Label* label(const char* name, engine::Transform* parent, const LabelDef& def);
 /// What `button` builds, named with designated initialisers:
 /// `button("raceBtn", parent, {.caption = "RACE!", .size = {640, 150}, .owner = room, .onClick = ...})`.
 struct ButtonDef {

@@ -120,7 +120,10 @@ uniform float uUnlock;
 void main() {
   vec4 base = texture(uBaseTex, vUv0) * uColor * vColor;
   vec4 paint = texture(uMainTex, vUv1);
-  vec3 albedo = mix(base.rgb, paint.rgb, paint.a);
+  // The paint stores colour times coverage (premultiplied), so it adds over the base: a light
+  // colour lightens a dark frame even where the spray is thin. A blank texel is white with no
+  // coverage; no painted texel holds more colour than coverage, so the min drops only that.
+  vec3 albedo = base.rgb * (1.0 - paint.a) + min(paint.rgb, vec3(paint.a));
   vec3 full = shade(albedo);
   float luma = dot(full, vec3(0.299, 0.587, 0.114));
   vec3 faded = mix(vec3(luma), full, 0.3) * 0.8 + 0.12;

@@ -32,14 +32,22 @@ void buildBootScene() {
 
   GameObject* top = kit::canvas("TopUI", 10);
   top->transform()->setParent(root->transform(), false);
-  auto* bar = kit::panel("TopBar", top->transform(), kTop, {0, -20}, {1040, 130}, palette::panel, 50);
-  auto* lv = kit::panel("LvBadge", bar->transform(), {0, 0.5f}, {130, 0}, {220, 100}, palette::accent, 50);
-  game->lvT =
-      kit::label("lvT", lv->transform(), "<size=-6>Lv</size> 1", kCentre, {0, 0}, {220, 100}, 56, palette::text);
+  auto* bar = kit::panel("TopBar", top->transform(),
+                         {.anchor = kTop, .pos = {0, -20}, .size = {1040, 130}, .color = palette::panel, .radius = 50});
+  auto* lv =
+      kit::panel("LvBadge", bar->transform(),
+                 {.anchor = {0, 0.5f}, .pos = {130, 0}, .size = {220, 100}, .color = palette::accent, .radius = 50});
+  game->lvT = kit::label("lvT", lv->transform(),
+                         {.text = "<size=-6>Lv</size> 1", .size = {220, 100}, .fontSize = 56, .color = palette::text});
   // The coin, then the money starting right of it with room for nine digits.
-  auto* coin = kit::panel("Coin", bar->transform(), {1, 0.5f}, {-510, 0}, {80, 80}, palette::finishBanner, 40);
-  kit::label("coinMark", coin->transform(), "$", kCentre, {0, 0}, {80, 80}, 52, palette::textDark);
-  game->moneyT = kit::label("moneyT", bar->transform(), "0", {1, 0.5f}, {-40, 0}, {450, 100}, 64, palette::text);
+  auto* coin = kit::panel(
+      "Coin", bar->transform(),
+      {.anchor = {1, 0.5f}, .pos = {-510, 0}, .size = {80, 80}, .color = palette::finishBanner, .radius = 40});
+  kit::label("coinMark", coin->transform(),
+             {.text = "$", .size = {80, 80}, .fontSize = 52, .color = palette::textDark});
+  game->moneyT = kit::label(
+      "moneyT", bar->transform(),
+      {.text = "0", .anchor = {1, 0.5f}, .pos = {-40, 0}, .size = {450, 100}, .fontSize = 64, .color = palette::text});
   game->moneyT->horizontal = engine::ui::HorizontalAlign::Left;
   game->TopUI = top;
 
@@ -50,9 +58,11 @@ void buildBootScene() {
     if (!rootRef) return nullptr;
     GameObject* notice = kit::canvas("SaveNoticeUI", 20);
     notice->transform()->setParent(rootRef->transform(), false);
-    auto* panel = kit::panel("SaveNotice", notice->transform(), kTop, {0, -180}, {1000, 110}, palette::barrierRed, 40);
-    kit::label("saveNoticeT", panel->transform(), GameCtr::kSaveNoticeText, kCentre, {0, 0}, {960, 110}, 36,
-               palette::text);
+    auto* panel =
+        kit::panel("SaveNotice", notice->transform(),
+                   {.anchor = kTop, .pos = {0, -180}, .size = {1000, 110}, .color = palette::barrierRed, .radius = 40});
+    kit::label("saveNoticeT", panel->transform(),
+               {.text = GameCtr::kSaveNoticeText, .size = {960, 110}, .fontSize = 36, .color = palette::text});
     return notice;
   };
 

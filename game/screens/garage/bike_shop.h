@@ -5,6 +5,7 @@
 // Row geometry: holder i sits at local x = i * bikeGap under the list; the list's local x of
 // -i * bikeGap centres bike i. A drag across the whole screen width scrolls 15 bikes.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,12 @@ class PaintCtr : public engine::Component {
   bool OnSaveBtn();
   /// One stroke pass at a screen point (pixels): ray, stamp, upload. False when nothing was hit.
   bool PaintAt(engine::Vec2 screenPoint);
+  /// Paints the stroke from `from` to `to` (screen pixels): stamps `kStrokeSpacing` pixels
+  /// apart along the segment (at most `kMaxStampsPerStroke`, spread evenly), one upload.
+  /// Returns the number of stamps that hit the bike.
+  int PaintStroke(engine::Vec2 from, engine::Vec2 to);
+  static constexpr float kStrokeSpacing = 6;  // screen pixels between stamps of a drag
+  static constexpr int kMaxStampsPerStroke = 96;
 
   /// Files saved this run, in order (for the run report).
   static const std::vector<std::string>& savedPaintings();
@@ -151,7 +158,10 @@ class PaintCtr : public engine::Component {
  private:
   void showCan(bool on);
   void showNotice(const char* text);
+  /// Ray and stamp without the upload; false when nothing was hit.
+  bool stampAt(engine::Vec2 screenPoint);
   std::vector<engine::Color32> stampBlock_;
+  std::optional<engine::Vec2> lastStrokePoint_;  // where this stroke's last frame painted
   double noticeUntil_ = -1;
 };
 

@@ -1,5 +1,10 @@
 #include "game/screens/garage/garage_scene.h"
 
+#include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "engine/core/core.h"
 #include "engine/core/report.h"
 #include "engine/render/particles.h"
@@ -102,40 +107,103 @@ engine::ui::Button* arrowButton(const char* name, engine::Transform* parent, con
                          .owner = list,
                          .onClick = [list, handler] { (list->*handler)(); }});
   b->gameObject()->component<ui::Image>()->setRounded(70, Color::white());
-  auto* l = kit::label("caption", b->transform(), caption, kCentre, {side * 4, 6}, {140, 140}, 90, palette::textDark);
+  auto* l = kit::label(
+      "caption", b->transform(),
+      {.text = caption, .pos = {side * 4, 6}, .size = {140, 140}, .fontSize = 90, .color = palette::textDark});
   l->shadowColor = Color(0, 0, 0, 0);
   return b;
 }
 
-}  // namespace
+// A padlock: shackle ring over a body.
+void padlock(engine::Transform* panel) {
+  GameObject* lock = kit::node("lock", panel, {0, 0.5f}, {70, -10}, {110, 140});
+  auto* shackle = kit::node("shackle", lock->transform(), kTop, {0, 0}, {80, 90})->add<ui::Image>();
+  shackle->setRounded(40, palette::finishBanner);
+  auto* hole = kit::node("hole", shackle->transform(), kCentre, {0, -6}, {44, 60})->add<ui::Image>();
+  hole->setRounded(22, Color::fromHex(0x2A2F45));
+  kit::panel("body", lock->transform(),
+             {.anchor = kBottom, .size = {110, 86}, .color = palette::finishBanner, .radius = 18});
+}
 
-void buildGarageScene() {
-  engine::Runtime::ActivationBatch batch;
+// A label without the kit's soft shadow, for text on the light panels.
+ui::Label* flatLabel(const char* name, engine::Transform* parent, const kit::LabelDef& def) {
+  ui::Label* l = kit::label(name, parent, def);
+  l->shadowColor = Color(0, 0, 0, 0);
+  return l;
+}
+
+// A caption along the top of a browsing panel ("YOUR BIKE", "FOR SALE").
+void panelCaption(const char* name, engine::Transform* panel, const char* text) {
+  flatLabel(name, panel,
+            {.text = text,
+             .anchor = kTop,
+             .pos = {0, -18},
+             .size = {900, 50},
+             .fontSize = 34,
+             .color = Color::fromHex(0x8D99AE)});
+}
+
+// One of the three browsing panels along the bottom, by the shown bike's state.
+ui::Image* statePanel(const char* name, engine::Transform* parent, Color color) {
+  return kit::panel(name, parent,
+                    {.anchor = kBottom, .pos = {0, 110}, .size = {960, 250}, .color = color, .radius = 50});
+}
+
+// A wide button along the bottom of a browsing panel, `side` -1 left or +1 right.
+ui::Button* panelButton(const char* name, engine::Transform* panel, const char* caption, float side, Color color,
+                        BikeListCtr* list, void (BikeListCtr::*handler)()) {
+  return kit::button(name, panel,
+                     {.caption = caption,
+                      .anchor = kBottom,
+                      .pos = {215 * side, 30},
+                      .size = {400, 140},
+                      .color = color,
+                      .fontSize = 62,
+                      .owner = list,
+                      .onClick = [list, handler] { (list->*handler)(); }});
+}
+
+// A button of the painting bar along the bottom, `slot` -1, 0 or +1 from the centre.
+void paintButton(const char* name, engine::Transform* parent, const char* caption, float slot, Color color,
+                 PaintCtr* painter, std::function<void()> onClick) {
+  kit::button(name, parent,
+              {.caption = caption,
+               .anchor = kBottom,
+               .pos = {345 * slot, 100},
+               .size = {310, 130},
+               .color = color,
+               .fontSize = 52,
+               .owner = painter,
+               .onClick = std::move(onClick)});
+}
+
+// ---- the parts, in the order the scene makes them ----------------------------------------------
+
+GameObject* garageWorld(const GarageSceneDef& def) {
   GameObject* world = empty("Garage", nullptr);
-  kit::lights(world->transform(), {.keyColor = Color::fromHex(0xFFF1E0),
-                                   .keyIntensity = 0.7f,
-                                   .keyEuler = {45, 35, 0},
-                                   .ambientSky = Color(0.52f, 0.52f, 0.58f, 1),
-                                   .ambientGround = Color(0.30f, 0.28f, 0.30f, 1)});
+  kit::lights(world->transform(), def.lighting);
   garageSet(world->transform());
-
-  // The current bike's centre sits left of its holder (the model is placed at (-0.8, 0, 0)
-  // in it): frame that point, between the presentation and the painting pose.
   GameObject* cam =
-      kit::camera("Main Camera", world->transform(), {-0.65f, 1.75f, -8.4f}, {0, 0, 0}, Color::fromHex(0x6C7CF0), 40);
-  cam->transform()->lookAt({-0.65f, 0.3f, -0.35f});
+      kit::camera("Main Camera", world->transform(), def.cameraAt, {0, 0, 0}, def.background, def.fieldOfView);
+  cam->transform()->lookAt(def.cameraLooksAt);
+  return world;
+}
 
-  GameObject* listObject = empty("BikeList", world->transform());
+// One holder per bike of the catalogue; each model carries mesh colliders on the paint layer
+// with its own uv2 atlas.
+BikeListCtr* bikeList(engine::Transform* world) {
+  GameObject* listObject = empty("BikeList", world);
   for (int i = 0; i < models::kBikeCount; ++i) {
     GameObject* holder = empty("BikeContainer", listObject->transform());
     holder->add<BikeContainer>();
-    // Each model carries mesh colliders on the paint layer with its own uv2 atlas.
     models::buildBike(i, holder->transform());
   }
-  auto* list = listObject->add<BikeListCtr>();
+  return listObject->add<BikeListCtr>();
+}
 
-  GameObject* paintObject = empty("PaintCtr", world->transform());
-  auto* painter = paintObject->add<PaintCtr>();
+// The painter with its brush, and the spray can that follows the brush with its mist.
+PaintCtr* painter(engine::Transform* world, BikeListCtr* list) {
+  auto* painter = empty("PaintCtr", world)->add<PaintCtr>();
   painter->_bikeListCtr = list;
   list->_paintCtr = painter;
   auto brush = std::make_shared<engine::Texture>(64, 64, engine::TextureFormat::RGBA8);
@@ -143,15 +211,13 @@ void buildGarageScene() {
   brush->name = "brush";
   painter->_brush = brush;
   auto box = kit::boxMesh({1, 1, 1});
-  GameObject* can = empty("paintCan", world->transform());
-  GameObject* canBody = kit::solid("canBody", can->transform(), box, palette::barrierRed, {0, 0, -0.25f});
-  canBody->transform()->setLocalScale({0.12f, 0.3f, 0.12f});
-  kit::solid("canLabel", can->transform(), box, Color::white(), {0, -0.02f, -0.25f})
-      ->transform()
-      ->setLocalScale({0.125f, 0.1f, 0.125f});
-  kit::solid("canCap", can->transform(), box, palette::metal, {0, 0.18f, -0.25f})
-      ->transform()
-      ->setLocalScale({0.08f, 0.06f, 0.08f});
+  GameObject* can = empty("paintCan", world);
+  const std::tuple<const char*, Color, Vec3, Vec3> parts[] = {
+      {"canBody", palette::barrierRed, {0, 0, -0.25f}, {0.12f, 0.3f, 0.12f}},
+      {"canLabel", Color::white(), {0, -0.02f, -0.25f}, {0.125f, 0.1f, 0.125f}},
+      {"canCap", palette::metal, {0, 0.18f, -0.25f}, {0.08f, 0.06f, 0.08f}}};
+  for (const auto& [name, color, at, scale] : parts)
+    kit::solid(name, can->transform(), box, color, at)->transform()->setLocalScale(scale);
   auto* spray = empty("paintVFX", can->transform(), {0, 0.2f, -0.2f})->add<engine::ParticleSystem>();
   spray->configure({.playOnAwake = false,
                     .startLifetime = {0.2f, 0.35f},
@@ -161,11 +227,12 @@ void buildGarageScene() {
                     .shapeAngle = 12});
   painter->paintCan = can->transform();
   painter->paintVFX = spray;
-  list->buyVFX = burst("buyVFX", world->transform(), {-0.6f, 1.2f, -0.4f}, palette::finishBanner, 60);
+  return painter;
+}
 
-  // Browsing UI.
-  GameObject* canvas = kit::canvas("GarageCanvas");
-  GameObject* select = kit::node("selectMainUI", canvas->transform(), kCentre, {0, 0}, {1080, 1920});
+// Browsing: back, the arrows, and the panel of the shown bike's state (owned, for sale, locked).
+void browsingUi(engine::Transform* canvas, BikeListCtr* list) {
+  GameObject* select = kit::node("selectMainUI", canvas, kCentre, {0, 0}, {1080, 1920});
   select->component<ui::RectTransform>()->stretch();
   list->selectMainUI = select;
   kit::button("backBtn", select->transform(),
@@ -181,99 +248,61 @@ void buildGarageScene() {
   list->rightArrow =
       arrowButton("rightArrow", select->transform(), ">", 1, list, &BikeListCtr::OnRightBtn)->gameObject();
 
-  auto* s0 = kit::panel("state_0_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panelLight, 50);
-  kit::label("ownedT", s0->transform(), "YOUR BIKE", kTop, {0, -18}, {900, 50}, 34, Color::fromHex(0x8D99AE))
-      ->shadowColor = Color(0, 0, 0, 0);
-  kit::button("confirmBtn", s0->transform(),
-              {.caption = "RIDE",
-               .anchor = kBottom,
-               .pos = {-215, 30},
-               .size = {400, 140},
-               .color = palette::button,
-               .fontSize = 62,
-               .owner = list,
-               .onClick = [list] { list->OnConfirmBtn(); }});
-  kit::button("paintBtn", s0->transform(),
-              {.caption = "PAINT",
-               .anchor = kBottom,
-               .pos = {215, 30},
-               .size = {400, 140},
-               .color = palette::accent,
-               .fontSize = 62,
-               .owner = list,
-               .onClick = [list] { list->OnPaintBtn(); }});
-  list->state_0_UI = s0->gameObject();
+  auto* owned = statePanel("state_0_UI", select->transform(), palette::panelLight);
+  panelCaption("ownedT", owned->transform(), "YOUR BIKE");
+  panelButton("confirmBtn", owned->transform(), "RIDE", -1, palette::button, list, &BikeListCtr::OnConfirmBtn);
+  panelButton("paintBtn", owned->transform(), "PAINT", 1, palette::accent, list, &BikeListCtr::OnPaintBtn);
+  list->state_0_UI = owned->gameObject();
 
-  auto* s1 = kit::panel("state_1_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panelLight, 50);
-  kit::label("forSaleT", s1->transform(), "FOR SALE", kTop, {0, -18}, {900, 50}, 34, Color::fromHex(0x8D99AE))
-      ->shadowColor = Color(0, 0, 0, 0);
-  auto* coin = kit::panel("coin", s1->transform(), kBottom, {-380, 52}, {96, 96}, palette::finishBanner, 48);
-  kit::label("coinMark", coin->transform(), "$", kCentre, {0, 0}, {96, 96}, 60, palette::textDark)->shadowColor =
-      Color(0, 0, 0, 0);
-  list->costT = kit::label("costT", s1->transform(), "0", kBottom, {-150, 40}, {340, 120}, 80, palette::textDark);
+  auto* forSale = statePanel("state_1_UI", select->transform(), palette::panelLight);
+  panelCaption("forSaleT", forSale->transform(), "FOR SALE");
+  auto* coin = kit::panel(
+      "coin", forSale->transform(),
+      {.anchor = kBottom, .pos = {-380, 52}, .size = {96, 96}, .color = palette::finishBanner, .radius = 48});
+  flatLabel("coinMark", coin->transform(), {.text = "$", .size = {96, 96}, .fontSize = 60, .color = palette::textDark});
+  list->costT = flatLabel("costT", forSale->transform(),
+                          {.text = "0",
+                           .anchor = kBottom,
+                           .pos = {-150, 40},
+                           .size = {340, 120},
+                           .fontSize = 80,
+                           .color = palette::textDark});
   list->costT->horizontal = ui::HorizontalAlign::Left;
-  list->costT->shadowColor = Color(0, 0, 0, 0);
-  list->buyBtn = kit::button("buyBtn", s1->transform(),
-                             {.caption = "BUY",
-                              .anchor = kBottom,
-                              .pos = {215, 30},
-                              .size = {400, 140},
-                              .color = palette::button,
-                              .fontSize = 62,
-                              .owner = list,
-                              .onClick = [list] { list->OnBuyBtn(); }});
+  list->buyBtn = panelButton("buyBtn", forSale->transform(), "BUY", 1, palette::button, list, &BikeListCtr::OnBuyBtn);
   kit::addButtonLook(list->buyBtn.get());
-  list->state_1_UI = s1->gameObject();
+  list->state_1_UI = forSale->gameObject();
 
-  auto* s2 = kit::panel("state_2_UI", select->transform(), kBottom, {0, 110}, {960, 250}, palette::panel, 50);
-  {
-    // A padlock: shackle ring over a body.
-    GameObject* lock = kit::node("lock", s2->transform(), {0, 0.5f}, {70, -10}, {110, 140});
-    auto* shackle = kit::node("shackle", lock->transform(), kTop, {0, 0}, {80, 90})->add<ui::Image>();
-    shackle->setRounded(40, palette::finishBanner);
-    auto* hole = kit::node("hole", shackle->transform(), kCentre, {0, -6}, {44, 60})->add<ui::Image>();
-    hole->setRounded(22, Color::fromHex(0x2A2F45));
-    kit::panel("body", lock->transform(), kBottom, {0, 0}, {110, 86}, palette::finishBanner, 18);
-  }
-  list->unlocklvT = kit::label("unlocklvT", s2->transform(), "", kCentre, {70, 0}, {760, 140}, 68, palette::text);
-  list->state_2_UI = s2->gameObject();
+  auto* locked = statePanel("state_2_UI", select->transform(), palette::panel);
+  padlock(locked->transform());
+  list->unlocklvT = kit::label("unlocklvT", locked->transform(),
+                               {.pos = {70, 0}, .size = {760, 140}, .fontSize = 68, .color = palette::text});
+  list->state_2_UI = locked->gameObject();
+}
 
-  // How the last painting save went: a short line under the top of the screen, over both modes.
-  auto* notice = kit::panel("saveNotice", canvas->transform(), kTop, {0, -290}, {900, 90}, palette::panel, 40);
-  painter->saveNoticeT =
-      kit::label("saveNoticeT", notice->transform(), "", kCentre, {0, 0}, {880, 90}, 34, palette::text);
-  notice->gameObject()->setActive(false);
-
-  // Painting UI.
-  GameObject* paintUI = kit::node("paintMainUI", canvas->transform(), kCentre, {0, 0}, {1080, 1920});
-  paintUI->component<ui::RectTransform>()->stretch();
-  list->paintMainUI = paintUI;
-  auto* hint = kit::panel("paintHint", paintUI->transform(), kTop, {0, -172}, {760, 100}, palette::panel, 40);
-  kit::label("paintHintT", hint->transform(), "Pick a colour, then drag on the bike", kCentre, {0, 0}, {740, 100}, 38,
-             palette::text);
-  auto* colorPanel =
-      kit::panel("ColorPanel", paintUI->transform(), kBottom, {0, 270}, {1020, 280}, palette::panelLight, 50);
-  static constexpr uint32_t kSprayColors[10] = {0xFF3B30, 0xFF9500, 0xFFCC00, 0x4CD964, 0x5AC8FA,
-                                                0x007AFF, 0x5856D6, 0xFF2D55, 0xFFFFFF, 0x1C1C1E};
+// The colour swatches; the chosen one (which cannot be pressed again) wears a check mark, and a
+// grey rim behind each keeps the white one visible on the light panel.
+void colorPanel(engine::Transform* paintUI, PaintCtr* painter, const GarageSceneDef& def) {
+  auto* panel =
+      kit::panel("ColorPanel", paintUI,
+                 {.anchor = kBottom, .pos = {0, 270}, .size = {1020, 280}, .color = palette::panelLight, .radius = 50});
   std::vector<ui::Image*> swatches;
-  for (int i = 0; i < 10; ++i) {
-    float x = -392.0f + 196.0f * static_cast<float>(i % 5);
-    float y = i < 5 ? 64.0f : -64.0f;
-    // A grey rim behind each swatch keeps the white one visible on the light panel.
-    auto* rim =
-        kit::panel("colorRim", colorPanel->transform(), kCentre, {x, y}, {124, 124}, Color::fromHex(0xC9CFDB), 62);
-    (void)rim;
-    auto* b =
-        kit::button("colorBtn", colorPanel->transform(),
-                    {.anchor = kCentre, .pos = {x, y}, .size = {112, 112}, .color = Color::fromHex(kSprayColors[i])});
+  for (size_t i = 0; i < def.sprayColors.size(); ++i) {
+    const float x = -392.0f + 196.0f * static_cast<float>(i % 5);
+    const float y = i < 5 ? 64.0f : -64.0f;
+    const Color color = Color::fromHex(def.sprayColors[i]);
+    kit::panel("colorRim", panel->transform(),
+               {.pos = {x, y}, .size = {124, 124}, .color = Color::fromHex(0xC9CFDB), .radius = 62});
+    auto* b = kit::button("colorBtn", panel->transform(), {.pos = {x, y}, .size = {112, 112}, .color = color});
     b->normalColor = Color::white();
     b->pressedColor = Color(0.85f, 0.85f, 0.85f, 1);
     b->disabledColor = {1, 1, 1, 1};
     auto* img = b->gameObject()->component<ui::Image>();
-    img->setRounded(56, Color::fromHex(kSprayColors[i]));
-    // The chosen swatch (the one that cannot be pressed again) wears a check mark.
-    auto* mark = kit::label("chosenMark", b->transform(), "\u2713", kCentre, {0, 0}, {112, 112}, 70,
-                            kSprayColors[i] == 0xFFFFFF ? palette::textDark : palette::text);
+    img->setRounded(56, color);
+    auto* mark = kit::label("chosenMark", b->transform(),
+                            {.text = "\u2713",
+                             .size = {112, 112},
+                             .fontSize = 70,
+                             .color = def.sprayColors[i] == 0xFFFFFF ? palette::textDark : palette::text});
     mark->outlineWidth = 2;
     mark->outlineColor = Color(0, 0, 0, 0.35f);
     auto* look = b->gameObject()->add<kit::ButtonLook>();
@@ -282,41 +311,57 @@ void buildGarageScene() {
     mark->gameObject()->setActive(false);
     swatches.push_back(img);
   }
-  auto* colors = colorPanel->gameObject()->add<ColorPanelCtr>();
+  auto* colors = panel->gameObject()->add<ColorPanelCtr>();
   colors->_paintCtr = painter;
   for (ui::Image* img : swatches) {
     engine::Ref<ui::Image> ref = img;
     img->gameObject()->component<ui::Button>()->onClick.addListener(
         colors, [colors, ref] { colors->OnColorChoose(ref.get()); });
   }
-  kit::button("cancelBtn", paintUI->transform(),
-              {.caption = "CANCEL",
-               .anchor = kBottom,
-               .pos = {-345, 100},
-               .size = {310, 130},
-               .color = palette::barrierRed,
-               .fontSize = 52,
-               .owner = painter,
-               .onClick = [painter] { painter->OnCancelBtn(); }});
-  kit::button("clearBtn", paintUI->transform(),
-              {.caption = "CLEAR",
-               .anchor = kBottom,
-               .pos = {0, 100},
-               .size = {310, 130},
-               .color = Color::fromHex(0x7A86A8),
-               .fontSize = 52,
-               .owner = painter,
-               .onClick = [painter] { painter->OnClearBtn(); }});
-  kit::button("saveBtn", paintUI->transform(),
-              {.caption = "SAVE",
-               .anchor = kBottom,
-               .pos = {345, 100},
-               .size = {310, 130},
-               .color = palette::button,
-               .fontSize = 52,
-               .owner = painter,
-               .onClick = [painter] { painter->OnSaveBtn(); }});
 }
+
+// Painting: the hint along the top, the swatches and the cancel / clear / save bar.
+void paintingUi(engine::Transform* canvas, BikeListCtr* list, PaintCtr* painter, const GarageSceneDef& def) {
+  GameObject* paintUI = kit::node("paintMainUI", canvas, kCentre, {0, 0}, {1080, 1920});
+  paintUI->component<ui::RectTransform>()->stretch();
+  list->paintMainUI = paintUI;
+  auto* hint =
+      kit::panel("paintHint", paintUI->transform(),
+                 {.anchor = kTop, .pos = {0, -172}, .size = {760, 100}, .color = palette::panel, .radius = 40});
+  kit::label(
+      "paintHintT", hint->transform(),
+      {.text = "Pick a colour, then drag on the bike", .size = {740, 100}, .fontSize = 38, .color = palette::text});
+  colorPanel(paintUI->transform(), painter, def);
+  paintButton("cancelBtn", paintUI->transform(), "CANCEL", -1, palette::barrierRed, painter,
+              [painter] { painter->OnCancelBtn(); });
+  paintButton("clearBtn", paintUI->transform(), "CLEAR", 0, Color::fromHex(0x7A86A8), painter,
+              [painter] { painter->OnClearBtn(); });
+  paintButton("saveBtn", paintUI->transform(), "SAVE", 1, palette::button, painter,
+              [painter] { painter->OnSaveBtn(); });
+}
+
+}  // namespace
+
+void buildGarageSceneWith(const GarageSceneDef& def) {
+  engine::Runtime::ActivationBatch batch;
+  GameObject* world = garageWorld(def);
+  BikeListCtr* list = bikeList(world->transform());
+  PaintCtr* paint = painter(world->transform(), list);
+  list->buyVFX = burst("buyVFX", world->transform(), {-0.6f, 1.2f, -0.4f}, palette::finishBanner, 60);
+
+  GameObject* canvas = kit::canvas("GarageCanvas");
+  browsingUi(canvas->transform(), list);
+  // How the last painting save went: a short line under the top of the screen, over both modes.
+  auto* notice =
+      kit::panel("saveNotice", canvas->transform(),
+                 {.anchor = kTop, .pos = {0, -290}, .size = {900, 90}, .color = palette::panel, .radius = 40});
+  paint->saveNoticeT =
+      kit::label("saveNoticeT", notice->transform(), {.size = {880, 90}, .fontSize = 34, .color = palette::text});
+  notice->gameObject()->setActive(false);
+  paintingUi(canvas->transform(), list, paint, def);
+}
+
+void buildGarageScene() { buildGarageSceneWith(GarageSceneDef{}); }
 
 void setupGarageScreen() {
   engine::report::provide("paintings", [] { return nlohmann::json(PaintCtr::savedPaintings()); });

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -85,20 +86,37 @@ void PaintCtr::onUpdate() {
   if (engine::Input::pointerDown() && !pointerOverUi()) {
     showCan(true);
     isDrawing = true;
+    lastStrokePoint_.reset();
     if (paintVFX) paintVFX->play();
     game_sounds::setSpraying(true);
   }
   if (isDrawing && engine::Input::pointerUp()) {
     showCan(false);
     isDrawing = false;
+    lastStrokePoint_.reset();
     if (paintVFX) paintVFX->stop();
     game_sounds::setSpraying(false);
   }
   if (isDrawing) {
-    Vec2 p = engine::Input::pointerPosition();
-    p.y += static_cast<float>(engine::Screen::width() / 6);
-    PaintAt(p);
+    // The paint lands under the finger, where the spray can shows; a drag paints the whole
+    // segment it moved along since the last frame, however fast it went.
+    const Vec2 p = engine::Input::pointerPosition();
+    PaintStroke(lastStrokePoint_.value_or(p), p);
+    lastStrokePoint_ = p;
   }
+}
+
+int PaintCtr::PaintStroke(Vec2 from, Vec2 to) {
+  const float length = glm::length(to - from);
+  const int stamps =
+      length > 0 ? std::clamp(static_cast<int>(std::ceil(length / kStrokeSpacing)), 1, kMaxStampsPerStroke) : 0;
+  // A finger at rest stamps where it is; a moving one stamps the segment from one spacing past
+  // the last frame's point (which that frame stamped) to where it is now.
+  int hits = stamps == 0 ? stampAt(to) : 0;
+  for (int k = 1; k <= stamps; ++k)
+    hits += stampAt(from + (to - from) * (static_cast<float>(k) / static_cast<float>(stamps)));
+  if (hits > 0) _texture2D->apply();
+  return hits;
 }
 
 void PaintCtr::showNotice(const char* text) {
@@ -112,6 +130,12 @@ void PaintCtr::showNotice(const char* text) {
 }
 
 bool PaintCtr::PaintAt(Vec2 screenPoint) {
+  if (!stampAt(screenPoint)) return false;
+  _texture2D->apply();
+  return true;
+}
+
+bool PaintCtr::stampAt(Vec2 screenPoint) {
   if (!mainCam || !_texture2D) return false;
   engine::Ray ray = mainCam->screenPointToRay(screenPoint);
   auto hit = engine::physics::raycast(ray, 1000, engine::layers::mask({paintLayer}));
@@ -132,7 +156,6 @@ bool PaintCtr::PaintAt(Vec2 screenPoint) {
     std::copy_n(all.begin() + (r.y + row) * size + r.x, r.w, block.begin() + row * r.w);
   if (!paint::blendBlock(block, r.w, r.h, brushColor, brushSize)) engine::log::info("paint: a blended value left 0..1");
   _texture2D->setPixels32(r.x, r.y, r.w, r.h, block);
-  _texture2D->apply();
   return true;
 }
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+namespace kit = shell_kit;
+
 engine::GameObject* make(const char* name, engine::Transform* parent, engine::Vec3 local = {0, 0, 0}) {
   engine::GameObject* o = engine::GameObject::create(name, parent);
   o->transform()->setLocalPosition(local);
@@ -142,23 +144,41 @@ engine::ParticleSystem* confetti(engine::GameObject* o, engine::Color color, int
   return ps;
 }
 
-}  // namespace
+// A read-only slider: a dark rounded track of `size` at `pos` and a rounded fill of `color`.
+engine::GameObject* gaugeSlider(const char* name, engine::Transform* parent, engine::Vec2 pos, engine::Vec2 size,
+                                engine::Color color) {
+  engine::GameObject* track = kit::node(name, parent, {0.5f, 0.5f}, pos, size);
+  track->add<engine::ui::Image>()->setRounded(size.y / 2, engine::Color(0, 0, 0, 0.35f));
+  auto* slider = track->add<engine::ui::Slider>();
+  slider->setInteractable(false);
+  engine::GameObject* fill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {0, size.y});
+  fill->add<engine::ui::Image>()->setRounded(size.y / 2, color);
+  slider->fillRect = fill->component<engine::ui::RectTransform>();
+  return track;
+}
 
-void buildRaceScene() {
-  engine::Runtime::ActivationBatch batch;
+// ---- the parts, in the order the scene makes them ----------------------------------------------
 
+// Sun, ambient light and the ground under the whole course, so a swinging camera never looks
+// past the world's edge.
+engine::GameObject* raceWorld() {
   engine::GameObject* world = make("RaceWorld", nullptr);
   engine::GameObject* sun = make("Sun", world->transform(), {0, 20, 0});
   sun->transform()->setEulerAngles({50, 330, 0});
   sun->add<engine::Light>()->intensity = 1.1f;
   engine::renderSettings().ambientSky = palette::skyHorizon;
   engine::renderSettings().ambientGround = palette::grass * 0.6f;
-
-  // Ground under the whole course, so a swinging camera never looks past the world's edge.
   boxObject("ground", world->transform(), {200, -0.2f, 0}, {1000, 0.1f, 400}, lit(palette::grass * 0.95f));
+  return world;
+}
 
-  // Track.
-  engine::GameObject* mapObject = make("Map", world->transform());
+struct Track {
+  MapCtr* map;
+  engine::ParticleSystem* endlineVFX;
+};
+
+Track track(engine::Transform* world) {
+  engine::GameObject* mapObject = make("Map", world);
   MapCtr* map = mapObject->add<MapCtr>();
   map->mapStart = make("mapStart", mapObject->transform(), {0, 0, 0});
   boxObject("startLine", map->mapStart->transform(), {0, 0.006f, 0}, {0.3f, 0.004f, 4.4f}, lit(palette::laneMark));
@@ -168,15 +188,16 @@ void buildRaceScene() {
   buildFinish(end->transform());
   map->mapEnd = end;
   engine::GameObject* endline = make("endlineVFX", end->transform(), {0, 1.5f, 0});
-  engine::ParticleSystem* endlineVFX = confetti(endline, palette::finishBanner);
+  return {map, confetti(endline, palette::finishBanner)};
+}
 
-  // Racer templates, parked below the track out of view.
-  engine::GameObject* creatorObject = make("RacerCreator", world->transform());
-  RacerCreator* creator = creatorObject->add<RacerCreator>();
-  engine::GameObject* riders = make("CharacterTemplate", world->transform(), {0, -100, 0});
+// The racer creator with its rider and bike templates, parked below the track out of view.
+RacerCreator* racerTemplates(engine::Transform* world) {
+  RacerCreator* creator = make("RacerCreator", world)->add<RacerCreator>();
+  engine::GameObject* riders = make("CharacterTemplate", world, {0, -100, 0});
   for (int i = 0; i < 3; ++i)
     models::copyRider(i, riders->transform())->transform()->setLocalPosition({float(i) * 3, 0, 0});
-  engine::GameObject* bikes = make("BikeTemplate", world->transform(), {0, -100, 10});
+  engine::GameObject* bikes = make("BikeTemplate", world, {0, -100, 10});
   for (int i = 0; i < models::kBikeCount; ++i) {
     BikeCtr* bike = models::buildBike(i, bikes->transform());
     bike->transform()->setLocalPosition({float(i) * 3, 0, 0});
@@ -184,247 +205,291 @@ void buildRaceScene() {
   }
   creator->CharacterTemplate = riders->transform();
   creator->BikeTemplate = bikes->transform();
+  return creator;
+}
 
-  // The player's racer carries the camera and both camera markers.
-  engine::GameObject* playerObject = make("PlayerRacer", world->transform());
-  Racer* playerRacer = playerObject->add<Racer>();
-  PlayerCtr* player = playerObject->add<PlayerCtr>();
-  player->_racer = playerRacer;
-  creator->playerRacer = playerRacer;
-  engine::GameObject* camera = make("Main Camera", playerObject->transform());
-  camera->setTag(engine::Camera::kMainTag);
-  auto* cameraComponent = camera->add<engine::Camera>();
+struct PlayerRig {
+  engine::GameObject* object;
+  Racer* racer;
+  PlayerCtr* player;
+  engine::GameObject* camera;
+  RaceCamFit* fit;
+  engine::GameObject* startCam;
+  engine::GameObject* raceCam;
+};
+
+// The player's racer carries the camera and both camera markers.
+PlayerRig playerRig(engine::Transform* world, RacerCreator* creator, const RaceSceneDef& def) {
+  PlayerRig rig{};
+  rig.object = make("PlayerRacer", world);
+  rig.racer = rig.object->add<Racer>();
+  rig.player = rig.object->add<PlayerCtr>();
+  rig.player->_racer = rig.racer;
+  creator->playerRacer = rig.racer;
+  rig.camera = make("Main Camera", rig.object->transform());
+  rig.camera->setTag(engine::Camera::kMainTag);
+  auto* cameraComponent = rig.camera->add<engine::Camera>();
   cameraComponent->backgroundColor = palette::sky;
-  cameraComponent->fieldOfView = 55;
-  engine::GameObject* startCam = make("startCamTrans", playerObject->transform());
-  engine::GameObject* raceCam = make("raceCamTrans", playerObject->transform());
-  // A landscape screen sees the field from close beside the player; a portrait phone needs the
-  // view from higher and further back, or the riders beside the player fall out of frame.
-  auto* fit = camera->add<RaceCamFit>();
-  fit->camera = cameraComponent;
-  fit->startCamTrans = startCam->transform();
-  fit->raceCamTrans = raceCam->transform();
-  fit->startLandscape = {{3.5f, 1.4f, -3.2f}, {8, 310, 0}};
-  fit->startPortrait = {{5.2f, 2.2f, -5.4f}, {12, 318, 0}};
-  fit->raceLandscape = {{-3.2f, 2.2f, -2.6f}, {18, 50, 0}, 55};
-  fit->racePortrait = {{-7.0f, 5.0f, -3.5f}, {28, 62, 0}, 55};
-  // The results look back at the posed rider from ahead, with the rider in the lower part of
-  // the frame below the results card.
-  fit->resultsPortrait = {{4.4f, 1.3f, 2.6f}, {-9, 240, 0}, 55};
-  fit->resultsLandscape = {{4.2f, 1.2f, 2.2f}, {-4, 250, 0}, 50};
-  const char* vfxNames[] = {"vfx_1st", "vfx_2nd", "vfx_3rd", "vfx_4th"};
-  engine::Ref<engine::ParticleSystem>* vfxRefs[] = {&player->vfx_1st, &player->vfx_2nd, &player->vfx_3rd,
-                                                    &player->vfx_4th};
-  // A win gets a show: three waves of gold with red, blue and white pieces among them; second
-  // and third a single burst; a fourth place a small puff.
-  const engine::Color vfxColors[] = {palette::finishBanner, palette::metal, palette::treeTrunk, palette::speed};
-  const int vfxCounts[] = {120, 90, 70, 30};
-  for (int i = 0; i < 4; ++i) {
-    engine::GameObject* vfx = make(vfxNames[i], playerObject->transform(), {0, 2, 0});
-    *vfxRefs[i] = confetti(vfx, vfxColors[i], vfxCounts[i], i == 0 ? 3 : 1);
+  cameraComponent->fieldOfView = def.fieldOfView;
+  rig.startCam = make("startCamTrans", rig.object->transform());
+  rig.raceCam = make("raceCamTrans", rig.object->transform());
+  rig.fit = rig.camera->add<RaceCamFit>();
+  rig.fit->camera = cameraComponent;
+  rig.fit->startCamTrans = rig.startCam->transform();
+  rig.fit->raceCamTrans = rig.raceCam->transform();
+  rig.fit->startLandscape = def.startLandscape;
+  rig.fit->startPortrait = def.startPortrait;
+  rig.fit->raceLandscape = def.raceLandscape;
+  rig.fit->racePortrait = def.racePortrait;
+  rig.fit->resultsPortrait = def.resultsPortrait;
+  rig.fit->resultsLandscape = def.resultsLandscape;
+  return rig;
+}
+
+// The results effect of each place, hidden until the player's results pose; the win's effect
+// carries extra pieces of other colours.
+void placeEffects(const PlayerRig& rig, const RaceSceneDef& def) {
+  const char* names[] = {"vfx_1st", "vfx_2nd", "vfx_3rd", "vfx_4th"};
+  engine::Ref<engine::ParticleSystem>* refs[] = {&rig.player->vfx_1st, &rig.player->vfx_2nd, &rig.player->vfx_3rd,
+                                                 &rig.player->vfx_4th};
+  for (size_t i = 0; i < 4; ++i) {
+    engine::GameObject* vfx = make(names[i], rig.object->transform(), {0, 2, 0});
+    const RaceSceneDef::Confetti& c = def.placeEffects[i];
+    *refs[i] = confetti(vfx, c.color, c.count, c.waves);
     vfx->setActive(false);
   }
-  {
-    engine::GameObject* win = (*vfxRefs[0])->gameObject();
-    int k = 0;
-    for (engine::Color c : {palette::barrierRed, palette::accent, palette::barrierWhite})
-      confetti(make("winPieces", win->transform(), {0.3f * float(k++ - 1), 0, 0}), c, 60, 3);
-  }
+  engine::GameObject* win = rig.player->vfx_1st->gameObject();
+  int k = 0;
+  for (engine::Color c : def.winPieces)
+    confetti(make("winPieces", win->transform(), {0.3f * float(k++ - 1), 0, 0}), c, 60, 3);
+}
 
-  engine::GameObject* camObject = make("RaceCam", world->transform());
-  RaceCamCtr* cam = camObject->add<RaceCamCtr>();
-  cam->mainCam = camera->transform();
-  cam->startCamTrans = startCam->transform();
-  cam->raceCamTrans = raceCam->transform();
+RaceCamCtr* raceCam(engine::Transform* world, const PlayerRig& rig) {
+  RaceCamCtr* cam = make("RaceCam", world)->add<RaceCamCtr>();
+  cam->mainCam = rig.camera->transform();
+  cam->startCamTrans = rig.startCam->transform();
+  cam->raceCamTrans = rig.raceCam->transform();
+  return cam;
+}
 
-  // The transition mask sits in front of the camera and starts closed.
-  engine::GameObject* maskObject = make("IconMask", camera->transform(), {0, 0, 0.5f});
-  {
-    // The sheet around the cut-out as four bars, and the fill that covers the view when closed.
-    const auto bar = shell_kit::quadMesh(1, 1);
-    const std::pair<engine::Vec3, engine::Vec3> bars[] = {{{0, 0.75f, 0}, {2.5f, 1, 1}},
-                                                          {{0, -0.75f, 0}, {2.5f, 1, 1}},
-                                                          {{-0.75f, 0, 0}, {1, 0.5f, 1}},
-                                                          {{0.75f, 0, 0}, {1, 0.5f, 1}}};
-    for (const auto& [at, scale] : bars)
-      shell_kit::solid("sheet", maskObject->transform(), bar, palette::textDark, at, {0, 0, 0}, "unlit")
-          ->transform()
-          ->setLocalScale(scale);
-  }
+// The transition mask sits in front of the camera and starts closed: the sheet around the
+// cut-out as four bars, and the fill that covers the view when closed.
+IconMaskCtr* transitionMask(engine::Transform* camera) {
+  engine::GameObject* maskObject = make("IconMask", camera, {0, 0, 0.5f});
+  const auto bar = shell_kit::quadMesh(1, 1);
+  const std::pair<engine::Vec3, engine::Vec3> bars[] = {{{0, 0.75f, 0}, {2.5f, 1, 1}},
+                                                        {{0, -0.75f, 0}, {2.5f, 1, 1}},
+                                                        {{-0.75f, 0, 0}, {1, 0.5f, 1}},
+                                                        {{0.75f, 0, 0}, {1, 0.5f, 1}}};
+  for (const auto& [at, scale] : bars)
+    shell_kit::solid("sheet", maskObject->transform(), bar, palette::textDark, at, {0, 0, 0}, "unlit")
+        ->transform()
+        ->setLocalScale(scale);
   IconMaskCtr* mask = maskObject->add<IconMaskCtr>();
-  mask->cameraTrans = camera->transform();
-  engine::GameObject* fill = shell_kit::solid("fillQuad", camera->transform(), shell_kit::quadMesh(4, 4),
-                                              palette::textDark, {0, 0, 0.45f}, {0, 0, 0}, "unlit");
+  mask->cameraTrans = camera;
+  engine::GameObject* fill = shell_kit::solid("fillQuad", camera, shell_kit::quadMesh(4, 4), palette::textDark,
+                                              {0, 0, 0.45f}, {0, 0, 0}, "unlit");
   fill->setActive(false);
   mask->fillQuad = fill;
+  return mask;
+}
 
-  // UI on the portrait canvas.
-  namespace kit = shell_kit;
-  using engine::Vec2;
-  engine::GameObject* canvas = kit::canvas("RaceCanvas", 1);
+// A bold label with a dark outline.
+engine::ui::Label* outlined(const char* name, engine::Transform* parent, const kit::LabelDef& def, float outline) {
+  engine::ui::Label* l = kit::label(name, parent, def);
+  l->bold = true;
+  l->outlineWidth = outline;
+  l->outlineColor = palette::textDark;
+  return l;
+}
 
-  engine::GameObject* countPanel = kit::node("CountDownPanel", canvas->transform(), {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  // The digits stand high above the riders, large enough to read at a glance on a phone.
-  engine::GameObject* timeCount =
-      kit::node("TimeCountPanel", countPanel->transform(), {0.5f, 0.5f}, {0, 470}, {900, 520});
-  engine::ui::Label* countLabel =
-      kit::label("countDownT", timeCount->transform(), "", {0.5f, 0.5f}, {0, 0}, {900, 520}, 340, palette::text);
-  countLabel->bold = true;
-  countLabel->outlineWidth = 12;
-  countLabel->outlineColor = palette::textDark;
-  engine::GameObject* hint = kit::node("HintPanel", countPanel->transform(), {0.5f, 0}, {0, 420}, {700, 360});
-  auto* hintGroup = hint->add<engine::ui::CanvasGroup>();
-  hintGroup->blocksRaycasts = false;
-  kit::panel("hintBack", hint->transform(), {0.5f, 0.5f}, {0, 0}, {640, 300}, palette::panel, 40);
-  kit::label("hintText", hint->transform(), "tap to pedal", {0.5f, 0.5f}, {0, 90}, {600, 90}, 64, palette::text)->bold =
-      true;
+// The countdown digits, standing high above the riders, and the "tap to pedal" hint below.
+UI_CountDownCtr* countdownUi(engine::Transform* canvas) {
+  engine::GameObject* panel = kit::node("CountDownPanel", canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  engine::GameObject* timeCount = kit::node("TimeCountPanel", panel->transform(), {0.5f, 0.5f}, {0, 470}, {900, 520});
+  engine::ui::Label* digits =
+      outlined("countDownT", timeCount->transform(), {.size = {900, 520}, .fontSize = 340, .color = palette::text}, 12);
+  engine::GameObject* hint = kit::node("HintPanel", panel->transform(), {0.5f, 0}, {0, 420}, {700, 360});
+  hint->add<engine::ui::CanvasGroup>()->blocksRaycasts = false;
+  kit::panel("hintBack", hint->transform(), {.size = {640, 300}, .color = palette::panel, .radius = 40});
+  kit::label("hintText", hint->transform(),
+             {.text = "tap to pedal", .pos = {0, 90}, .size = {600, 90}, .fontSize = 64, .color = palette::text});
   engine::GameObject* hand = kit::node("hand", hint->transform(), {0.5f, 0.5f}, {0, -40}, {140, 140});
   hand->add<engine::ui::Image>()->setRounded(70, palette::panelLight);
-  kit::panel("finger", hand->transform(), {0.5f, 1}, {0, 40}, {46, 110}, palette::panelLight, 23);
-  auto* hintAni = hint->add<HintAni>();
-  hintAni->hand = hand->transform();
+  kit::panel("finger", hand->transform(),
+             {.anchor = {0.5f, 1}, .pos = {0, 40}, .size = {46, 110}, .color = palette::panelLight, .radius = 23});
+  hint->add<HintAni>()->hand = hand->transform();
   hint->setActive(false);
-  UI_CountDownCtr* countdown = countPanel->add<UI_CountDownCtr>();
+  UI_CountDownCtr* countdown = panel->add<UI_CountDownCtr>();
   countdown->TimeCountPanel = timeCount;
-  countdown->countDownT = countLabel->gameObject();
+  countdown->countDownT = digits->gameObject();
   countdown->HintPanel = hint;
+  return countdown;
+}
 
-  // The player's gauges, anchored at the left edge (slid in from (-300, 0) at GO).
-  engine::GameObject* hudPanel = kit::node("PlayerStatePanel", canvas->transform(), {0, 0.5f}, {0, 0}, {300, 1920});
-  engine::GameObject* hudRect = kit::node("PlayerStateRect", hudPanel->transform(), {0, 0.5f}, {0, 0}, {300, 640});
-  engine::ui::rectOf(hudRect)->setPivot({0, 0.5f});
-  hudRect->add<engine::ui::Image>()->setRounded(36, palette::panel);
-  UI_playerStateCtr* hud = hudRect->add<UI_playerStateCtr>();
+struct Gauges {
+  engine::GameObject* panel;
+  engine::GameObject* rect;
+  UI_playerStateCtr* hud;
+};
+
+// The player's gauges, anchored at the left edge (slid in from (-300, 0) at GO), with the
+// pacing hint beside them: shown while the stamina is out in a player's early races.
+Gauges gauges(engine::Transform* canvas, const PlayerRig& rig) {
+  Gauges g{};
+  g.panel = kit::node("PlayerStatePanel", canvas, {0, 0.5f}, {0, 0}, {300, 1920});
+  g.rect = kit::node("PlayerStateRect", g.panel->transform(), {0, 0.5f}, {0, 0}, {300, 640});
+  engine::ui::rectOf(g.rect)->setPivot({0, 0.5f});
+  g.rect->add<engine::ui::Image>()->setRounded(36, palette::panel);
+  g.hud = g.rect->add<UI_playerStateCtr>();
   const char* names[3] = {"stamina", "speed", "effort"};
   const engine::Color colors[3] = {palette::stamina, palette::speed, palette::effort};
   engine::GameObject* sliders[3];
   engine::GameObject* captions[3];
   for (int i = 0; i < 3; ++i) {
     const float y = 60 - 130.0f * float(i);
-    captions[i] = kit::label(names[i], hudRect->transform(), i == 0 ? "" : names[i], {0.5f, 0.5f}, {0, y + 40},
-                             {260, 44}, 32, palette::text)
+    captions[i] = kit::label(names[i], g.rect->transform(),
+                             {.text = i == 0 ? "" : names[i],
+                              .pos = {0, y + 40},
+                              .size = {260, 44},
+                              .fontSize = 32,
+                              .color = palette::text})
                       ->gameObject();
-    engine::GameObject* track = kit::node(names[i], hudRect->transform(), {0.5f, 0.5f}, {0, y}, {240, 36});
-    track->add<engine::ui::Image>()->setRounded(18, engine::Color(0, 0, 0, 0.35f));
-    auto* slider = track->add<engine::ui::Slider>();
-    slider->setInteractable(false);
-    engine::GameObject* fill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {0, 36});
-    fill->add<engine::ui::Image>()->setRounded(18, colors[i]);
-    slider->fillRect = fill->component<engine::ui::RectTransform>();
-    sliders[i] = track;
+    sliders[i] = gaugeSlider(names[i], g.rect->transform(), {0, y}, {240, 36}, colors[i]);
   }
-  hud->StaminaSlider = sliders[0];
-  hud->SpeedSlider = sliders[1];
-  hud->ASlider = sliders[2];
-  hud->staT = captions[0];
-  hud->speedT = captions[1];
-  hud->aT = captions[2];
+  g.hud->StaminaSlider = sliders[0];
+  g.hud->SpeedSlider = sliders[1];
+  g.hud->ASlider = sliders[2];
+  g.hud->staT = captions[0];
+  g.hud->speedT = captions[1];
+  g.hud->aT = captions[2];
   // Base size 72: the "<size=-60>" caption below the place comes out at 12 units.
-  engine::ui::Label* pos =
-      kit::label("posT", hudRect->transform(), "", {0.5f, 1}, {0, -70}, {280, 150}, 96, palette::text);
-  pos->bold = true;
-  pos->outlineWidth = 4;
-  pos->outlineColor = palette::textDark;
-  hud->posT = pos->gameObject();
-  player->stateUI = hud;
-
-  // The pacing hint beside the gauges: shown while the stamina is out in a player's early races.
-  engine::ui::Label* hintLine = kit::label("staminaHint", canvas->transform(), StaminaHint::kText, {0.5f, 0.5f},
-                                           {0, -330}, {860, 150}, 50, palette::text);
-  hintLine->bold = true;
-  hintLine->outlineWidth = 5;
-  hintLine->outlineColor = palette::textDark;
-  auto* staminaHint = hudRect->add<StaminaHint>();
-  staminaHint->racer = playerRacer;
+  g.hud->posT =
+      outlined("posT", g.rect->transform(),
+               {.anchor = {0.5f, 1}, .pos = {0, -70}, .size = {280, 150}, .fontSize = 96, .color = palette::text}, 4)
+          ->gameObject();
+  rig.player->stateUI = g.hud;
+  engine::ui::Label* hintLine = outlined(
+      "staminaHint", canvas,
+      {.text = StaminaHint::kText, .pos = {0, -330}, .size = {860, 150}, .fontSize = 50, .color = palette::text}, 5);
+  auto* staminaHint = g.rect->add<StaminaHint>();
+  staminaHint->racer = rig.racer;
   staminaHint->hintLine = hintLine->gameObject();
   staminaHint->staminaGauge = sliders[0]->transform();
+  return g;
+}
 
-  // The race bar across the top (slid in from (0, 300) at GO).
-  engine::GameObject* barPanel = kit::node("RaceBarPanel", canvas->transform(), {0.5f, 1}, {0, 0}, {1080, 300});
-  engine::GameObject* barRect = kit::node("RaceBarRect", barPanel->transform(), {0.5f, 1}, {0, 0}, {1080, 260});
-  engine::ui::rectOf(barRect)->setPivot({0.5f, 1});
-  UI_RaceBarCtr* bar = barRect->add<UI_RaceBarCtr>();
-  bar->raceBarPanel = barRect;
-  engine::GameObject* track = kit::node("raceBar", barRect->transform(), {0.5f, 0.5f}, {0, -20}, {610, 30});
-  track->add<engine::ui::Image>()->setRounded(15, engine::Color(0, 0, 0, 0.35f));
-  auto* progress = track->add<engine::ui::Slider>();
-  progress->setInteractable(false);
-  engine::GameObject* progressFill = kit::node("Fill", track->transform(), {0, 0.5f}, {0, 0}, {0, 30});
-  progressFill->add<engine::ui::Image>()->setRounded(15, palette::accent);
-  progress->fillRect = progressFill->component<engine::ui::RectTransform>();
-  // The flag sits clear of the bar's end, on the same line.
-  engine::ui::Label* finish = kit::label("finishFlag", track->transform(), "<#ffae00>FINISH</color>", {1, 0.5f},
-                                         {18, 0}, {150, 40}, 30, palette::text);
+struct RaceBar {
+  engine::GameObject* panel;
+  engine::GameObject* rect;
+  UI_RaceBarCtr* bar;
+};
+
+// The race bar across the top (slid in from (0, 300) at GO): progress, the finish flag clear of
+// the bar's end, the rivals' dots and the player's marker on a layer of its own after the
+// rivals' container, so the rivals' dots (copied in at GO) never cover it.
+RaceBar raceBar(engine::Transform* canvas) {
+  RaceBar r{};
+  r.panel = kit::node("RaceBarPanel", canvas, {0.5f, 1}, {0, 0}, {1080, 300});
+  r.rect = kit::node("RaceBarRect", r.panel->transform(), {0.5f, 1}, {0, 0}, {1080, 260});
+  engine::ui::rectOf(r.rect)->setPivot({0.5f, 1});
+  r.bar = r.rect->add<UI_RaceBarCtr>();
+  r.bar->raceBarPanel = r.rect;
+  engine::GameObject* track = gaugeSlider("raceBar", r.rect->transform(), {0, -20}, {610, 30}, palette::accent);
+  engine::ui::Label* finish = kit::label("finishFlag", track->transform(),
+                                         {.text = "<#ffae00>FINISH</color>",
+                                          .anchor = {1, 0.5f},
+                                          .pos = {18, 0},
+                                          .size = {150, 40},
+                                          .fontSize = 30,
+                                          .color = palette::text});
   engine::ui::rectOf(finish->gameObject())->setPivot({0, 0.5f});
-  finish->bold = true;
   engine::GameObject* markers = kit::node("RacerMarkerContainer", track->transform(), {0.5f, 0.5f}, {0, 0}, {610, 30});
-  // The player's marker has a layer of its own after the rivals' container, so the rivals'
-  // dots (copied in at GO) never cover it.
   engine::GameObject* youLayer = kit::node("PlayerMarkerLayer", track->transform(), {0.5f, 0.5f}, {0, 0}, {610, 30});
-  bar->raceBar = track;
-  bar->RacerMarkerContainer = markers;
+  r.bar->raceBar = track;
+  r.bar->RacerMarkerContainer = markers;
   engine::GameObject* aiMarker = kit::node("racerMarker", markers->transform(), {0.5f, 0.5f}, {0, 66}, {44, 44});
   aiMarker->add<engine::ui::Image>()->setRounded(22, palette::panelLight);
   engine::GameObject* youMarker = kit::node("playerMarker", youLayer->transform(), {0.5f, 0.5f}, {0, 66}, {60, 60});
   youMarker->add<engine::ui::Image>()->setRounded(30, palette::barrierRed);
-  kit::label("you", youMarker->transform(), "YOU", {0.5f, 0.5f}, {0, 0}, {60, 60}, 20, palette::text)->bold = true;
-  bar->racerMarker = aiMarker;
-  bar->playerMarker = youMarker;
+  kit::label("you", youMarker->transform(), {.text = "YOU", .size = {60, 60}, .fontSize = 20, .color = palette::text});
+  r.bar->racerMarker = aiMarker;
+  r.bar->playerMarker = youMarker;
+  return r;
+}
 
-  // The results panel.
-  engine::GameObject* endPanel = kit::node("GameEndPanel", canvas->transform(), {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  endPanel->add<engine::ui::Image>()->color = engine::Color(0, 0, 0, 0.2f);
-  UI_GameEndCtr* gameEnd = endPanel->add<UI_GameEndCtr>();
-  // The card keeps to the upper half; the posed rider stands in view below it.
-  kit::panel("card", endPanel->transform(), {0.5f, 0.5f}, {0, 430}, {820, 820}, palette::panelLight, 60);
-  engine::ui::Label* top =
-      kit::label("topT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 655}, {760, 340}, 150, palette::accent);
-  top->bold = true;
-  top->outlineWidth = 5;
-  top->outlineColor = palette::textDark;
-  kit::label("prizeCaption", endPanel->transform(), "prize", {0.5f, 0.5f}, {0, 430}, {600, 60}, 46, palette::textDark);
+// The results panel: the card keeps to the upper half; the posed rider stands in view below it.
+UI_GameEndCtr* resultsPanel(engine::Transform* canvas, RaceCamFit* fit, IconMaskCtr* mask) {
+  engine::GameObject* panel = kit::node("GameEndPanel", canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  panel->add<engine::ui::Image>()->color = engine::Color(0, 0, 0, 0.2f);
+  UI_GameEndCtr* gameEnd = panel->add<UI_GameEndCtr>();
+  kit::panel("card", panel->transform(),
+             {.pos = {0, 430}, .size = {820, 820}, .color = palette::panelLight, .radius = 60});
+  engine::ui::Label* top = outlined(
+      "topT", panel->transform(), {.pos = {0, 655}, .size = {760, 340}, .fontSize = 150, .color = palette::accent}, 5);
+  kit::label("prizeCaption", panel->transform(),
+             {.text = "prize", .pos = {0, 430}, .size = {600, 60}, .fontSize = 46, .color = palette::textDark});
   engine::ui::Label* money =
-      kit::label("moneyValueT", endPanel->transform(), "", {0.5f, 0.5f}, {0, 330}, {700, 130}, 110, palette::accent);
-  money->bold = true;
-  engine::ui::Button* endButton = kit::button("endBtn", endPanel->transform(),
+      kit::label("moneyValueT", panel->transform(),
+                 {.pos = {0, 330}, .size = {700, 130}, .fontSize = 110, .color = palette::accent});
+  engine::ui::Button* endButton = kit::button("endBtn", panel->transform(),
                                               {.caption = "Collect",
-                                               .anchor = {0.5f, 0.5f},
                                                .pos = {0, 135},
                                                .size = {520, 160},
                                                .color = palette::button,
                                                .fontSize = 64,
                                                .owner = gameEnd,
                                                .onClick = [gameEnd] { gameEnd->OnEndBtn(); }});
-  gameEnd->gameEndUIpanel = endPanel;
-  fit->resultsPanel = endPanel;
+  gameEnd->gameEndUIpanel = panel;
+  fit->resultsPanel = panel;
   gameEnd->topT = top->gameObject();
   gameEnd->moneyValueT = money->gameObject();
   gameEnd->endBtn = endButton->gameObject();
   gameEnd->iconMask = mask;
+  return gameEnd;
+}
 
-  // The director.
-  engine::GameObject* directorObject = make("RaceMainCtr", world->transform());
-  RaceMainCtr* director = directorObject->add<RaceMainCtr>();
-  director->endlineVFX = endlineVFX;
+}  // namespace
+
+void buildRaceSceneWith(const RaceSceneDef& def) {
+  engine::Runtime::ActivationBatch batch;
+  engine::GameObject* world = raceWorld();
+  const Track course = track(world->transform());
+  RacerCreator* creator = racerTemplates(world->transform());
+  const PlayerRig rig = playerRig(world->transform(), creator, def);
+  placeEffects(rig, def);
+  RaceCamCtr* cam = raceCam(world->transform(), rig);
+  IconMaskCtr* mask = transitionMask(rig.camera->transform());
+
+  engine::Transform* canvas = kit::canvas("RaceCanvas", 1)->transform();
+  UI_CountDownCtr* countdown = countdownUi(canvas);
+  const Gauges hud = gauges(canvas, rig);
+  const RaceBar bar = raceBar(canvas);
+  UI_GameEndCtr* gameEnd = resultsPanel(canvas, rig.fit, mask);
+
+  RaceMainCtr* director = make("RaceMainCtr", world->transform())->add<RaceMainCtr>();
+  director->endlineVFX = course.endlineVFX;
   director->_racerCreator = creator;
-  director->_mapCtr = map;
-  director->_playerCtr = player;
+  director->_mapCtr = course.map;
+  director->_playerCtr = rig.player;
   director->_camCtr = cam;
   director->countDownUI = countdown;
-  director->playerStateUI = hud;
-  director->raceBarUI = bar;
+  director->playerStateUI = hud.hud;
+  director->raceBarUI = bar.bar;
   director->gameEndUI = gameEnd;
-  director->countDownUIpanel = countPanel;
-  director->playerStateUIpanel = hudPanel;
-  director->raceBarUIpanel = barPanel;
-  director->gameEndUIpanel = endPanel;
-  director->playerStateUIRectTrans = hudRect;
-  director->raceBarUIRectTrans = barRect;
+  director->countDownUIpanel = countdown->gameObject();
+  director->playerStateUIpanel = hud.panel;
+  director->raceBarUIpanel = bar.panel;
+  director->gameEndUIpanel = gameEnd->gameObject();
+  director->playerStateUIRectTrans = hud.rect;
+  director->raceBarUIRectTrans = bar.rect;
   director->iconMask = mask;
-  cam->iconMask = maskObject;
+  cam->iconMask = mask->gameObject();
   countdown->onGo = [d = engine::Ref<RaceMainCtr>(director)] {
     if (d) d->GameStart();
   };
 }
+
+void buildRaceScene() { buildRaceSceneWith(RaceSceneDef{}); }
 
 void setupRaceScreen() { race_results::registerReport(); }

@@ -12,6 +12,7 @@
 #include "game/models/bike_ctr.h"
 #include "game/models/character_color_ctr.h"
 #include "game/models/character_ctr.h"
+#include "game/models/player_bike_tex_ctr.h"
 #include "game/models/racer.h"
 #include "game/screens/room/room_main_ctr.h"
 #include "game/shell/game_ctr.h"
@@ -75,7 +76,9 @@ GameObject* gauge(const char* name, engine::Transform* parent, Vec2 pos, float w
 // integrates no speed, so the panel shows stamina and effort only (the speed row would sit empty).
 UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
   GameObject* p =
-      kit::panel("PlayerStatePanel", parent, {0, 1}, {30, -172}, {610, 148}, palette::panel, 34)->gameObject();
+      kit::panel("PlayerStatePanel", parent,
+                 {.anchor = {0, 1}, .pos = {30, -172}, .size = {610, 148}, .color = palette::panel, .radius = 34})
+          ->gameObject();
   auto* hud = p->add<UI_playerStateCtr>();
   const char* names[2] = {"stamina", "effort"};
   Color colors[2] = {palette::stamina, palette::effort};
@@ -83,7 +86,13 @@ UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
   GameObject* labels[2];
   for (int i = 0; i < 2; ++i) {
     float y = -22.0f - 58 * static_cast<float>(i);
-    auto* l = kit::label(names[i], p->transform(), names[i], {0, 1}, {24, y}, {170, 44}, 32, palette::text);
+    auto* l = kit::label(names[i], p->transform(),
+                         {.text = names[i],
+                          .anchor = {0, 1},
+                          .pos = {24, y},
+                          .size = {170, 44},
+                          .fontSize = 32,
+                          .color = palette::text});
     l->horizontal = ui::HorizontalAlign::Left;
     labels[i] = l->gameObject();
     sliders[i] = gauge(names[i], p->transform(), {196, y - 5}, 388, colors[i]);
@@ -93,7 +102,9 @@ UI_playerStateCtr* gaugePanel(engine::Transform* parent) {
   hud->staT = labels[0];
   hud->aT = labels[1];
   GameObject* pos =
-      kit::label("posT", p->transform(), "", {1, 0}, {-20, 20}, {200, 80}, 60, palette::accent)->gameObject();
+      kit::label("posT", p->transform(),
+                 {.anchor = {1, 0}, .pos = {-20, 20}, .size = {200, 80}, .fontSize = 60, .color = palette::accent})
+          ->gameObject();
   pos->setActive(false);
   hud->posT = pos;
   return hud;
@@ -104,6 +115,7 @@ void roomRider(engine::Transform* parent, GameObject* racerObject, RoomPlayerCtr
   GameCtr* game = GameCtr::_self.get();
   int bikeID = game ? std::clamp(game->playerBikeID, 0, models::kBikeCount - 1) : 0;
   BikeCtr* bike = models::buildBike(bikeID, racerObject->transform());
+  bike->gameObject()->add<PlayerBikeTexCtr>()->Init(bikeID);  // the bike shows its painting
   CharacterCtr* rider = models::copyRider(0, racerObject->transform());
   auto* racer = racerObject->add<Racer_room>();
   player->playerRacer = racer;
@@ -131,13 +143,23 @@ void roomUpgradeRow(RoomMainCtr* room, engine::Transform* parent, int index, con
                     engine::Ref<ui::Label>& lvT, engine::Ref<ui::Label>& priceT, engine::Ref<ui::Button>& btn,
                     void (RoomMainCtr::*handler)()) {
   float x = -352.0f + 352.0f * static_cast<float>(index);
-  auto* card = kit::panel(title, parent, kBottom, {x, 222}, {330, 430}, palette::panelLight, 40);
+  auto* card =
+      kit::panel(title, parent,
+                 {.anchor = kBottom, .pos = {x, 222}, .size = {330, 430}, .color = palette::panelLight, .radius = 40});
   engine::Transform* t = card->transform();
-  auto* header = kit::panel("header", t, kTop, {0, -12}, {306, 82}, accent, 28);
-  kit::label("title", header->transform(), title, kCentre, {0, 0}, {300, 82}, 40, palette::text);
-  kit::label("lvCaption", t, "LEVEL", kTop, {0, -112}, {290, 40}, 28, Color::fromHex(0x8D99AE))->shadowColor =
-      Color(0, 0, 0, 0);
-  lvT = kit::label("lvT", t, "", kTop, {0, -152}, {290, 96}, 80, palette::textDark);
+  auto* header =
+      kit::panel("header", t, {.anchor = kTop, .pos = {0, -12}, .size = {306, 82}, .color = accent, .radius = 28});
+  kit::label("title", header->transform(), {.text = title, .size = {300, 82}, .fontSize = 40, .color = palette::text});
+  kit::label("lvCaption", t,
+             {.text = "LEVEL",
+              .anchor = kTop,
+              .pos = {0, -112},
+              .size = {290, 40},
+              .fontSize = 28,
+              .color = Color::fromHex(0x8D99AE)})
+      ->shadowColor = Color(0, 0, 0, 0);
+  lvT = kit::label("lvT", t,
+                   {.anchor = kTop, .pos = {0, -152}, .size = {290, 96}, .fontSize = 80, .color = palette::textDark});
   lvT->shadowColor = Color(0, 0, 0, 0);
   btn = kit::button("buyBtn", t,
                     {.anchor = kBottom,
@@ -147,8 +169,9 @@ void roomUpgradeRow(RoomMainCtr* room, engine::Transform* parent, int index, con
                      .owner = room,
                      .onClick = [room, handler] { (room->*handler)(); }});
   engine::Transform* bt = btn->transform();
-  kit::label("upCaption", bt, "UPGRADE", kCentre, {0, 34}, {290, 40}, 28, palette::text);
-  priceT = kit::label("priceT", bt, "", kCentre, {0, -14}, {290, 70}, 54, palette::text);
+  kit::label("upCaption", bt,
+             {.text = "UPGRADE", .pos = {0, 34}, .size = {290, 40}, .fontSize = 28, .color = palette::text});
+  priceT = kit::label("priceT", bt, {.pos = {0, -14}, .size = {290, 70}, .fontSize = 54, .color = palette::text});
   kit::addButtonLook(btn.get());
 }
 
@@ -159,14 +182,21 @@ GameObject* flat(const char* name, engine::Transform* parent, std::shared_ptr<en
 }
 
 // The gym: wooden floor, two-tone walls, a window onto a sunny day and a few props.
-void roomSet(engine::Transform* world) {
-  auto box = kit::boxMesh({1, 1, 1});
+// A box of the room's shell: `size` at `pos`, one plain colour.
+GameObject* boxPiece(engine::Transform* world, const std::shared_ptr<engine::Mesh>& box, const char* name, Vec3 pos,
+                     Vec3 size, Color color) {
+  GameObject* o = kit::solid(name, world, box, color, pos);
+  o->transform()->setLocalScale(size);
+  return o;
+}
+
+constexpr float kBack = 3.0f, kSide = 3.8f;
+
+// Floor with its plank seams, the exercise mat and the walls with their wainscot.
+void roomShell(engine::Transform* world, const std::shared_ptr<engine::Mesh>& box) {
   auto plank = [&](const char* name, Vec3 pos, Vec3 size, Color color) {
-    GameObject* o = kit::solid(name, world, box, color, pos);
-    o->transform()->setLocalScale(size);
-    return o;
+    return boxPiece(world, box, name, pos, size, color);
   };
-  constexpr float kBack = 3.0f, kSide = 3.8f;
   plank("floor", {0, -0.1f, -2.5f}, {2 * kSide, 0.2f, 11}, Color::fromHex(0xC98A55));
   {
     models::MeshBuilder m;  // plank seams
@@ -181,8 +211,13 @@ void roomSet(engine::Transform* world) {
   plank("leftWall", {-kSide - 0.1f, 2.4f, 0.8f}, {0.2f, 5, 8}, Color::fromHex(0xFFCF66));
   plank("rightWall", {kSide + 0.1f, 2.4f, 0.8f}, {0.2f, 5, 8}, Color::fromHex(0xFFCF66));
   plank("leftWainscot", {-kSide + 0.02f, 0.42f, 0.8f}, {0.06f, 0.85f, 8}, Color::fromHex(0x3FA7A0));
+}
 
-  // Window: sky, clouds and hills behind a white frame.
+// Window: sky, clouds and hills behind a white frame.
+void window(engine::Transform* world, const std::shared_ptr<engine::Mesh>& box) {
+  auto plank = [&](const char* name, Vec3 pos, Vec3 size, Color color) {
+    return boxPiece(world, box, name, pos, size, color);
+  };
   const float winW = 1.6f, winH = 1.2f;
   const Vec3 win{0.75f, 1.8f, kBack - 0.005f};
   flat("window", world, kit::quadMesh(winW, winH), win, palette::sky);
@@ -222,75 +257,80 @@ void roomSet(engine::Transform* world) {
     m.box({0, -winH / 2 - 0.08f, z - 0.1f}, {winW + 0.36f, 0.06f, 0.24f});  // sill
     kit::shape("windowFrame", world, m.build("windowFrame"), win);
   }
+}
 
-  // Poster: a bike on a bright ground.
-  {
-    models::MeshBuilder m;
-    m.setColor(Color::fromHex(0x2B2D42));
-    m.box({0, 0, 0.01f}, {1.16f, 1.56f, 0.03f});
-    m.setColor(Color::fromHex(0xF15BB5));
-    m.box({0, 0, -0.01f}, {1.0f, 1.4f, 0.02f});
-    m.setColor(Color::fromHex(0x2B2D42));
-    m.torus({-0.24f, -0.3f, -0.03f}, 0.16f, 0.025f, 20, 6);
-    m.torus({0.24f, -0.3f, -0.03f}, 0.16f, 0.025f, 20, 6);
-    m.tube({-0.24f, -0.3f, -0.03f}, {0.0f, -0.05f, -0.03f}, 0.02f, 6);
-    m.tube({0.0f, -0.05f, -0.03f}, {0.24f, -0.3f, -0.03f}, 0.02f, 6);
-    m.tube({0.0f, -0.05f, -0.03f}, {0.16f, 0.02f, -0.03f}, 0.02f, 6);
-    m.setColor(Color::fromHex(0xFFFFFF));
-    m.box({0, -0.55f, -0.03f}, {0.7f, 0.1f, 0.01f});
-    GameObject* poster = kit::shape("poster", world, m.build("poster"), {-1.45f, 1.85f, kBack - 0.03f});
-    poster->transform()->setLocalScale({0.75f, 0.75f, 1});
-    models::MeshBuilder sun;
-    sun.setColor(Color::fromHex(0xFFD23F));
-    sun.sphere({0, 0.25f, -0.03f}, {0.34f, 0.34f, 0.01f}, 24);
-    kit::shape("posterSun", poster->transform(), outward(sun.build("posterSun")), {0, 0, 0});
-  }
-  // Wall clock.
-  {
-    models::MeshBuilder m;
-    m.setColor(Color::fromHex(0xFFFFFF));
-    m.tube({0, 0, 0}, {0, 0, -0.04f}, 0.22f, 24);
-    m.setColor(Color::fromHex(0xE63946));
-    m.torus({0, 0, -0.05f}, 0.22f, 0.035f, 24, 6);
-    m.setColor(Color::fromHex(0x2B2D42));
-    m.box({0, 0.07f, -0.06f}, {0.025f, 0.15f, 0.01f});
-    m.box({0.05f, 0, -0.06f}, {0.1f, 0.025f, 0.01f});
-    GameObject* clock = kit::shape("clock", world, m.build("clock"), {-0.5f, 2.15f, kBack - 0.02f});
-    models::MeshBuilder face;
-    face.setColor(Color::fromHex(0xFFFFFF));
-    face.sphere({0, 0, -0.04f}, {0.22f, 0.22f, 0.01f}, 24);
-    kit::shape("clockFace", clock->transform(), outward(face.build("clockFace")), {0, 0, 0});
-  }
-  // Dumbbell rack with three pairs.
-  {
-    models::MeshBuilder m;
-    m.setColor(Color::fromHex(0x3D4452));
-    m.box({0, 0.5f, 0}, {1.3f, 0.06f, 0.45f});
-    m.box({0, 0.15f, 0}, {1.3f, 0.06f, 0.45f});
-    for (float x : {-0.62f, 0.62f}) m.box({x, 0.3f, 0}, {0.06f, 0.6f, 0.45f});
-    const Color bells[3] = {Color::fromHex(0xE63946), Color::fromHex(0x1D9BF0), Color::fromHex(0xFFB703)};
-    for (int i = 0; i < 3; ++i) {
-      float x = -0.38f + 0.38f * static_cast<float>(i);
-      for (float y : {0.62f, 0.27f}) {
-        m.setColor(Color::fromHex(0x9AA0AC));
-        m.tube({x, y, -0.17f}, {x, y, 0.17f}, 0.025f, 8);
-        m.setColor(bells[i]);
-        m.box({x, y, -0.13f}, {0.15f, 0.15f, 0.08f});
-        m.box({x, y, 0.13f}, {0.15f, 0.15f, 0.08f});
-      }
+// Poster: a bike on a bright ground.
+void poster(engine::Transform* world) {
+  models::MeshBuilder m;
+  m.setColor(Color::fromHex(0x2B2D42));
+  m.box({0, 0, 0.01f}, {1.16f, 1.56f, 0.03f});
+  m.setColor(Color::fromHex(0xF15BB5));
+  m.box({0, 0, -0.01f}, {1.0f, 1.4f, 0.02f});
+  m.setColor(Color::fromHex(0x2B2D42));
+  m.torus({-0.24f, -0.3f, -0.03f}, 0.16f, 0.025f, 20, 6);
+  m.torus({0.24f, -0.3f, -0.03f}, 0.16f, 0.025f, 20, 6);
+  m.tube({-0.24f, -0.3f, -0.03f}, {0.0f, -0.05f, -0.03f}, 0.02f, 6);
+  m.tube({0.0f, -0.05f, -0.03f}, {0.24f, -0.3f, -0.03f}, 0.02f, 6);
+  m.tube({0.0f, -0.05f, -0.03f}, {0.16f, 0.02f, -0.03f}, 0.02f, 6);
+  m.setColor(Color::fromHex(0xFFFFFF));
+  m.box({0, -0.55f, -0.03f}, {0.7f, 0.1f, 0.01f});
+  GameObject* poster = kit::shape("poster", world, m.build("poster"), {-1.45f, 1.85f, kBack - 0.03f});
+  poster->transform()->setLocalScale({0.75f, 0.75f, 1});
+  models::MeshBuilder sun;
+  sun.setColor(Color::fromHex(0xFFD23F));
+  sun.sphere({0, 0.25f, -0.03f}, {0.34f, 0.34f, 0.01f}, 24);
+  kit::shape("posterSun", poster->transform(), outward(sun.build("posterSun")), {0, 0, 0});
+}
+
+// Wall clock.
+void wallClock(engine::Transform* world) {
+  models::MeshBuilder m;
+  m.setColor(Color::fromHex(0xFFFFFF));
+  m.tube({0, 0, 0}, {0, 0, -0.04f}, 0.22f, 24);
+  m.setColor(Color::fromHex(0xE63946));
+  m.torus({0, 0, -0.05f}, 0.22f, 0.035f, 24, 6);
+  m.setColor(Color::fromHex(0x2B2D42));
+  m.box({0, 0.07f, -0.06f}, {0.025f, 0.15f, 0.01f});
+  m.box({0.05f, 0, -0.06f}, {0.1f, 0.025f, 0.01f});
+  GameObject* clock = kit::shape("clock", world, m.build("clock"), {-0.5f, 2.15f, kBack - 0.02f});
+  models::MeshBuilder face;
+  face.setColor(Color::fromHex(0xFFFFFF));
+  face.sphere({0, 0, -0.04f}, {0.22f, 0.22f, 0.01f}, 24);
+  kit::shape("clockFace", clock->transform(), outward(face.build("clockFace")), {0, 0, 0});
+}
+
+// Dumbbell rack with three pairs and a trophy on top.
+void dumbbellRack(engine::Transform* world) {
+  models::MeshBuilder m;
+  m.setColor(Color::fromHex(0x3D4452));
+  m.box({0, 0.5f, 0}, {1.3f, 0.06f, 0.45f});
+  m.box({0, 0.15f, 0}, {1.3f, 0.06f, 0.45f});
+  for (float x : {-0.62f, 0.62f}) m.box({x, 0.3f, 0}, {0.06f, 0.6f, 0.45f});
+  const Color bells[3] = {Color::fromHex(0xE63946), Color::fromHex(0x1D9BF0), Color::fromHex(0xFFB703)};
+  for (int i = 0; i < 3; ++i) {
+    float x = -0.38f + 0.38f * static_cast<float>(i);
+    for (float y : {0.62f, 0.27f}) {
+      m.setColor(Color::fromHex(0x9AA0AC));
+      m.tube({x, y, -0.17f}, {x, y, 0.17f}, 0.025f, 8);
+      m.setColor(bells[i]);
+      m.box({x, y, -0.13f}, {0.15f, 0.15f, 0.08f});
+      m.box({x, y, 0.13f}, {0.15f, 0.15f, 0.08f});
     }
-    // A trophy on top.
-    m.setColor(Color::fromHex(0xFFC300));
-    m.tube({0.3f, 0.53f, 0}, {0.3f, 0.58f, 0}, 0.08f, 14);
-    m.tube({0.3f, 0.58f, 0}, {0.3f, 0.7f, 0}, 0.022f, 8);
-    m.sphere({0.3f, 0.8f, 0}, {0.12f, 0.11f, 0.12f}, 14);
-    m.torus({0.18f, 0.82f, 0}, 0.045f, 0.014f, 12, 5);
-    m.torus({0.42f, 0.82f, 0}, 0.045f, 0.014f, 12, 5);
-    m.setColor(Color::fromHex(0x4CD964));
-    m.box({-0.35f, 0.62f, 0}, {0.22f, 0.18f, 0.2f});
-    kit::shape("dumbbellRack", world, m.build("dumbbellRack"), {-2.0f, 0, 2.4f});
   }
-  // Gym ball, a plant and a water bottle on the floor.
+  // A trophy on top.
+  m.setColor(Color::fromHex(0xFFC300));
+  m.tube({0.3f, 0.53f, 0}, {0.3f, 0.58f, 0}, 0.08f, 14);
+  m.tube({0.3f, 0.58f, 0}, {0.3f, 0.7f, 0}, 0.022f, 8);
+  m.sphere({0.3f, 0.8f, 0}, {0.12f, 0.11f, 0.12f}, 14);
+  m.torus({0.18f, 0.82f, 0}, 0.045f, 0.014f, 12, 5);
+  m.torus({0.42f, 0.82f, 0}, 0.045f, 0.014f, 12, 5);
+  m.setColor(Color::fromHex(0x4CD964));
+  m.box({-0.35f, 0.62f, 0}, {0.22f, 0.18f, 0.2f});
+  kit::shape("dumbbellRack", world, m.build("dumbbellRack"), {-2.0f, 0, 2.4f});
+}
+
+// Gym ball, a plant and a water bottle on the floor.
+void floorProps(engine::Transform* world) {
   {
     models::MeshBuilder m;
     m.setColor(Color::fromHex(0x9B5DE5));
@@ -322,17 +362,97 @@ void roomSet(engine::Transform* world) {
   }
 }
 
+void roomSet(engine::Transform* world) {
+  auto box = kit::boxMesh({1, 1, 1});
+  roomShell(world, box);
+  window(world, box);
+  poster(world);
+  wallClock(world);
+  dumbbellRack(world);
+  floorProps(world);
+}
+
+// The race button along the bottom, with the glow that draws the eye to it.
+void raceButton(engine::Transform* roomUI, RoomMainCtr* room) {
+  GameObject* racePanel = kit::node("raceUIPanel", roomUI, kBottom, {0, 0}, {1080, 200});
+  room->raceUIPanel = racePanel->component<ui::RectTransform>();
+  GameObject* attention =
+      kit::panel(
+          "raceBtnVFX", racePanel->transform(),
+          {.anchor = kBottom, .pos = {0, 12}, .size = {690, 178}, .color = Color(1, 0.84f, 0.25f, 0.55f), .radius = 70})
+          ->gameObject();
+  attention->add<kit::Pulse>();
+  kit::button("raceBtn", racePanel->transform(),
+              {.caption = "RACE!",
+               .anchor = kBottom,
+               .pos = {0, 26},
+               .size = {640, 150},
+               .color = palette::barrierRed,
+               .fontSize = 80,
+               .owner = room,
+               .onClick = [room] { room->OnRaceBtn(); }});
+  room->raceBtnVFX = attention;
+}
+
+// The garage button: a little bike drawn with rings and bars over its caption.
+void garageButton(engine::Transform* roomUI, RoomMainCtr* room) {
+  auto* bikeBtn = kit::button("bikeBtn", roomUI,
+                              {.anchor = {1, 1},
+                               .pos = {-30, -172},
+                               .size = {380, 206},
+                               .color = palette::speed,
+                               .owner = room,
+                               .onClick = [room] { room->OnBikeBtn(); }});
+  kit::label("caption", bikeBtn->transform(),
+             {.text = "GARAGE", .pos = {0, -38}, .size = {360, 70}, .fontSize = 50, .color = palette::text});
+  GameObject* icon = kit::node("bikeIcon", bikeBtn->transform(), kCentre, {0, 36}, {200, 90});
+  for (float x : {-55.0f, 55.0f}) {
+    auto* wheel = kit::node("wheel", icon->transform(), kCentre, {x, -8}, {74, 74})->add<ui::Image>();
+    wheel->setRounded(37, palette::text);
+    wheel->raycastTarget = false;
+    auto* hole = kit::node("hub", wheel->transform(), kCentre, {0, 0}, {50, 50})->add<ui::Image>();
+    hole->setRounded(25, palette::speed);
+    hole->raycastTarget = false;
+  }
+  kit::panel("frame", icon->transform(), {.pos = {0, 14}, .size = {110, 14}, .color = palette::text, .radius = 7});
+  kit::panel("seat", icon->transform(), {.pos = {-30, 36}, .size = {40, 12}, .color = palette::text, .radius = 6});
+}
+
+// The sound switch: a small button under the garage button.
+void soundSwitch(engine::Transform* roomUI) {
+  auto* btn = kit::button("soundBtn", roomUI,
+                          {.anchor = {1, 1}, .pos = {-30, -398}, .size = {170, 84}, .color = palette::panel});
+  auto* toggle = btn->gameObject()->add<SoundToggleCtr>();
+  btn->onClick.addListener(toggle, [toggle] { toggle->OnClick(); });
+  toggle->label =
+      kit::label("soundT", btn->transform(),
+                 {.text = SoundToggleCtr::kOnText, .size = {170, 84}, .fontSize = 36, .color = palette::text});
+  kit::addButtonLook(btn);
+}
+
+// The template of the floating money number (inactive), copied for every reward.
+void moneyPopup(engine::Transform* roomUI, RoomMainCtr* room) {
+  GameObject* popup = kit::node("moneyPopup", roomUI, kCentre, {0, -250}, {300, 90});
+  auto* popupCtr = popup->add<MoneyPopup>();
+  popupCtr->label = kit::label("moneyT", popup->transform(),
+                               {.text = "+0", .size = {300, 90}, .fontSize = 64, .color = palette::finishBanner});
+  popupCtr->label->outlineWidth = 3;
+  popupCtr->label->outlineColor = Color(0.45f, 0.25f, 0, 0.9f);
+  popup->setActive(false);
+  room->moneyPopupTemplate = popup;
+}
+
 }  // namespace
 
-void buildRoomScene() {
+void buildRoomSceneWith(const RoomSceneDef& def) {
   engine::Runtime::ActivationBatch batch;
   GameObject* world = empty("Room", nullptr);
-  kit::lights(world->transform());
+  kit::lights(world->transform(), def.lighting);
   roomSet(world->transform());
 
   GameObject* cam =
-      kit::camera("Main Camera", world->transform(), {1.35f, 2.05f, -7.4f}, {0, 0, 0}, Color::fromHex(0xFFB37F), 40);
-  cam->transform()->lookAt({0.1f, 0.55f, 0.4f});
+      kit::camera("Main Camera", world->transform(), def.cameraAt, {0, 0, 0}, def.background, def.fieldOfView);
+  cam->transform()->lookAt(def.cameraLooksAt);
   cam->add<RoomCamFit>()->camera = cam->component<engine::Camera>();
   IconMaskCtr* iconMask = mask(cam->transform());
 
@@ -355,65 +475,11 @@ void buildRoomScene() {
                  room->speedBtn, &RoomMainCtr::OnSpeedBtn);
   roomUpgradeRow(room, roomUI->transform(), 2, "INCOME", palette::effort, room->incomeLvT, room->incomePriceT,
                  room->incomeBtn, &RoomMainCtr::OnIncomeBtn);
-
-  GameObject* racePanel = kit::node("raceUIPanel", roomUI->transform(), kBottom, {0, 0}, {1080, 200});
-  room->raceUIPanel = racePanel->component<ui::RectTransform>();
-  GameObject* attention =
-      kit::panel("raceBtnVFX", racePanel->transform(), kBottom, {0, 12}, {690, 178}, Color(1, 0.84f, 0.25f, 0.55f), 70)
-          ->gameObject();
-  attention->add<kit::Pulse>();
-  auto* raceBtn = kit::button("raceBtn", racePanel->transform(),
-                              {.caption = "RACE!",
-                               .anchor = kBottom,
-                               .pos = {0, 26},
-                               .size = {640, 150},
-                               .color = palette::barrierRed,
-                               .fontSize = 80,
-                               .owner = room,
-                               .onClick = [room] { room->OnRaceBtn(); }});
-  (void)raceBtn;
-  room->raceBtnVFX = attention;
-
-  auto* bikeBtn = kit::button("bikeBtn", roomUI->transform(),
-                              {.anchor = {1, 1},
-                               .pos = {-30, -172},
-                               .size = {380, 206},
-                               .color = palette::speed,
-                               .owner = room,
-                               .onClick = [room] { room->OnBikeBtn(); }});
-  kit::label("caption", bikeBtn->transform(), "GARAGE", kCentre, {0, -38}, {360, 70}, 50, palette::text);
-  {
-    // A little bike drawn with rings and bars.
-    GameObject* icon = kit::node("bikeIcon", bikeBtn->transform(), kCentre, {0, 36}, {200, 90});
-    for (float x : {-55.0f, 55.0f}) {
-      auto* wheel = kit::node("wheel", icon->transform(), kCentre, {x, -8}, {74, 74})->add<ui::Image>();
-      wheel->setRounded(37, palette::text);
-      wheel->raycastTarget = false;
-      auto* hole = kit::node("hub", wheel->transform(), kCentre, {0, 0}, {50, 50})->add<ui::Image>();
-      hole->setRounded(25, palette::speed);
-      hole->raycastTarget = false;
-    }
-    kit::panel("frame", icon->transform(), kCentre, {0, 14}, {110, 14}, palette::text, 7);
-    kit::panel("seat", icon->transform(), kCentre, {-30, 36}, {40, 12}, palette::text, 6);
-  }
-  {
-    // The sound switch: a small button under the garage button.
-    auto* btn = kit::button("soundBtn", roomUI->transform(),
-                            {.anchor = {1, 1}, .pos = {-30, -398}, .size = {170, 84}, .color = palette::panel});
-    auto* toggle = btn->gameObject()->add<SoundToggleCtr>();
-    btn->onClick.addListener(toggle, [toggle] { toggle->OnClick(); });
-    toggle->label =
-        kit::label("soundT", btn->transform(), SoundToggleCtr::kOnText, kCentre, {0, 0}, {170, 84}, 36, palette::text);
-    kit::addButtonLook(btn);
-  }
+  raceButton(roomUI->transform(), room);
+  garageButton(roomUI->transform(), room);
+  soundSwitch(roomUI->transform());
   room->lvUpVFX = burst("lvUpVFX", racerObject->transform(), {0, 1.4f, 0}, palette::finishBanner, 40);
-
-  GameObject* popup = kit::node("moneyPopup", roomUI->transform(), kCentre, {0, -250}, {300, 90});
-  auto* popupCtr = popup->add<MoneyPopup>();
-  popupCtr->label =
-      kit::label("moneyT", popup->transform(), "+0", kCentre, {0, 0}, {300, 90}, 64, palette::finishBanner);
-  popupCtr->label->outlineWidth = 3;
-  popupCtr->label->outlineColor = Color(0.45f, 0.25f, 0, 0.9f);
-  popup->setActive(false);
-  room->moneyPopupTemplate = popup;
+  moneyPopup(roomUI->transform(), room);
 }
+
+void buildRoomScene() { buildRoomSceneWith(RoomSceneDef{}); }

@@ -118,12 +118,13 @@ TEST_F(GlScene, NearerGeometryHidesFartherAndUiDrawsOverAll) {
   expectPixel(pixel(*frame, 3, 3), {255, 255, 0, 255}, 1, "UI in the corner");
 }
 
-TEST_F(GlScene, BikePaintCoversTheBaseByItsAlphaAndLockedBikesGoDark) {
-  auto paint = std::make_shared<Texture>(2, 1);
+TEST_F(GlScene, BikePaintAddsOverTheBaseByItsCoverageAndLockedBikesGoDark) {
+  auto paint = std::make_shared<Texture>(3, 1);
   paint->setFilterMode(FilterMode::Point);
   paint->setWrapMode(WrapMode::Clamp);
-  paint->setPixel(0, 0, {1, 1, 1, 0});  // blank: base shows
-  paint->setPixel(1, 0, {0, 0, 1, 1});  // painted blue
+  paint->setPixel(0, 0, {1, 1, 1, 0});              // blank: base shows
+  paint->setPixel(1, 0, {0, 0, 1, 1});              // painted blue
+  paint->setPixel(2, 0, {0.5f, 0.5f, 0.5f, 0.5f});  // thin white spray, stored times its coverage
   paint->apply();
   auto mat = std::make_shared<Material>("bike");
   mat->setShader("bike");
@@ -134,12 +135,13 @@ TEST_F(GlScene, BikePaintCoversTheBaseByItsAlphaAndLockedBikesGoDark) {
   quad(4, mat);
   auto frame = draw();
   ASSERT_TRUE(frame);
-  expectPixel(pixel(*frame, 16, 32), {255, 0, 0, 255}, 4, "unpainted half");
-  expectPixel(pixel(*frame, 48, 32), {0, 0, 255, 255}, 4, "painted half");
+  expectPixel(pixel(*frame, 10, 32), {255, 0, 0, 255}, 4, "unpainted third");
+  expectPixel(pixel(*frame, 32, 32), {0, 0, 255, 255}, 4, "painted third");
+  expectPixel(pixel(*frame, 54, 32), {255, 128, 128, 255}, 4, "thin white lightens the red");
   mat->setFloat("_Unlock", 0);
   frame = draw();
-  EXPECT_LT(pixel(*frame, 16, 32).r, 40);
-  EXPECT_LT(pixel(*frame, 48, 32).b, 40);
+  EXPECT_LT(pixel(*frame, 10, 32).r, 40);
+  EXPECT_LT(pixel(*frame, 32, 32).b, 40);
 }
 
 TEST_F(GlScene, CameraIntoRenderTextureReadsBack) {

@@ -181,8 +181,7 @@ TEST_F(GarageTest, StrokesLandAtTheTexelsUnderTheHitAndSavingWritesThePainting) 
   Vec3 centre = canvas0->transform()->position();
   Vec3 screen = cam->worldToScreenPoint(centre);
   // Before a colour is chosen nothing paints.
-  engine::input::queue(
-      {engine::input::Event::Kind::PointerDown, 0, {screen.x, screen.y - float(engine::Screen::width() / 6)}});
+  engine::input::queue({engine::input::Event::Kind::PointerDown, 0, {screen.x, screen.y}});
   frame();
   EXPECT_FALSE(painter->isDrawing);
   EXPECT_EQ(t2d.getPixel(256, 256).a, 0);
@@ -190,8 +189,7 @@ TEST_F(GarageTest, StrokesLandAtTheTexelsUnderTheHitAndSavingWritesThePainting) 
   frame();
 
   painter->SetColor({1, 0, 0, 1});
-  engine::input::queue(
-      {engine::input::Event::Kind::PointerDown, 0, {screen.x, screen.y - float(engine::Screen::width() / 6)}});
+  engine::input::queue({engine::input::Event::Kind::PointerDown, 0, {screen.x, screen.y}});
   frame();
   EXPECT_TRUE(painter->isDrawing);
   engine::input::queue({engine::input::Event::Kind::PointerUp, 0, {screen.x, screen.y}});
