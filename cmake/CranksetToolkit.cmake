@@ -119,5 +119,9 @@ function(crankset_example name)
                      -P ${PROJECT_SOURCE_DIR}/examples/harness/smoke.cmake)
     set_tests_properties(example_${name}_smoke PROPERTIES TIMEOUT 120 ENVIRONMENT
       "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data")
+    # The built scene stores as hierarchy documents and loads back the same.
+    add_test(NAME example_${name}_round_trip COMMAND example_${name} --headless --frames 1 --round-trip)
+    set_tests_properties(example_${name}_round_trip PROPERTIES TIMEOUT 120 ENVIRONMENT
+      "SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data")
   endif()
 endfunction()

@@ -6,8 +6,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/serialize/serialize.h"
 
 namespace engine {
+
+CRANKSET_REGISTER_ENUM(AnimatorUpdateMode, Normal, UnscaledTime);
+CRANKSET_STORED_COMPONENT(Animator);
 
 bool AnimatorStateInfo::isName(std::string_view name) const {
   uint32_t h = nameHash(name);

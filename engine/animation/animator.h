@@ -28,6 +28,7 @@
 #include "engine/core/component.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/serialize/stored.h"
 
 namespace engine {
 
@@ -282,6 +283,8 @@ class Animator : public Component {
   float speed_ = 1;
   AnimatorUpdateMode updateMode_ = AnimatorUpdateMode::Normal;
   bool keepStateOnDisable_ = false;
+  // The controller is an asset set by code, not a stored field.
+  CRANKSET_STORED(speed_, updateMode_, keepStateOnDisable_);
   bool bonesBound_ = false;
   bool enabledBefore_ = false;
   uint32_t generation_ = 0;  // bumped by setController and rebind, so notifications can tell

@@ -12,6 +12,7 @@
 
 #include "engine/core/component.h"
 #include "engine/physics/types.h"
+#include "engine/serialize/stored.h"
 
 namespace engine {
 class Mesh;
@@ -53,6 +54,9 @@ class Collider : public Component {
   /// The simulation's state while in the world (attached and detached by the world alone).
   detail::ColliderState* nativeState() const { return native_.ptr; }
 
+  /// After its fields were read (a document, the inspector): the simulation takes the new shape.
+  void onAfterLoad() { shapeChanged(); }
+
  protected:
   Collider() = default;
   Collider(const Collider&) = default;
@@ -70,6 +74,7 @@ class Collider : public Component {
   bool isTrigger_ = false;
   PhysicsMaterial material_;
   detail::NativeSlot<detail::ColliderState> native_;
+  CRANKSET_STORED(isTrigger_, material_);
 };
 
 class BoxCollider final : public Collider {
@@ -85,6 +90,7 @@ class BoxCollider final : public Collider {
  private:
   Vec3 center_{0};
   Vec3 size_{1};
+  CRANKSET_STORED_WITH_BASE(Collider, center_, size_);
 };
 
 class SphereCollider final : public Collider {
@@ -99,6 +105,7 @@ class SphereCollider final : public Collider {
  private:
   Vec3 center_{0};
   float radius_ = 0.5f;
+  CRANKSET_STORED_WITH_BASE(Collider, center_, radius_);
 };
 
 class CapsuleCollider final : public Collider {
@@ -120,6 +127,7 @@ class CapsuleCollider final : public Collider {
   float radius_ = 0.5f;
   float height_ = 2.0f;
   int direction_ = 1;
+  CRANKSET_STORED_WITH_BASE(Collider, center_, radius_, height_, direction_);
 };
 
 /// Triangle data a mesh collider keeps for its shape and for hit queries: positions in local

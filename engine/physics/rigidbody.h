@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/types.h"
+#include "engine/serialize/stored.h"
 
 namespace engine::physics {
 
@@ -26,6 +27,7 @@ struct RigidbodySettings {
   bool useGravity = true;
   bool isKinematic = false;
   uint32_t constraints = kConstraintsNone;
+  CRANKSET_STORED(mass, drag, angularDrag, useGravity, isKinematic, constraints);
 };
 
 class Rigidbody final : public Component {
@@ -80,6 +82,9 @@ class Rigidbody final : public Component {
   /// The simulation's state while in the world (attached and detached by the world alone).
   detail::BodyState* nativeState() const { return native_.ptr; }
 
+  /// After its fields were read: the simulation takes the settings.
+  void onAfterLoad() { configure(settings_); }
+
  protected:
   void onEnable() override;
   void onDisable() override;
@@ -94,6 +99,7 @@ class Rigidbody final : public Component {
   Vec3 velocity_{0};  // kept while the body is out of the simulation
   Vec3 angularVelocity_{0};
   detail::NativeSlot<detail::BodyState> native_;
+  CRANKSET_STORED(settings_);
 };
 
 }  // namespace engine::physics

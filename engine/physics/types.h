@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/math/math.h"
+#include "engine/serialize/stored.h"
 
 namespace engine {
 class GameObject;
@@ -57,6 +58,7 @@ struct PhysicsMaterial {
   float dynamicFriction = 0.6f;
   float staticFriction = 0.6f;
   float bounciness = 0.0f;
+  CRANKSET_STORED(dynamicFriction, staticFriction, bounciness);
 };
 
 /// One point of a contact, in world space.

@@ -8,8 +8,12 @@
 #include "engine/core/transform.h"
 #include "engine/math/elementary.h"
 #include "engine/render/renderer.h"
+#include "engine/serialize/serialize.h"
 
 namespace engine {
+
+CRANKSET_REGISTER_ENUM(CameraClearFlags, SolidColor, Depth, Nothing);
+CRANKSET_STORED_COMPONENT(Camera);
 
 int Camera::pixelWidth() const {
   const int w = targetTexture ? targetTexture->width() : Screen::width();

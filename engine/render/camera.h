@@ -12,6 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/math/math.h"
 #include "engine/render/texture.h"
+#include "engine/serialize/stored.h"
 
 namespace engine {
 
@@ -71,6 +72,9 @@ class Camera : public Component {
   static std::vector<Camera*> allCameras();
 
  protected:
+  // The target texture is not stored (textures are assets, not fields).
+  CRANKSET_STORED(orthographic, fieldOfView, orthographicSize, nearClipPlane, farClipPlane, clearFlags, backgroundColor,
+                  depth, cullingMask, rect);
   void onEnable() override;
   void onDisable() override;
 };

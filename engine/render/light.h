@@ -2,6 +2,7 @@
 // The scene's directional light and the ambient light of the render settings.
 #include "engine/core/component.h"
 #include "engine/math/math.h"
+#include "engine/serialize/stored.h"
 
 namespace engine {
 
@@ -14,6 +15,7 @@ class Light : public Component {
   float intensity = 1;
 
  protected:
+  CRANKSET_STORED(color, intensity);
   void onEnable() override;
   void onDisable() override;
 };

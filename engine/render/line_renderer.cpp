@@ -3,8 +3,11 @@
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/render/renderer.h"
+#include "engine/serialize/serialize.h"
 
 namespace engine {
+
+CRANKSET_STORED_COMPONENT(LineRenderer);
 
 LineRenderer::LineRenderer(const LineRenderer& other)
     : Component(other),

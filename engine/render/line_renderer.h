@@ -9,6 +9,7 @@
 #include "engine/math/math.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/serialize/stored.h"
 
 namespace engine {
 
@@ -53,6 +54,7 @@ class LineRenderer : public Component {
     std::vector<uint32_t> indices;
   };
   RibbonLists ribbonScratch_;
+  CRANKSET_STORED(positions, useWorldSpace, startWidth, endWidth, startColor, endColor, sharedMaterial);
 };
 
 namespace Debug {

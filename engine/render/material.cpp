@@ -4,8 +4,15 @@
 #include "engine/core/transform.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "engine/serialize/serialize.h"
 
 namespace engine {
+
+CRANKSET_REGISTER_ENUM(BlendMode, Opaque, Alpha, Additive);
+CRANKSET_REGISTER_ENUM(CullMode, Back, Front, Off);
+CRANKSET_STORED_COMPONENT(MeshRenderer);
+
+void MeshRenderer::onAfterLoad() { owned_.assign(shared_.size(), false); }
 
 Material::Material(std::string shaderName) : shader_(std::move(shaderName)) {}
 

@@ -24,6 +24,7 @@
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/render/texture.h"
+#include "engine/serialize/stored.h"
 
 namespace engine {
 
@@ -107,6 +108,8 @@ class Material {
   std::unordered_map<uint32_t, Color> colors_;
   std::unordered_map<uint32_t, Vec4> vectors_;
   std::unordered_map<uint32_t, std::shared_ptr<Texture>> textures_;
+  // Textures are assets and are not stored; properties are stored by id.
+  CRANKSET_STORED(name, shader_, blend, cull, renderQueue_, floats_, colors_, vectors_);
 };
 
 /// Draws the MeshFilter's mesh on the same object: sub-mesh i with material i (the last
@@ -137,6 +140,9 @@ class MeshRenderer : public Component {
   MeshRenderer() = default;
   MeshRenderer(const MeshRenderer& other);  // shares the materials; own copies come on request
 
+  /// After its fields were read: the materials read are this renderer's shared ones.
+  void onAfterLoad();
+
  protected:
   void onEnable() override;
   void onDisable() override;
@@ -145,6 +151,7 @@ class MeshRenderer : public Component {
   std::vector<std::shared_ptr<Material>> shared_;
   std::vector<bool> owned_;
   mutable Ref<MeshFilter> filter_;  // not copied: a copy finds its own
+  CRANKSET_STORED(shared_, castShadows, receiveShadows);
 };
 
 }  // namespace engine

@@ -4,8 +4,17 @@
 
 #include "engine/core/log.h"
 #include "engine/render/backend.h"
+#include "engine/serialize/serialize.h"
 
 namespace engine {
+
+CRANKSET_REGISTER_ENUM(MeshTopology, Triangles, Quads, Lines, LineStrip, Points);
+CRANKSET_STORED_COMPONENT(MeshFilter);
+
+void Mesh::onAfterLoad() {
+  recalculateBounds();
+  touch();
+}
 
 namespace {
 std::atomic<uint64_t> g_nextMeshId{1};

@@ -15,6 +15,7 @@
 
 #include "engine/core/component.h"
 #include "engine/math/math.h"
+#include "engine/serialize/stored.h"
 
 namespace engine {
 
@@ -94,10 +95,14 @@ class Mesh {
   Mesh& operator=(const Mesh& other);
   ~Mesh();
 
+  /// After its data was read from a document: bounds and revision follow.
+  void onAfterLoad();
+
  private:
   struct SubMesh {
     MeshTopology topology = MeshTopology::Triangles;
     std::vector<uint32_t> indices;
+    CRANKSET_STORED(topology, indices);
   };
   void touch() { ++revision_; }
 
@@ -110,6 +115,7 @@ class Mesh {
   uint64_t revision_ = 1;
   uint64_t id_ = newId();
   static uint64_t newId();
+  CRANKSET_STORED(name, vertices_, normals_, colors_, uvs_, subMeshes_);
 };
 
 /// Holds the mesh an object draws (with a MeshRenderer on the same object).
@@ -130,6 +136,8 @@ class MeshFilter : public Component {
  private:
   std::shared_ptr<Mesh> shared_;
   bool ownsMesh_ = false;
+  // The mesh is stored with its data (the same mesh under two filters is stored twice).
+  CRANKSET_STORED(shared_);
 };
 
 }  // namespace engine

@@ -16,8 +16,11 @@
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"
 #include "engine/render/ui_draw.h"
+#include "engine/serialize/serialize.h"
 
 namespace engine {
+
+CRANKSET_STORED_COMPONENT(Light);
 
 void Light::onEnable() { render::Renderer::get().add(this); }
 void Light::onDisable() { render::Renderer::get().remove(this); }

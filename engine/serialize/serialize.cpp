@@ -117,11 +117,6 @@ std::vector<ComponentCodec>& codecs() {
   static std::vector<ComponentCodec> all;
   return all;
 }
-const ComponentCodec* codecOf(std::type_index type) {
-  for (const auto& c : codecs())
-    if (c.type == type) return &c;
-  return nullptr;
-}
 const ComponentCodec* codecNamed(std::string_view name) {
   for (const auto& c : codecs())
     if (c.name == name) return &c;
@@ -129,8 +124,14 @@ const ComponentCodec* codecNamed(std::string_view name) {
 }
 }  // namespace
 
+const ComponentCodec* findCodec(std::type_index type) {
+  for (const auto& c : codecs())
+    if (c.type == type) return &c;
+  return nullptr;
+}
+
 bool addComponentCodec(ComponentCodec codec) {
-  if (!codecOf(codec.type)) codecs().push_back(std::move(codec));
+  if (!findCodec(codec.type)) codecs().push_back(std::move(codec));
   return true;
 }
 
@@ -183,7 +184,7 @@ Json saveObject(GameObject* o, const std::string& path, SaveContext& c) {
   Json components = Json::array();
   for (Component* comp : o->allComponents()) {
     if (comp->isDestroyRequested()) continue;
-    const ComponentCodec* codec = detail::codecOf(std::type_index(typeid(*comp)));
+    const ComponentCodec* codec = detail::findCodec(std::type_index(typeid(*comp)));
     if (!codec) continue;  // reported when the ids were given out
     c.component = codec->name;
     Json entry = Json::object();
@@ -323,7 +324,7 @@ Json save(GameObject* root, std::vector<Issue>* issues) {
     c.ids[o] = next++;
     for (Component* comp : o->allComponents()) {
       if (comp->isDestroyRequested()) continue;
-      if (const ComponentCodec* codec = detail::codecOf(std::type_index(typeid(*comp)))) {
+      if (const ComponentCodec* codec = detail::findCodec(std::type_index(typeid(*comp)))) {
         c.ids[comp] = next++;
         stored.emplace_back(comp, codec);
       } else {

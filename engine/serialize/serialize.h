@@ -23,8 +23,10 @@
 // Stored kinds: bool, integers, float, double, std::string, enums (by name when registered
 // with CRANKSET_REGISTER_ENUM, else by number), glm vectors (Vec2/3/4, Vec2i ...), Quat,
 // Mat4, Color, Color32, std::vector, std::array, std::map / std::unordered_map (text keys as a
-// JSON object, other keys as [key, value] pairs), std::optional, Ref<T> to objects or
-// components of the same hierarchy, and structs declaring CRANKSET_STORED.
+// JSON object, other keys as [key, value] pairs), std::optional, Rect, std::shared_ptr<T> of a
+// storable T (null when empty; a value shared by several holders is stored with each and loads
+// as one copy per holder), Ref<T> to objects or components of the same hierarchy, and structs
+// declaring CRANKSET_STORED. A class that declares fields includes only engine/serialize/stored.h.
 //
 //   nlohmann::json doc = engine::serialize::save(root);        // or saveText(root)
 //   auto loaded = engine::serialize::load(text_or_json, parent);
@@ -44,6 +46,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -56,6 +59,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/math/math.h"
+#include "engine/serialize/schema.h"
+#include "engine/serialize/stored.h"
 
 namespace engine::serialize {
 
@@ -107,21 +112,7 @@ Json toJson(T& value);
 template <class T>
 std::vector<Issue> fromJson(const Json& json, T& value);
 
-/// The stored fields of a class; found through its CRANKSET_STORED declaration.
-struct Access {
-  template <class T, class V>
-  static void fields(T& object, V& visitor) {
-    object.crankset_stored_fields_(visitor);
-  }
-  template <class T>
-  static constexpr bool hasFields = requires(T& t, int& v) {
-    t.template crankset_stored_fields_<int>(v);
-  };
-};
-
 namespace detail {
-
-std::vector<std::string> splitNames(std::string_view list);
 
 /// Where a value sits while it is written or read, for issues and references.
 struct Context {
@@ -159,33 +150,6 @@ const char* kindName(const Json& j);
 std::string hexBytes(const std::string& s);
 bool validUtf8(std::string_view s);
 bool unhexBytes(std::string_view hex, std::string& out);
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct IsArray : std::false_type {};
-template <class T, size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
-template <class T>
-struct IsMap : std::false_type {};
-template <class K, class V, class C, class A>
-struct IsMap<std::map<K, V, C, A>> : std::true_type {};
-template <class K, class V, class H, class E, class A>
-struct IsMap<std::unordered_map<K, V, H, E, A>> : std::true_type {};
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsRef : std::false_type {};
-template <class T>
-struct IsRef<Ref<T>> : std::true_type {};
-template <class T>
-struct IsGlmVec : std::false_type {};
-template <glm::length_t L, class T, glm::qualifier Q>
-struct IsGlmVec<glm::vec<L, T, Q>> : std::true_type {};
 
 template <class T>
 void beforeStore(T& t) {
@@ -374,6 +338,9 @@ Json write(T& value, WriteContext& c) {
   } else if constexpr (std::is_same_v<T, Color32>) {
     unsigned v[4] = {value.r, value.g, value.b, value.a};
     return writeNumbers(v);
+  } else if constexpr (std::is_same_v<T, Rect>) {
+    float v[4] = {value.x, value.y, value.width, value.height};
+    return writeNumbers(v);
   } else if constexpr (IsRef<T>::value) {
     Object* o = value.get();
     if (!o) return nullptr;
@@ -384,6 +351,10 @@ Json write(T& value, WriteContext& c) {
     }
     return id;
   } else if constexpr (IsOptional<T>::value) {
+    if (!value) return nullptr;
+    return write(*value, c);
+  } else if constexpr (IsShared<T>::value) {
+    static_assert(!std::is_const_v<typename T::element_type>, "a shared value is stored when it can be read back");
     if (!value) return nullptr;
     return write(*value, c);
   } else if constexpr (IsVector<T>::value || IsArray<T>::value) {
@@ -483,6 +454,9 @@ void read(const Json& j, T& value, ReadContext& c) {
   } else if constexpr (std::is_same_v<T, Color32>) {
     uint8_t v[4];
     if (readNumbers(j, v, c)) value = Color32{v[0], v[1], v[2], v[3]};
+  } else if constexpr (std::is_same_v<T, Rect>) {
+    float v[4];
+    if (readNumbers(j, v, c)) value = Rect{v[0], v[1], v[2], v[3]};
   } else if constexpr (IsRef<T>::value) {
     using Target = std::remove_pointer_t<decltype(value.get())>;
     if (j.is_null()) return value.reset();
@@ -498,6 +472,11 @@ void read(const Json& j, T& value, ReadContext& c) {
       return c.report("refers to id " + std::to_string(id) + ", which is not a " +
                       std::string(simpleTypeName<Target>()));
     value = t;
+  } else if constexpr (IsShared<T>::value) {
+    // Read into the shared value itself: every holder sees the change, as sharing means.
+    if (j.is_null()) return value.reset();
+    if (!value) value = std::make_shared<typename T::element_type>();
+    read(j, *value, c);
   } else if constexpr (IsOptional<T>::value) {
     if (j.is_null()) return value.reset();
     typename T::value_type v{};
@@ -511,7 +490,9 @@ void read(const Json& j, T& value, ReadContext& c) {
     T out;
     for (size_t i = 0; i < j.size(); ++i) {
       PathPiece piece(c, "[" + std::to_string(i) + "]");
-      typename T::value_type e{};
+      // Starting from the element there was keeps what the document leaves out (and a shared
+      // value's identity) when a live list is read again.
+      typename T::value_type e = i < value.size() ? typename T::value_type(value[i]) : typename T::value_type{};
       const size_t before = c.issues ? c.issues->size() : 0;
       read(j[i], e, c);
       if (!c.issues || c.issues->size() == before || Access::hasFields<typename T::value_type>) out.push_back(e);
@@ -569,8 +550,11 @@ struct ComponentCodec {
   Json (*write)(Component& c, WriteContext& context);
   void (*read)(const Json& fields, Component& c, ReadContext& context);
   void (*afterLoad)(Component& c);
+  std::vector<FieldInfo> (*describe)(Component& c);
 };
 bool addComponentCodec(ComponentCodec codec);
+/// The codec of a component class, or nullptr when it stores nothing.
+const ComponentCodec* findCodec(std::type_index type);
 
 template <class T>
 bool registerComponent() {
@@ -581,7 +565,8 @@ bool registerComponent() {
        [](GameObject& o) -> Component* { return o.add<T>(); }, [](Component& c) { beforeStore(static_cast<T&>(c)); },
        [](Component& c, WriteContext& context) { return writeFields(static_cast<T&>(c), context); },
        [](const Json& j, Component& c, ReadContext& context) { readFields(j, static_cast<T&>(c), context); },
-       [](Component& c) { afterLoad(static_cast<T&>(c)); }});
+       [](Component& c) { afterLoad(static_cast<T&>(c)); },
+       [](Component& c) { return describeFields(static_cast<T&>(c)); }});
 }
 
 }  // namespace detail
@@ -602,25 +587,6 @@ std::vector<Issue> fromJson(const Json& json, T& value) {
 
 }  // namespace engine::serialize
 
-/// Declares the stored fields of the enclosing class (see the top of this header).
-#define CRANKSET_STORED(...)                                                                             \
-  friend struct ::engine::serialize::Access;                                                             \
-  template <class CranksetVisitor>                                                                       \
-  void crankset_stored_fields_(CranksetVisitor& visitor) {                                               \
-    static const std::vector<std::string> names = ::engine::serialize::detail::splitNames(#__VA_ARGS__); \
-    if constexpr (!std::is_same_v<CranksetVisitor, int>) visitor.fields(names, __VA_ARGS__);             \
-  }
-/// As CRANKSET_STORED, with the fields of a base class (which declares its own) stored first.
-#define CRANKSET_STORED_WITH_BASE(Base, ...)                                                             \
-  friend struct ::engine::serialize::Access;                                                             \
-  template <class CranksetVisitor>                                                                       \
-  void crankset_stored_fields_(CranksetVisitor& visitor) {                                               \
-    static const std::vector<std::string> names = ::engine::serialize::detail::splitNames(#__VA_ARGS__); \
-    if constexpr (!std::is_same_v<CranksetVisitor, int>) {                                               \
-      ::engine::serialize::Access::fields(static_cast<Base&>(*this), visitor);                           \
-      visitor.fields(names, __VA_ARGS__);                                                                \
-    }                                                                                                    \
-  }
 /// Makes a component class loadable by its type name (namespace scope, next to the class).
 #define CRANKSET_STORED_COMPONENT(T) \
   [[maybe_unused]] static const bool CRANKSET_TYPES_UNIQUE = ::engine::serialize::detail::registerComponent<T>()

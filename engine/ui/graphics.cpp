@@ -1,10 +1,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/serialize/serialize.h"
 #include "engine/ui/textures.h"
 #include "engine/ui/ui.h"
 
 namespace engine::ui {
+
+CRANKSET_REGISTER_ENUM(Image::Type, Simple, Sliced);
+CRANKSET_STORED_COMPONENT(Image);
+CRANKSET_STORED_COMPONENT(RawImage);
 
 RectTransform* Graphic::rectTransform() const { return gameObject()->component<RectTransform>(); }
 

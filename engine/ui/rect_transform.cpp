@@ -2,9 +2,16 @@
 #include <cmath>
 
 #include "engine/math/elementary.h"
+#include "engine/serialize/serialize.h"
 #include "engine/ui/ui.h"
 
 namespace engine::ui {
+
+CRANKSET_REGISTER_ENUM(CanvasScaler::Mode, ConstantPixelSize, ScaleWithScreenSize, Expand);
+CRANKSET_STORED_COMPONENT(RectTransform);
+CRANKSET_STORED_COMPONENT(Canvas);
+CRANKSET_STORED_COMPONENT(CanvasScaler);
+CRANKSET_STORED_COMPONENT(CanvasGroup);
 
 namespace {
 // Differences below this are float noise from matrix round trips, not a move by someone else.

@@ -4,8 +4,14 @@
 #include <cmath>
 
 #include "engine/core/chars.h"
+#include "engine/serialize/serialize.h"
 
 namespace engine::ui {
+
+CRANKSET_REGISTER_ENUM(HorizontalAlign, Left, Center, Right);
+CRANKSET_REGISTER_ENUM(VerticalAlign, Top, Middle, Bottom);
+CRANKSET_REGISTER_ENUM(TextOverflow, Visible, Truncate, Shrink);
+CRANKSET_STORED_COMPONENT(Label);
 
 std::u32string decodeUtf8(std::string_view s) {
   std::u32string out;

@@ -27,6 +27,7 @@
 
 #include "engine/core/core.h"
 #include "engine/math/math.h"
+#include "engine/serialize/stored.h"
 
 namespace engine {
 class Texture;
@@ -151,6 +152,7 @@ class RectTransform final : public Component {
   // once per walk instead of once per call up to the root).
   mutable Rect passRect_{};
   mutable uint64_t passStamp_ = 0;
+  CRANKSET_STORED(anchorMin_, anchorMax_, pivot_, anchoredPosition_, sizeDelta_);
 };
 
 /// While one lives, rectangles are taken as fixed: rect() computes each once and remembers it.
@@ -196,6 +198,7 @@ class Canvas final : public Component {
 
  private:
   int sortOrder_ = 0;
+  CRANKSET_STORED(sortOrder_);
 };
 
 /// Scales a canvas so a layout made for the reference resolution fits any screen.
@@ -222,6 +225,7 @@ class CanvasScaler final : public Component {
     Mode mode = Mode::ScaleWithScreenSize;
   };
   mutable Memo memo_;
+  CRANKSET_STORED(mode, referenceResolution, matchWidthOrHeight, constantScaleFactor);
 };
 
 /// Fades and gates a whole subtree: alpha multiplies down the hierarchy (0..1), interactable
@@ -233,6 +237,9 @@ class CanvasGroup final : public Component {
   bool blocksRaycasts = true;
   /// When true, groups above this one are ignored.
   bool ignoreParentGroups = false;
+
+ private:
+  CRANKSET_STORED(alpha, interactable, blocksRaycasts, ignoreParentGroups);
 };
 
 /// What the groups above an object say about it.
@@ -255,6 +262,8 @@ struct Sprite {
   Rect rect{};
   Vec4 border{0};
   float pixelsPerUnit = 1;
+  // The texture is an asset: a stored sprite keeps its region, not its picture.
+  CRANKSET_STORED(rect, border, pixelsPerUnit);
 };
 
 /// A white rounded-rectangle sprite with corners of `radius` canvas units, for sliced panels and
@@ -312,6 +321,7 @@ class Graphic : public Component {
 
  private:
   Color tint_ = Color::white();
+  CRANKSET_STORED(color, raycastTarget);
 };
 
 /// A sprite or a plain colour rectangle.
@@ -326,6 +336,9 @@ class Image final : public Graphic {
   void populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha) override;
   /// Convenience: a sliced rounded rectangle of `radius` canvas units in `color`.
   void setRounded(float radius, Color c);
+
+ private:
+  CRANKSET_STORED_WITH_BASE(Graphic, sprite, type, fillAmount);
 };
 
 /// A whole texture (or the part of it given by uvRect, in 0..1 texture coordinates).
@@ -334,6 +347,9 @@ class RawImage final : public Graphic {
   std::shared_ptr<Texture> texture;
   Rect uvRect{0, 0, 1, 1};
   void populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha) override;
+
+ private:
+  CRANKSET_STORED_WITH_BASE(Graphic, uvRect);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -447,6 +463,8 @@ class Label final : public Graphic {
   mutable Rect layoutBox_{};
   mutable uint64_t layoutAtlasGeneration_ = 0;
   mutable bool layoutValid_ = false;
+  CRANKSET_STORED_WITH_BASE(Graphic, text_, fontSize, bold, richText, wrap, horizontal, vertical, lineSpacing, overflow,
+                            outlineColor, outlineWidth, shadowColor, shadowOffset);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -601,9 +619,15 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
   void onLateUpdate() override;
   void refreshTint();
 
+ public:
+  /// After its fields were read: the tint follows the interactable flag.
+  void onAfterLoad() { refreshTint(); }
+
  private:
   bool interactable_ = true;
   bool pressed_ = false;
+  // Listeners (onClick ...) are code and are not stored.
+  CRANKSET_STORED(targetGraphic, normalColor, pressedColor, disabledColor, pressScale, interactable_);
 };
 
 /// Called for every click a button or toggle takes (an interactable one, from the pointer),
@@ -636,6 +660,7 @@ class Toggle final : public Selectable, public PointerClickHandler {
  private:
   void showGraphic();
   bool isOn_ = true;
+  CRANKSET_STORED_WITH_BASE(Selectable, graphic, isOn_);
 };
 
 class Slider final : public Selectable, public DragHandler {
@@ -675,6 +700,7 @@ class Slider final : public Selectable, public DragHandler {
   void valueFromPointer(Vec2 screenPoint);
   float min_ = 0, max_ = 1, value_ = 0;
   bool whole_ = false;
+  CRANKSET_STORED_WITH_BASE(Selectable, fillRect, handleRect, direction, min_, max_, value_, whole_);
 };
 
 }  // namespace engine::ui

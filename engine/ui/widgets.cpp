@@ -1,9 +1,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/serialize/serialize.h"
 #include "engine/ui/ui.h"
 
 namespace engine::ui {
+
+CRANKSET_REGISTER_ENUM(Slider::Direction, LeftToRight, RightToLeft, BottomToTop, TopToBottom);
+CRANKSET_STORED_COMPONENT(Button);
+CRANKSET_STORED_COMPONENT(Toggle);
+CRANKSET_STORED_COMPONENT(Slider);
 
 namespace {
 std::function<void()>& clickObserver() {

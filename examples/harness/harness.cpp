@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/sdk/sdk.h"
+#include "engine/serialize/serialize.h"
 
 using namespace engine;
 
@@ -30,6 +32,7 @@ struct Settings {
   int quality = -1;  // -1: the default level
   std::optional<Screen::SafeInsets> safeArea;
   std::string inputScript;
+  bool roundTrip = false;
 };
 
 bool parseWhole(const std::string& s, uint64_t& out) {
@@ -48,7 +51,9 @@ std::string usage(const Example& ex) {
                      "  --screen WxH         window or picture size in pixels (default 1024x640)\n"
                      "  --safe-area L,T,R,B  simulate a phone's safe area: pixels kept clear at each edge\n"
                      "  --quality N          graphics quality level, 0 (lowest) to 5 (default 3)\n"
-                     "  --input FILE         play an input script (the format is in the README)\n";
+                     "  --input FILE         play an input script (the format is in the README)\n"
+                     "  --round-trip         store the built scene as hierarchy documents, load them back and\n"
+                     "                       check that they store the same again (exit 1 when not)\n";
   for (const Option& o : ex.options) {
     std::string head = "  " + o.name + (o.value.empty() ? "" : " " + o.value);
     if (head.size() < 23) head.resize(23, ' ');
@@ -101,6 +106,8 @@ std::string parse(int argc, char** argv, const Example& ex, Settings& s) {
       const auto level = QualitySettings::parseLevel(v, &why);
       if (!level) return "--quality: " + why;
       s.quality = *level;
+    } else if (a == "--round-trip") {
+      s.roundTrip = true;
     } else if (a == "--input") {
       if (!value(s.inputScript) || s.inputScript.empty()) return "--input needs a file name";
     } else {
@@ -171,6 +178,64 @@ void buildStage(const Example& ex, Context& ctx, engine::Camera*& camera, ui::Ca
                         {600, 24.0f * float(ex.controls.size() + 1)}, 17, ui::VerticalAlign::Bottom);
   list->setText(keys);
   (void)ctx;
+}
+
+// Whether two documents hold the same, numbers within a part in a million (a pose read back is
+// normalised again, which may move its last bits).
+bool sameDocument(const serialize::Json& a, const serialize::Json& b) {
+  if (a.is_number() && b.is_number()) {
+    const double x = a.get<double>(), y = b.get<double>();
+    return std::abs(x - y) <= 1e-6 * std::max(1.0, std::max(std::abs(x), std::abs(y)));
+  }
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!sameDocument(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_object()) {
+    for (auto it = a.begin(); it != a.end(); ++it)
+      if (!b.contains(it.key()) || !sameDocument(it.value(), b[it.key()])) return false;
+    return true;
+  }
+  return a == b;
+}
+
+// Stores every root of the scene, loads each document back under an inactive holder (so nothing
+// of the copy runs) and stores the copy: the two texts must be the same. Prints what is not
+// stored (components without stored fields). Returns whether every root came back the same.
+bool roundTrip(const std::string& name) {
+  auto* holder = GameObject::create("Round trip");
+  holder->setActive(false);
+  bool same = true;
+  size_t roots = 0, skipped = 0;
+  for (GameObject* root : Runtime::current().roots()) {
+    if (!root || root == holder) continue;
+    ++roots;
+    std::vector<serialize::Issue> issues;
+    const serialize::Json first = serialize::save(root, &issues);
+    for (const serialize::Issue& i : issues) std::fprintf(stderr, "example_%s: %s\n", name.c_str(), i.text().c_str());
+    skipped += issues.size();
+    serialize::LoadResult loaded = serialize::load(first, holder->transform());
+    if (!loaded) {
+      std::fprintf(stderr, "example_%s: '%s' does not load back: %s\n", name.c_str(), root->name().c_str(),
+                   loaded.error.c_str());
+      same = false;
+      continue;
+    }
+    const serialize::Json second = serialize::save(loaded.root);
+    if (!sameDocument(first, second)) {
+      std::fprintf(stderr, "example_%s: '%s' stores differently after loading it back\n", name.c_str(),
+                   root->name().c_str());
+      same = false;
+      if (std::getenv("CRANKSET_ROUND_TRIP_DUMP"))
+        std::fprintf(stderr, "%s\n----\n%s\n", first.dump(2).c_str(), second.dump(2).c_str());
+    }
+  }
+  destroyImmediate(holder);
+  std::printf("example_%s: %zu roots stored and loaded back%s; %zu things not stored\n", name.c_str(), roots,
+              same ? " the same" : " DIFFERENTLY", skipped);
+  return same;
 }
 
 // The texts of the labels that run off the screen's edge: some glyphs on the screen, some off
@@ -286,6 +351,7 @@ int run(int argc, char** argv, const Example& ex) {
                               driver->context = &ctx;
                             }});
   runtime.loadSceneImmediate(0);
+  if (s.roundTrip && !roundTrip(ex.name)) return 1;
 
   int64_t frames = 0;
   auto done = [&] { return runtime.quitRequested() || (s.frames >= 0 && frames >= s.frames); };

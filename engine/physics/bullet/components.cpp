@@ -6,12 +6,18 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/bullet/world.h"
+#include "engine/serialize/serialize.h"
 
 namespace engine::physics {
 
 using detail::fromBt;
 using detail::toBt;
 using detail::World;
+
+CRANKSET_STORED_COMPONENT(BoxCollider);
+CRANKSET_STORED_COMPONENT(SphereCollider);
+CRANKSET_STORED_COMPONENT(CapsuleCollider);
+CRANKSET_STORED_COMPONENT(Rigidbody);
 
 // ---- records -----------------------------------------------------------------------------
 
