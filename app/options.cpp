@@ -36,6 +36,8 @@ std::string usageText() {
          "  --help               show this text\n"
          "  --version            show the version\n"
          "  --headless           run without a window (null renderer, fixed frame time)\n"
+         "  --verbose            show every log line on stderr (by default only warnings and errors;\n"
+         "                       the log file in the data folder always has every line)\n"
          "  --seed N             seed of the game's random generator (default 1)\n"
          "  --fixed-dt S         frame time of a headless run in seconds, 0.0001 to 1 (default 1/60)\n"
          "  --frames N           stop after N frames\n"
@@ -76,6 +78,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--bind-rider") {

@@ -109,6 +109,8 @@ class Session {
   // 0 when the run is ready to step; otherwise the exit code of a run that cannot start.
   int start() {
     namespace fs = std::filesystem;
+    // Info lines (the game's debug lines) go to the log file only unless asked for.
+    if (!o_.verbose) engine::log::setStderrLevel(engine::log::Level::Warning);
     if (!o_.dataDir.empty()) engine::files::setDataDir(o_.dataDir);
     const fs::path& data = engine::files::dataDir();
     if (!fs::is_directory(data)) {

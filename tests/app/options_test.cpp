@@ -60,7 +60,7 @@ TEST(Options, HelpListsEveryFlag) {
   std::string help = usageText();
   for (const char* flag :
        {"--headless", "--seed", "--fixed-dt", "--frames", "--seconds", "--data-dir", "--report", "--input", "--record",
-        "--autoplay", "--screenshot", "--workers", "--audio-out", "--overlay"})
+        "--autoplay", "--screenshot", "--workers", "--audio-out", "--overlay", "--verbose"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }
 
