@@ -1,8 +1,9 @@
 // The soak: the game playing itself headless for an hour of game time (216,000 frames at a
 // fixed 1/60 s, looping room, races and garage), as `crankset --headless --autoplay` runs it.
-// The resident size after a ten-minute warm-up must stay within 10% to the end: a long run's
-// memory stays flat. Reports the resident size after the warm-up, the largest after it, and
-// the frames per second.
+// The warm-up is the first whole loop (every scene visited once, so every texture and pool has
+// been made; at most 30 minutes); the resident size from then to the end must stay within 10% of
+// its value at the warm-up's end: a long run's memory stays flat. Reports both sizes and the
+// frames per second, and prints the resident size every five minutes of game time on stderr.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,8 +22,8 @@
 namespace {
 
 constexpr double kDt = 1.0 / 60;
-constexpr int64_t kWarmupFrames = 10 * 60 * 60;  // ten minutes of game time
-constexpr int64_t kFrames = 60 * 60 * 60;        // an hour
+constexpr int64_t kMaxWarmupFrames = 30 * 60 * 60;  // half an hour of game time
+constexpr int64_t kFrames = 60 * 60 * 60;           // an hour
 constexpr double kAllowedGrowth = 0.10;
 
 // Resident set size in bytes (/proc/self/statm's second field, in pages).
@@ -55,12 +56,23 @@ void BM_SoakAnHourOfAutoplay(benchmark::State& state) {
       rt.loadSceneImmediate(0);
       auto* player = engine::GameObject::create("AutoPlayer");
       player->markSurvivesLoads();
-      player->add<AutoPlayer>()->keepLooping = true;
+      AutoPlayer* autoplay = player->add<AutoPlayer>();
+      autoplay->keepLooping = true;
+      int64_t warmedAt = 0;
       for (int64_t frame = 1; frame <= kFrames; ++frame) {
         rt.frame(kDt);
-        if (frame == kWarmupFrames) warm = residentBytes();
-        if (frame > kWarmupFrames && frame % 600 == 0) largest = std::max(largest, residentBytes());
+        if (!warmedAt && (autoplay->loopsDone() >= 1 || frame == kMaxWarmupFrames)) {
+          warmedAt = frame;
+          warm = residentBytes();
+        }
+        if (warmedAt && frame > warmedAt && frame % 600 == 0) largest = std::max(largest, residentBytes());
+        if (frame % (5 * 60 * 60) == 0)
+          std::fprintf(stderr, "soak: %3lld min: resident %.1f MB (loops %d)\n", (long long)(frame / 3600),
+                       residentBytes() / (1 << 20), autoplay->loopsDone());
       }
+      std::fprintf(stderr, "soak: warm-up ended at %.1f min at %.1f MB; largest after it %.1f MB (%+.1f%%)\n",
+                   double(warmedAt) / 3600, warm / (1 << 20), largest / (1 << 20),
+                   warm > 0 ? (largest / warm - 1) * 100 : 0.0);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["rss_warm_mb"] = warm / (1 << 20);
