@@ -366,9 +366,9 @@ struct TextRun {
 
 inline constexpr float kMinimumFontSize = 1;
 
-/// Splits rich text into styled runs. Tags: <size=N> (absolute), <size=-N>/<size=+N> (relative to
-/// `baseSize`, never below kMinimumFontSize), </size>, <#RRGGBB>, <#RRGGBBAA>, <color=#...>,
-/// <color=name>, </color>, <b>, </b>. Closing a tag that is not open does nothing; tags left
+/// Splits rich text into styled runs. Tags: `<size=N>` (absolute), `<size=-N>`/`<size=+N>` (relative
+/// to `baseSize`, never below kMinimumFontSize), `</size>`, `<#RRGGBB>`, `<#RRGGBBAA>`, `<color=#...>`,
+/// `<color=name>`, `</color>`, `<b>`, `</b>`. Closing a tag that is not open does nothing; tags left
 /// open end with the text; anything else in angle brackets is ordinary text. The alpha of a
 /// colour tag multiplies the base colour's alpha, so fading a label fades its tagged parts too.
 std::vector<TextRun> parseRichText(std::string_view text, float baseSize, Color baseColor, bool baseBold = false);

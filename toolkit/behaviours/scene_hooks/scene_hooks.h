@@ -53,12 +53,12 @@ class ChildMouseDown : public engine::Component, public engine::physics::MouseDo
 
 }  // namespace Pelmar
 
-/// On a trigger collider: shows `system` when a collider on `layerMask` whose transform is not
-/// in `withOut` enters, and hides it when such a collider leaves. It does not count: the first
-/// to leave hides it even while another is still inside.
+/// On a trigger collider: shows `system` when a collider on `layerMask` (default: every layer)
+/// whose transform is not in `withOut` enters, and hides it when such a collider leaves. It does
+/// not count: the first to leave hides it even while another is still inside.
 class TriggerInnOut : public engine::Component, public engine::physics::TriggerListener {
  public:
-  uint32_t layerMask = 0;
+  uint32_t layerMask = engine::physics::kAllLayers;
   engine::Ref<engine::GameObject> system;
   std::vector<engine::Ref<engine::Transform>> withOut;
 

@@ -17,12 +17,15 @@
 //   };
 //   CRANKSET_REGISTER_STATE(ModeWalk, "com.pelmar");              // found as prefix + "Walk"
 //
-// Class names. A state class is looked up by its full name as C++ spells it: the prefix
-// followed by the value's name ("Mode" + "Walk" = "ModeWalk"; with a namespace "Pelmar::Mode" +
-// "Walk" = "Pelmar::ModeWalk"; an enumeration nested in class Actor has the full name
-// "Actor::Mode", so its states are classes nested in Actor). An empty prefix looks the bare value
-// name up outside any namespace. The table is built in two passes: the toolkit's own classes
-// (module "com.pelmar.tools") and the engine's (module "engine"), then the game module
+// Class names. A state class is looked up by its full name as C++ spells it, anonymous
+// namespaces left out (engine::portableName): the prefix followed by the value's name ("Mode" +
+// "Walk" = "ModeWalk"; with a namespace "Pelmar::Mode" + "Walk" = "Pelmar::ModeWalk"; an
+// enumeration nested in class Actor has the full name "Actor::Mode", so its states are classes
+// nested in Actor). A component host's empty prefix (its default) looks the bare value names up
+// outside any namespace and, when no class has one, takes the enumeration's full name as the
+// prefix, as autoName does; a host whose initial value then has no class throws
+// std::out_of_range when it wakes, naming the class it looked for. The table is built in two passes: the toolkit's own
+// classes (module "com.pelmar.tools") and the engine's (module "engine"), then the game module
 // (CommonPelmar::LoadCheck: "com.pelmar", or the main module), whose classes replace those of
 // the first pass. A value without a class has no entry. Register states with
 // CRANKSET_REGISTER_STATE (made as StateBase) or CRANKSET_REGISTER_CLASS (made as themselves).
@@ -257,6 +260,9 @@ std::vector<std::pair<size_t, const engine::types::ClassInfo*>> matchClasses(std
 std::string gameModule();
 /// "Change type from \"<cyan>old</color>\" to \"<green>new</color>\" ."
 std::string changeText(std::string_view from, std::string_view to);
+/// Throws std::out_of_range: a host's initial value `value` of enumeration `enumName` has no
+/// state class (it looked for `prefix` + `value`).
+[[noreturn]] void missingState(std::string_view enumName, std::string_view value, std::string_view prefix);
 /// Throws std::invalid_argument unless `registered`.
 void requireEnum(bool registered, std::string_view enumName);
 [[noreturn]] void cannotMake(const engine::types::ClassInfo& info);
@@ -360,7 +366,7 @@ class StateMachineBase : public StateNormalBase<T3> {
   /// Builds the table with the class-name prefix `name` (empty: the full name of T1) and enters
   /// the current value (forced, so the initial value is entered; nothing to exit yet).
   void Init(std::string_view name = {}) {
-    const std::string prefix = name.empty() ? std::string(engine::qualifiedTypeName<T1>()) : std::string(name);
+    const std::string prefix = name.empty() ? engine::portableTypeName<T1>() : std::string(name);
     stateDict = Pelmar::PelmarExtensions::ToClass<T1, T2>(prefix);
     ChangeType(currentState, true);
   }
@@ -435,16 +441,28 @@ class StateHost : public Base,
   /// The current state object; null until the first frame.
   TM* Current = nullptr;
 
+  /// Take the class-name prefix from the enumeration's full name (at the activation step).
+  bool autoName = false;
+  /// The class-name prefix; empty: see the class names at the top of this header. Read at the
+  /// activation step: set it before adding the host to an active object.
+  std::string prefixName;
+
   T CurrentState() const { return currentState; }
   /// Changes state (nothing when the value is already current).
   void CurrentState(T value) { ChangeType(value, false); }
   const StateTable<T, TM>& States() const { return stateDict; }
 
  protected:
-  /// Activation step: with autoName, prefixName = the full name of T; then builds the table.
+  /// Activation step: builds the table (see the class names at the top of this header) and
+  /// throws std::out_of_range when the initial value has no state class.
   void onWake() override {
-    if (autoName) prefixName = std::string(engine::qualifiedTypeName<T>());
+    if (autoName) prefixName = engine::portableTypeName<T>();
     stateDict = Pelmar::PelmarExtensions::ToClass<T, TM>(prefixName);
+    if (!autoName && prefixName.empty() && stateDict.size() == 0)
+      stateDict = Pelmar::PelmarExtensions::ToClass<T, TM>(engine::portableTypeName<T>());
+    if (!stateDict.find(currentState))
+      missingState(engine::portableTypeName<T>(), engine::types::enumName(currentState),
+                   autoName || !prefixName.empty() ? prefixName : engine::portableTypeName<T>());
   }
   /// First-frame step: enters the initial value (forced).
   void onStart() override { ChangeType(currentState, true); }
@@ -473,10 +491,6 @@ class StateHost : public Base,
     if (Current) Current->StateDisable();
   }
 
-  /// Take the class-name prefix from the enumeration's full name (at the activation step).
-  bool autoName = false;
-  /// The class-name prefix.
-  std::string prefixName;
   /// The current value; as stored by the author, the initial state.
   T currentState{};
 
@@ -500,7 +514,11 @@ class StateHost : public Base,
 /// object's contacts. Not a singleton despite its name: every component has its own machine.
 /// The deriving class fills SetDefault (an authoring command).
 template <class T, class TM>
-class SingletonState : public Pelmar::detail::StateHost<T, TM, Pelmar::ComponentHasDefault> {};
+class SingletonState : public Pelmar::detail::StateHost<T, TM, Pelmar::ComponentHasDefault> {
+ protected:
+  /// Nothing to fill by default, so a host can be added as it is (add<SingletonState<E, S>>()).
+  void SetDefault() override {}
+};
 
 /// The same host on a component with a settings asset of type T2 (ComponentSetting).
 template <class T, class T1, class T2>
