@@ -14,6 +14,7 @@ struct Options {
   bool help = false;
   bool version = false;  // print the version and exit
   bool headless = false;
+  bool verbose = false;  // every log line on stderr, not only warnings and errors
   bool autoplay = false;
   bool bindRider = false;  // run the rider binding tool on the built-in rider and print its lines
   uint64_t seed = 1;

@@ -81,7 +81,7 @@ std::string parse(int argc, char** argv, const Example& ex, Settings& s) {
       s.headless = true;
     } else if (a == "--frames") {
       uint64_t n = 0;
-      if (!value(v) || !parseWhole(v, n)) return "--frames takes a whole number >= 0";
+      if (!value(v) || !parseWhole(v, n)) return "--frames takes a whole number >= 0, not '" + v + "'";
       s.frames = int64_t(n);
     } else if (a == "--seed") {
       if (!value(v) || !parseWhole(v, s.seed)) return "--seed takes a whole number >= 0";
