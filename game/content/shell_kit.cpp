@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/math/elementary.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -168,7 +169,7 @@ void ButtonLook::onLateUpdate() {
 void Pulse::onUpdate() {
   age_ += engine::Time::unscaledDeltaTime();
   float phase = period > 0 ? age_ / period : 0;
-  float s = 1 + amount * 0.5f * (1 - std::cos(phase * 6.2831853f));
+  float s = 1 + amount * 0.5f * (1 - engine::math::cos(phase * 6.2831853f));
   transform()->setLocalScale({s, s, 1});
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/input/input.h"
+#include "engine/math/elementary.h"
 #include "engine/prefs/prefs.h"
 #include "engine/tween/ui_tweens.h"
 #include "engine/ui/ui.h"
@@ -209,8 +210,8 @@ void RoomPlayerCtr::onStart() { Init(); }
 
 float RoomCamFit::FovFor(float aspect) const {
   if (!(aspect > 0) || aspect >= baseAspect) return baseFov;
-  const float halfWidth = std::tan(glm::radians(baseFov) * 0.5f) * baseAspect;  // at unit distance
-  return glm::degrees(2 * std::atan(halfWidth / aspect));
+  const float halfWidth = engine::math::tan(glm::radians(baseFov) * 0.5f) * baseAspect;  // at unit distance
+  return glm::degrees(2 * engine::math::atan(halfWidth / aspect));
 }
 
 void RoomCamFit::onLateUpdate() {
