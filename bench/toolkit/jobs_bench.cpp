@@ -4,8 +4,10 @@
 //   build/release/bench/toolkit/bench_toolkit_jobs --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
+#include "engine/core/core.h"
 #include "engine/jobs/jobs.h"
 #include "toolkit/jobs/do_job/do_job.h"
 
@@ -101,6 +103,68 @@ void BM_DoJobLerp(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(x += DoJob::Lerp(0, 10, 1, 0.5f));
 }
 BENCHMARK(BM_DoJobLerp)->Unit(benchmark::kMicrosecond);
+
+// The jobs example's move step over its 10,000 cubes (100 x 100 root transforms): with jobs, the
+// noise grid kernel in rows of the grid and the transform setter kernel; without, the other
+// noise and setPosition cube by cube on the calling thread. workers: the job system's workers
+// besides the caller. Timed: the move alone, as the example's readout times it.
+void BM_JobsExampleMove(benchmark::State& state) {
+  const bool jobs = state.range(0) != 0;
+  Threads t(static_cast<int>(state.range(1)) + 1);
+  engine::Runtime rt;
+  constexpr int kSide = 100;
+  constexpr float kNoiseScale = 0.045f, kAmplitude = 2.5f;
+  std::vector<engine::Transform*> cubes;
+  std::vector<Vec3> positions, rotations, scales;
+  for (int j = 0; j < kSide; ++j)
+    for (int i = 0; i < kSide; ++i) {
+      const Vec3 p{(i - kSide / 2) * 0.3f, 0, (j - kSide / 2) * 0.3f};
+      auto* cube = engine::GameObject::create("Cube");
+      cube->transform()->setPosition(p);
+      cubes.push_back(cube->transform());
+      positions.push_back(p);
+      rotations.push_back(Vec3(0));
+      scales.push_back(Vec3(0.24f));
+    }
+  auto heights = engine::NativeArray<float>(size_t(kSide) * kSide, engine::Allocator::Persistent);
+  DoJob::NoJobs = !jobs;
+  float time = 0;
+  for (auto _ : state) {
+    time += 1.0f / 60;
+    const auto start = std::chrono::steady_clock::now();
+    if (jobs) {
+      NoiseGridJob grid;
+      grid.width = kSide;
+      grid.scale = kNoiseScale;
+      grid.originX = time * 6;
+      grid.out = heights;
+      engine::scheduleParallelFor(grid, kSide, 4).complete();
+      for (int k = 0; k < kSide * kSide; ++k) positions[size_t(k)].y = heights[size_t(k)] * kAmplitude;
+      DoJob::SetPosition(cubes, positions, scales, rotations);
+    } else {
+      for (int j = 0; j < kSide; ++j)
+        for (int i = 0; i < kSide; ++i) {
+          const size_t k = size_t(j * kSide + i);
+          Vec3 v = DoJob::NoiseV3({i + time * 6, 0, float(j)}, kNoiseScale);
+          cubes[k]->setPosition({positions[k].x, v.x * kAmplitude, positions[k].z});
+        }
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // What the frame's drawing does next, untimed: read every cube's world matrix.
+    float sum = 0;
+    for (engine::Transform* c : cubes) sum += c->localToWorldMatrix()[3][1];
+    benchmark::DoNotOptimize(sum);
+  }
+  heights.dispose();
+  DoJob::NoJobs = false;
+}
+BENCHMARK(BM_JobsExampleMove)
+    ->ArgNames({"jobs", "workers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 4})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 }  // namespace
 

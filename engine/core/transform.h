@@ -8,6 +8,9 @@
 namespace engine {
 
 class GameObject;
+namespace detail {
+struct TransformJobAccess;
+}
 
 /// Every game object has exactly one transform, made and destroyed with it. World values are
 /// computed from the parent chain and cached until a local value up the chain changes.
@@ -92,6 +95,7 @@ class Transform final : public Object {
   friend class GameObject;
   friend class Runtime;
   friend GameObject* instantiate(const GameObject*, Transform*);
+  friend struct detail::TransformJobAccess;  // the job system's write-back
   explicit Transform(GameObject* owner);
   Transform(const Transform& other, GameObject* owner);
   void markDirty();
@@ -109,6 +113,7 @@ class Transform final : public Object {
   bool watched_ = false;
   bool queued_ = false;      // on the changed list
   uint32_t queueIndex_ = 0;  // its place there, so a destroyed transform can leave it
+  uint32_t jobMark_ = 0;     // scratch of the job system's capture (0 outside it)
 };
 
 }  // namespace engine

@@ -44,7 +44,7 @@ NativeSlot& nativeSlot(uint32_t slot) {
   return registry().chunks[slot / kChunkSize][slot % kChunkSize];
 }
 
-NativeId nativeAllocate(void* data, std::size_t length) {
+NativeId nativeAllocate(void* data, std::size_t length, bool owned) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   uint32_t slot;
@@ -59,6 +59,7 @@ NativeId nativeAllocate(void* data, std::size_t length) {
   NativeSlot& s = nativeSlot(slot);
   s.data = data;
   s.length = length;
+  s.owned = owned;
   uint32_t g = s.generation.load(std::memory_order_relaxed) + 1;
   if (g == 0) g = 2;
   s.generation.store(g, std::memory_order_release);
@@ -74,7 +75,7 @@ void* nativeRelease(NativeId id, const char* what) {
   if (s.generation.load(std::memory_order_relaxed) != id.generation)
     throw JobError(std::string(what) + ": disposed twice (this handle's array was already disposed)");
   s.generation.store(id.generation + 1, std::memory_order_release);
-  void* data = s.data;
+  void* data = s.owned ? s.data : nullptr;
   s.data = nullptr;
   s.length = 0;
   r.free.push_back(id.slot);
@@ -102,9 +103,27 @@ std::size_t nativeLiveCount() {
 
 // ---- transform access ------------------------------------------------------------------
 
+namespace detail {
+// What the job system may do to a transform beyond its public interface.
+struct TransformJobAccess {
+  static uint32_t& mark(Transform& t) { return t.jobMark_; }
+  /// The local pose as one change (one dirty walk instead of three).
+  static void setLocalPose(Transform& t, Vec3 p, Quat q, Vec3 s) {
+    t.localPosition_ = p;
+    t.localRotation_ = q;
+    t.localScale_ = s;
+    t.markDirty();
+  }
+};
+}  // namespace detail
+
 struct TransformAccessArray::Data {
   std::vector<Ref<Transform>> transforms;
   std::vector<TransformPose> poses;
+  std::vector<ParentFrame> frames;  // the parents' world frames at capture
+  // Per index: may be written back in blocks on any thread (no children, not watched, once in
+  // the array); cleared by a block that finds otherwise, leaving the index to writeBackRest.
+  std::vector<uint8_t> blockSafe;
 };
 
 namespace {
@@ -116,12 +135,30 @@ TransformAccessArray::Data* liveData(detail::NativeId id, const char* what) {
     detail::throwNotLive(id, what);
   return static_cast<TransformAccessArray::Data*>(s.data);
 }
+
+TransformAccessArray::Data* dataIfLive(detail::NativeId id) {
+  detail::NativeSlot& s = detail::nativeSlot(id.slot);
+  if (id.generation == 0 || s.generation.load(std::memory_order_acquire) != id.generation) return nullptr;
+  return static_cast<TransformAccessArray::Data*>(s.data);
+}
+
+bool blockSafeNow(const Transform& t) { return t.childCount() == 0 && !t.watched(); }
+
+// Unchanged parts keep the transform's current values (the main thread may have set them).
+void writeBack(Transform& t, TransformPose& p) {
+  const Vec3 position = (p.changed & kPosition) ? p.localPosition : t.localPosition();
+  const Quat rotation = (p.changed & kRotation) ? glm::normalize(p.localRotation) : t.localRotation();
+  const Vec3 scale = (p.changed & kScale) ? p.localScale : t.localScale();
+  detail::TransformJobAccess::setLocalPose(t, position, rotation, scale);
+  p.changed = 0;
+}
 }  // namespace
 
 TransformAccessArray::TransformAccessArray(std::span<Transform* const> transforms) {
   auto d = std::make_unique<Data>();
   d->transforms.assign(transforms.begin(), transforms.end());
   d->poses.resize(transforms.size());
+  d->blockSafe.resize(transforms.size());
   id_ = detail::nativeAllocate(d.get(), transforms.size());
   d.release();
 }
@@ -150,6 +187,14 @@ TransformAccessArray::Data& TransformAccessArray::data() const { return *liveDat
 
 int TransformAccessArray::length() const { return static_cast<int>(data().transforms.size()); }
 
+void TransformAccessArray::setTransforms(std::span<Transform* const> transforms) {
+  Data& d = data();
+  if (transforms.size() != d.transforms.size())
+    throw JobError("TransformAccessArray::setTransforms: " + std::to_string(transforms.size()) +
+                   " transforms for an array of " + std::to_string(d.transforms.size()));
+  for (size_t i = 0; i < transforms.size(); ++i) d.transforms[i] = transforms[i];
+}
+
 Transform* TransformAccessArray::transform(int index) const {
   Data& d = data();
   if (index < 0 || static_cast<size_t>(index) >= d.transforms.size())
@@ -167,37 +212,69 @@ TransformAccess TransformAccessArray::access(int index) const {
 void TransformAccessArray::dispose() { delete static_cast<Data*>(detail::nativeRelease(id_, "TransformAccessArray")); }
 
 namespace detail {
+NativeId liveArrayId(const TransformAccessArray& transforms) {
+  transforms.data();  // throws when not live
+  return transforms.id_;
+}
+
 NativeId captureTransforms(TransformAccessArray& transforms) {
   TransformAccessArray::Data& d = transforms.data();
+  d.frames.clear();
+  const Transform* lastParent = nullptr;
   for (size_t i = 0; i < d.transforms.size(); ++i) {
     TransformPose& p = d.poses[i];
     p = TransformPose{};
+    d.blockSafe[i] = 0;
     Transform* t = d.transforms[i].get();
     if (!t) continue;
     p.localPosition = t->localPosition();
     p.localRotation = t->localRotation();
     p.localScale = t->localScale();
     if (Transform* parent = t->parent()) {
-      p.parentToWorld = parent->localToWorldMatrix();
-      p.worldToParent = parent->worldToLocalMatrix();
-      p.parentRotation = parent->rotation();
+      if (parent != lastParent) {  // siblings side by side share their parent's frame
+        d.frames.push_back({parent->localToWorldMatrix(), parent->worldToLocalMatrix(), parent->rotation()});
+        lastParent = parent;
+      }
+      p.parentFrame = static_cast<int32_t>(d.frames.size() - 1);
     }
+    // A transform listed twice is written back in index order on the calling thread.
+    uint32_t& mark = TransformJobAccess::mark(*t);
+    if (mark != 0)
+      d.blockSafe[mark - 1] = 0;
+    else
+      d.blockSafe[i] = blockSafeNow(*t) ? 1 : 0;
+    mark = static_cast<uint32_t>(i + 1);
   }
+  for (auto& r : d.transforms)
+    if (Transform* t = r.get()) TransformJobAccess::mark(*t) = 0;
   return transforms.id_;
 }
 
-void writeBackTransforms(NativeId id) {
-  NativeSlot& s = nativeSlot(id.slot);
-  if (id.generation == 0 || s.generation.load(std::memory_order_acquire) != id.generation) return;  // disposed early
-  auto& d = *static_cast<TransformAccessArray::Data*>(s.data);
-  for (size_t i = 0; i < d.transforms.size(); ++i) {
-    TransformPose& p = d.poses[i];
-    Transform* t = d.transforms[i].get();
-    if (!t || !p.changed) continue;
-    if (p.changed & kPosition) t->setLocalPosition(p.localPosition);
-    if (p.changed & kRotation) t->setLocalRotation(p.localRotation);
-    if (p.changed & kScale) t->setLocalScale(p.localScale);
-    p.changed = 0;
+void writeBackBlock(NativeId id, int begin, int end) {
+  TransformAccessArray::Data* d = dataIfLive(id);
+  if (!d) return;  // disposed early
+  for (int i = begin; i < end; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    TransformPose& p = d->poses[k];
+    if (!d->blockSafe[k] || !p.changed) continue;
+    Transform* t = d->transforms[k].get();
+    if (!t) continue;
+    // Children or a watcher gained since the capture: the calling thread writes it.
+    if (!blockSafeNow(*t)) {
+      d->blockSafe[k] = 0;
+      continue;
+    }
+    writeBack(*t, p);
+  }
+}
+
+void writeBackRest(NativeId id) {
+  TransformAccessArray::Data* d = dataIfLive(id);
+  if (!d) return;
+  for (size_t i = 0; i < d->transforms.size(); ++i) {
+    TransformPose& p = d->poses[i];
+    if (d->blockSafe[i] || !p.changed) continue;
+    if (Transform* t = d->transforms[i].get()) writeBack(*t, p);
   }
 }
 }  // namespace detail
@@ -214,25 +291,34 @@ TransformPose& TransformAccess::pose() const {
   return d->poses[index_];
 }
 
+const ParentFrame* TransformAccess::frame(const TransformPose& p) const {
+  if (p.parentFrame < 0) return nullptr;
+  return &liveData(array_, "TransformAccess")->frames[static_cast<size_t>(p.parentFrame)];
+}
+
 Vec3 TransformAccess::position() const {
   const TransformPose& p = pose();
-  return Vec3(p.parentToWorld * Vec4(p.localPosition, 1.0f));
+  const ParentFrame* f = frame(p);
+  return f ? Vec3(f->parentToWorld * Vec4(p.localPosition, 1.0f)) : p.localPosition;
 }
 
 void TransformAccess::setPosition(Vec3 world) {
   TransformPose& p = pose();
-  p.localPosition = Vec3(p.worldToParent * Vec4(world, 1.0f));
+  const ParentFrame* f = frame(p);
+  p.localPosition = f ? Vec3(f->worldToParent * Vec4(world, 1.0f)) : world;
   p.changed |= kPosition;
 }
 
 Quat TransformAccess::rotation() const {
   const TransformPose& p = pose();
-  return p.parentRotation * p.localRotation;
+  const ParentFrame* f = frame(p);
+  return f ? f->parentRotation * p.localRotation : p.localRotation;
 }
 
 void TransformAccess::setRotation(Quat world) {
   TransformPose& p = pose();
-  p.localRotation = glm::inverse(p.parentRotation) * world;
+  const ParentFrame* f = frame(p);
+  p.localRotation = f ? glm::inverse(f->parentRotation) * world : world;
   p.changed |= kRotation;
 }
 
@@ -369,9 +455,29 @@ struct JobHandle::State {
     } catch (...) {
       error = std::current_exception();
     }
-    // Changed poses go back to the scene on the calling thread.
-    if (transforms.generation != 0 && !error) detail::writeBackTransforms(transforms);
+    if (transforms.generation != 0 && !error) writeBackPoses();
     if (error) std::rethrow_exception(error);
+  }
+
+  // Changed poses go back to the scene before complete() returns: the block-safe ones spread over
+  // the workers, then the rest in index order on the calling thread.
+  void writeBackPoses() {
+#if CRANKSET_JOBS_THREADS
+    constexpr int kBlock = 1024;
+    if (arena && length > kBlock) {
+      const detail::NativeId id = transforms;
+      const int n = length;
+      arena->execute([id, n] {
+        tbb::parallel_for(tbb::blocked_range<int>(0, n, kBlock),
+                          [id](const tbb::blocked_range<int>& r) { detail::writeBackBlock(id, r.begin(), r.end()); });
+      });
+    } else {
+      detail::writeBackBlock(transforms, 0, length);
+    }
+#else
+    detail::writeBackBlock(transforms, 0, length);
+#endif
+    detail::writeBackRest(transforms);
   }
 
   ~State() {
@@ -393,7 +499,7 @@ bool JobHandle::isCompleted() const { return !state_ || state_->completed; }
 namespace detail {
 
 JobHandle scheduleRanges(int length, int batchCount, bool inOrder, std::function<void(int, int)> body,
-                         TransformAccessArray* transforms) {
+                         TransformAccessArray* transforms, bool single) {
   if (length < 0) throw JobError("schedule: negative length " + std::to_string(length));
   auto s = std::make_shared<JobHandle::State>();
   s->body = std::move(body);
@@ -402,6 +508,7 @@ JobHandle scheduleRanges(int length, int batchCount, bool inOrder, std::function
   s->inOrder = inOrder;
   if (transforms) s->transforms = captureTransforms(*transforms);  // throws when the array is not live
   s->arena = currentArena();
+  if (!single && length <= kInlineLength) s->arena = nullptr;  // runs in complete()
   if (s->arena) {
     JobHandle::State* raw = s.get();
     s->arena->execute([raw] { raw->group.run([raw] { raw->run(); }); });

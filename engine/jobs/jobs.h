@@ -8,16 +8,20 @@
 //   freed memory. Costs: allocate/dispose take a lock and one allocation; an element access is a
 //   generation check and a bounds check.
 // - TransformAccessArray: the transforms a transform job works on. At schedule time the main
-//   thread copies each transform's pose into the array; workers read and write those copies
-//   only; complete() writes the changed values back in index order. So the scene is never
-//   touched from a worker, and the main thread sees the world as it was before the job until
-//   the job is completed. (A transform and its parent in the same array do not see each
+//   thread copies each transform's local pose into the array (and its parent's world frame, for
+//   transforms that have a parent); workers read and write those copies only; complete() writes
+//   the changed values back, as if in index order: transforms without children (that nothing
+//   else mirrors, and that appear once in the array) are written in blocks on the workers, the
+//   rest on the calling thread. So the main thread sees the world as it was before the job
+//   until the job is completed. (A transform and its parent in the same array do not see each
 //   other's writes during the job.)
 // - Jobs run on a oneTBB arena of `workerCount()` worker threads plus the calling thread, which
 //   joins in while it waits in complete(). With 0 workers every job runs inline on the calling
 //   thread inside complete(). Parallel-for jobs split [0, n) into fixed batches of `batchCount`
 //   indices and run each batch on its own copy of the job record, in index order within the
-//   batch; which thread runs a batch never changes the result.
+//   batch; which thread runs a batch never changes the result. A parallel-for or transform job
+//   of at most kInlineLength indices runs inline in complete(): handing it to a worker and
+//   waiting for it costs more than it does.
 // - A job record is any copyable type with execute() (single), execute(int) (parallel-for) or
 //   execute(int, TransformAccess&) (per transform). A record that declares
 //   `static constexpr bool kRunInOrder = true;` is run on one thread in index order.
@@ -57,13 +61,15 @@ struct NativeSlot {
   std::atomic<uint32_t> generation{1};
   void* data = nullptr;
   std::size_t length = 0;
+  bool owned = true;  // false: a view of memory its caller owns
 };
 struct NativeId {
   uint32_t slot = 0;
   uint32_t generation = 0;  // 0: never created
 };
-NativeId nativeAllocate(void* data, std::size_t length);
-/// Releases the slot and returns its data pointer; throws when `id` is not live.
+NativeId nativeAllocate(void* data, std::size_t length, bool owned = true);
+/// Releases the slot and returns its data pointer (nullptr for a view); throws when `id` is not
+/// live.
 void* nativeRelease(NativeId id, const char* what);
 NativeSlot& nativeSlot(uint32_t slot);
 [[noreturn]] void throwNotLive(NativeId id, const char* what);
@@ -72,10 +78,17 @@ std::size_t nativeLiveCount();
 }  // namespace detail
 
 class TransformAccessArray;
+class TransformAccess;
 namespace detail {
-// Copies the poses in at schedule time (main thread) and writes changed ones back at complete.
+// Copies the poses in at schedule time (main thread) and writes changed ones back at complete:
+// the block-safe ones by writeBackBlock (on any thread, any block order), then the rest in
+// index order on the calling thread by writeBackRest.
 NativeId captureTransforms(TransformAccessArray& transforms);
-void writeBackTransforms(NativeId transforms);
+void writeBackBlock(NativeId transforms, int begin, int end);
+void writeBackRest(NativeId transforms);
+/// The array's handle, checked live (throws JobError otherwise).
+NativeId liveArrayId(const TransformAccessArray& transforms);
+TransformAccess accessAt(NativeId array, uint32_t index);
 }  // namespace detail
 
 /// Live native arrays and transform-access arrays (leak checks in tests).
@@ -97,6 +110,13 @@ class NativeArray {
     copyFrom(source);
   }
   NativeArray(const std::vector<T>& source, Allocator allocator) : NativeArray(std::span<const T>(source), allocator) {}
+  /// An array over memory the caller owns, without a copy: jobs read and write `memory` itself.
+  /// dispose() only ends the handle; the memory must outlive every job that uses the array.
+  static NativeArray view(std::span<T> memory) {
+    NativeArray a;
+    a.id_ = detail::nativeAllocate(memory.data(), memory.size(), false);
+    return a;
+  }
 
   /// True while the array exists (created and not yet disposed).
   bool isCreated() const {
@@ -156,10 +176,14 @@ struct TransformPose {
   Vec3 localPosition{0};
   Quat localRotation{1, 0, 0, 0};
   Vec3 localScale{1};
+  int32_t parentFrame = -1;  // index of its parent's frame in the array, -1 for a root
+  uint8_t changed = 0;       // bits: 1 position, 2 rotation, 4 scale
+};
+/// A parent's world frame as the transform jobs of its children see it.
+struct ParentFrame {
   Mat4 parentToWorld{1};
   Mat4 worldToParent{1};
   Quat parentRotation{1, 0, 0, 0};
-  uint8_t changed = 0;  // bits: 1 position, 2 rotation, 4 scale
 };
 
 /// Access to one transform inside a transform job: a small value (array, index) that may be
@@ -188,8 +212,10 @@ class TransformAccess {
 
  private:
   friend class TransformAccessArray;
+  friend TransformAccess detail::accessAt(detail::NativeId, uint32_t);
   TransformAccess(detail::NativeId array, uint32_t index) : array_(array), index_(index) {}
   TransformPose& pose() const;
+  const ParentFrame* frame(const TransformPose& p) const;
   detail::NativeId array_;
   uint32_t index_ = 0;
 };
@@ -207,6 +233,9 @@ class TransformAccessArray {
 
   bool isCreated() const;
   int length() const;
+  /// Replaces the transforms with as many others (a JobError when the count differs), reusing
+  /// the array's memory. Not while a job on the array is running.
+  void setTransforms(std::span<Transform* const> transforms);
   /// The transform at `index` (empty when it has been destroyed).
   Transform* transform(int index) const;
   TransformAccess access(int index) const;
@@ -216,6 +245,7 @@ class TransformAccessArray {
 
  private:
   friend detail::NativeId detail::captureTransforms(TransformAccessArray&);
+  friend detail::NativeId detail::liveArrayId(const TransformAccessArray&);
   Data& data() const;
   detail::NativeId id_;
 };
@@ -248,11 +278,19 @@ class JobHandle {
   std::shared_ptr<State> state_;
 };
 
+/// Parallel-for and transform jobs of at most this many indices run inline in complete(). A
+/// hand-off to a worker and the wait for it cost about 3 to 8 us (bench/toolkit, DoJob on 64
+/// elements with and without workers), more than such a job's work unless each index is heavy.
+inline constexpr int kInlineLength = 64;
+
 namespace detail {
+inline TransformAccess accessAt(NativeId array, uint32_t index) { return TransformAccess(array, index); }
+
 // Runs body(begin, end) over [0, length) in batches of batchCount (inline with 0 workers, at
-// complete()); inOrder keeps everything on one thread in index order.
+// complete()); inOrder keeps everything on one thread in index order; `single` marks a
+// schedule() job, which always goes to a worker when there are any.
 JobHandle scheduleRanges(int length, int batchCount, bool inOrder, std::function<void(int, int)> body,
-                         TransformAccessArray* transforms);
+                         TransformAccessArray* transforms, bool single = false);
 
 template <class J>
 concept RunsInOrder = requires {
@@ -265,7 +303,7 @@ concept RunsInOrder = requires {
 template <class Job>
 JobHandle schedule(const Job& job) {
   return detail::scheduleRanges(
-      1, 1, true, [local = Job(job)](int, int) mutable { local.execute(); }, nullptr);
+      1, 1, true, [local = Job(job)](int, int) mutable { local.execute(); }, nullptr, true);
 }
 
 /// Schedules job.execute(i) for i in [0, length), in batches of `batchCount` indices.
@@ -284,14 +322,15 @@ JobHandle scheduleParallelFor(const Job& job, int length, int batchCount) {
 /// live until the job is completed.
 template <class Job>
 JobHandle scheduleTransforms(const Job& job, TransformAccessArray& transforms, int batchCount = 32) {
-  std::vector<TransformAccess> accesses;
-  accesses.reserve(static_cast<size_t>(transforms.length()));
-  for (int i = 0; i < transforms.length(); ++i) accesses.push_back(transforms.access(i));
+  const detail::NativeId id = detail::liveArrayId(transforms);
   return detail::scheduleRanges(
       transforms.length(), batchCount, detail::RunsInOrder<Job>,
-      [job, accesses = std::move(accesses)](int begin, int end) mutable {
+      [job, id](int begin, int end) {
         Job local = job;
-        for (int i = begin; i < end; ++i) local.execute(i, accesses[static_cast<size_t>(i)]);
+        for (int i = begin; i < end; ++i) {
+          TransformAccess access = detail::accessAt(id, static_cast<uint32_t>(i));
+          local.execute(i, access);
+        }
       },
       &transforms);
 }

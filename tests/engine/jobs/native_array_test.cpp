@@ -63,4 +63,18 @@ TEST(NativeArray, MisuseIsAClearErrorNeverACrash) {
   reused.dispose();
 }
 
+TEST(NativeArray, AViewWorksOnTheCallersMemoryWithoutOwningIt) {
+  const size_t before = nativeAllocationCount();
+  std::vector<int> mine{1, 2, 3};
+  NativeArray<int> v = NativeArray<int>::view(std::span<int>(mine));
+  EXPECT_EQ(v.length(), 3u);
+  v[1] = 20;
+  EXPECT_EQ(mine[1], 20) << "writes land in the caller's memory";
+  v.dispose();
+  EXPECT_FALSE(v.isCreated());
+  EXPECT_EQ(nativeAllocationCount(), before);
+  EXPECT_EQ(mine, (std::vector<int>{1, 20, 3})) << "dispose leaves the memory to its owner";
+  EXPECT_THROW(v[0], JobError);
+}
+
 }  // namespace

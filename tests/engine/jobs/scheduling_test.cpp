@@ -193,6 +193,42 @@ TEST(Jobs, TransformJobsChangeTheSceneOnlyWhenCompleted) {
   }
 }
 
+// Sets index i's local position to (i, 0, 0) and scale to (mark): whichever index of a transform
+// listed twice writes last is visible in its scale.
+struct MarkJob {
+  float mark;
+  void execute(int i, TransformAccess& t) {
+    t.setLocalPosition({static_cast<float>(i), 0, 0});
+    t.setLocalScale(Vec3(mark + static_cast<float>(i)));
+  }
+};
+
+TEST(Jobs, LargeTransformJobsWriteBackAsIfInIndexOrder) {
+  for (int workers : {0, 3}) {
+    Workers w(workers);
+    Runtime rt;
+    // Enough transforms for the write-back to be spread over blocks, with a transform listed
+    // twice far apart, a parent with a child, and a transform that gains a child mid-job.
+    std::vector<Transform*> ts;
+    for (int i = 0; i < 5000; ++i) ts.push_back(GameObject::create("t")->transform());
+    Transform* child = GameObject::create("child", ts[10])->transform();
+    child->setLocalPosition({0, 1, 0});
+    ts[4000] = ts[7];
+    TransformAccessArray access(ts);
+    JobHandle h = scheduleTransforms(MarkJob{100}, access);
+    Transform* late = GameObject::create("late", ts[20])->transform();
+    late->setLocalPosition({0, 2, 0});
+    h.complete();
+    EXPECT_EQ(ts[7]->localScale(), Vec3(4100)) << "the later index wins";
+    EXPECT_EQ(ts[7]->localPosition(), Vec3(4000, 0, 0));
+    EXPECT_EQ(ts[4999]->localPosition(), Vec3(4999, 0, 0));
+    // Children follow their parents' writes (scaled by 100 + the parent's index).
+    EXPECT_TRUE(near(child->position(), {10, 110, 0}, 1e-3f));
+    EXPECT_TRUE(near(late->position(), {20, 240, 0}, 1e-3f));
+    access.dispose();
+  }
+}
+
 TEST(Jobs, TransformAccessesOutsideTheirArrayAreAnError) {
   Runtime rt;
   auto* t = GameObject::create("t")->transform();

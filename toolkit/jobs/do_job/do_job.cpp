@@ -39,6 +39,12 @@ void requireLength(size_t got, size_t want, const char* op, const char* what) {
                                 " elements, " + std::to_string(want) + " needed");
 }
 
+// A native view of a caller's array for a kernel that only reads it.
+template <class T>
+NativeArray<T> viewOf(std::span<const T> values) {
+  return NativeArray<T>::view(std::span<T>(const_cast<T*>(values.data()), values.size()));
+}
+
 Quat readRotation(Transform* t, bool local) { return local ? t->localRotation() : t->rotation(); }
 void writeRotation(Transform* t, bool local, Quat q) {
   if (local)
@@ -136,10 +142,12 @@ std::vector<Mat4> DoJob::ComputeM4(std::span<const Vec3> positions, std::span<co
     for (size_t i = 0; i < n; ++i) out[i] = trsEuler(positions[i], rotations[i], enable[i] ? scales[i] : Vec3(0));
     return out;
   }
-  ComputeM4Job job{CopyToNative(positions), CopyToNative(rotations), CopyToNative(scales), CopyToNative(enable),
-                   NativeArray<Mat4>(n, Allocator::Temp)};
+  // The kernel reads the caller's arrays and writes the returned vector in place: only the
+  // flags are copied (a vector<bool> has no elements to point at).
+  std::vector<Mat4> out(n);
+  ComputeM4Job job{viewOf(positions), viewOf(rotations), viewOf(scales), CopyToNative(enable),
+                   NativeArray<Mat4>::view(out)};
   engine::scheduleParallelFor(job, static_cast<int>(n), BatchCount).complete();
-  std::vector<Mat4> out = job.result.toVector();
   job.result.dispose();
   job.positions.dispose();
   job.rotations.dispose();
@@ -160,19 +168,40 @@ void DoJob::DoPosition(Transform* trans, Vec3 f, Vec3 t, float s, float time, bo
   runOnTransform(MovePosition{local, true, f, t, s, time}, trans);
 }
 
+namespace {
+// SetPosition's transform list, kept from call to call (main thread only): a frame that places
+// as many cubes again reuses its memory instead of allocating and first-touching fresh pages.
+// Never freed (the registry of native arrays may be gone by the time statics are destroyed).
+struct SetPositionArrays {
+  TransformAccessArray list;
+  void fit(std::span<Transform* const> trans) {
+    if (list.isCreated() && size_t(list.length()) == trans.size()) {
+      list.setTransforms(trans);
+      return;
+    }
+    if (list.isCreated()) list.dispose();
+    list = TransformAccessArray(trans);
+  }
+};
+SetPositionArrays& setPositionArrays() {
+  static auto* arrays = new SetPositionArrays;
+  return *arrays;
+}
+}  // namespace
+
 void DoJob::SetPosition(std::span<Transform* const> trans, std::span<const Vec3> position, std::span<const Vec3> size,
                         std::span<const Vec3> rotation) {
   requireLength(position.size(), trans.size(), "SetPosition", "position");
   requireLength(size.size(), trans.size(), "SetPosition", "size");
   requireLength(rotation.size(), trans.size(), "SetPosition", "rotation");
   if (NoJobs) engine::log::info("SetPosition no job");
-  TransformSetMRSJob job{false, CopyToNative(position), false, CopyToNative(rotation), CopyToNative(size)};
-  TransformAccessArray list(trans);
-  engine::scheduleTransforms(job, list).complete();
+  SetPositionArrays& a = setPositionArrays();
+  a.fit(trans);
+  TransformSetMRSJob job{false, viewOf(position), false, viewOf(rotation), viewOf(size)};
+  engine::scheduleTransforms(job, a.list).complete();
   job.to.dispose();
   job.rotation.dispose();
   job.scale.dispose();
-  list.dispose();
 }
 
 void DoJob::MoveRotation(Transform* tran, Quat to, float smooth) {
