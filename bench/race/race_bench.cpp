@@ -51,12 +51,16 @@ void BM_RaceFrame(benchmark::State& state) {
   int frame = 0;
   // Past GO and well into the race: every racer moving, the HUD and the bar live.
   while (engine::Time::time() < 12) race.play(frame++), race.rt.frame(kDt);
-  uint64_t allocations = 0, frames = 0;
+  // Steady: after the first 2,000 timed frames, once particle and text buffers have grown.
+  constexpr uint64_t kSettling = 2000;
+  uint64_t allocations = 0, frames = 0, steadyAllocations = 0;
   for (auto _ : state) {
     race.play(frame++);
     const uint64_t before = bench::allocations();
     race.rt.frame(kDt);
-    allocations += bench::allocations() - before;
+    const uint64_t made = bench::allocations() - before;
+    allocations += made;
+    if (frames >= kSettling) steadyAllocations += made;
     ++frames;
     if (race.director().racerList[2]->transform()->position().x > 300) {
       state.PauseTiming();
@@ -66,6 +70,8 @@ void BM_RaceFrame(benchmark::State& state) {
     }
   }
   state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
+  state.counters["steady_frames"] = double(frames > kSettling ? frames - kSettling : 0);
+  state.counters["steady_allocs"] = double(steadyAllocations);
   const engine::render::FrameStats& drawn = engine::render::Renderer::get().lastFrame();
   state.counters["cameras"] = drawn.cameras;
   state.counters["mesh_draws"] = drawn.meshDraws;

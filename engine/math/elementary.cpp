@@ -1,8 +1,8 @@
 #include "engine/math/elementary.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/math/elementary_coefficients.h"
@@ -14,6 +14,15 @@ namespace engine::math {
 namespace {
 
 using namespace detail;
+
+// std::bit_cast, which the browser build's C++ library (Emscripten 3.1.6, LLVM 14) lacks.
+template <class To, class From>
+To bitCast(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof(To));
+  return to;
+}
 
 template <int N>
 double horner(const double (&c)[N], double x) {
@@ -57,7 +66,7 @@ int reduce(float a, double& r) {
   // Large a = m * 2^e with a 24-bit integer m: a * 2/pi = m * sum(word[i] * 2^(e - 32(i+1))).
   // Words whose terms are multiples of 4 do not change the result mod 4 and are skipped; four
   // more words give the quadrant and at least 95 bits of fraction, exactly, in integers.
-  const uint32_t bits = std::bit_cast<uint32_t>(a);
+  const uint32_t bits = bitCast<uint32_t>(a);
   const int e = int((bits >> 23) & 0xff) - 127 - 23;
   const uint64_t m = (bits & 0x7fffffu) | 0x800000u;
   int first = 0;
@@ -149,15 +158,15 @@ double exp2Double(double v) {
   if (v < -200) return 0;
   const double k = roundToInteger(v);
   const double f = v - k;  // exact, |f| <= 1/2
-  const double scale = std::bit_cast<double>(uint64_t(int64_t(k) + 1023) << 52);
+  const double scale = bitCast<double>(uint64_t(int64_t(k) + 1023) << 52);
   return (1.0 + f * horner(kExp2, f)) * scale;
 }
 
 /// log2 of a finite double v > 0 (a float's value, so never subnormal in double).
 double log2Double(double v) {
-  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  const uint64_t bits = bitCast<uint64_t>(v);
   int e = int((bits >> 52) & 0x7ff) - 1023;
-  double m = std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);  // [1, 2)
+  double m = bitCast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);  // [1, 2)
   if (m > kSqrt2) {
     m *= 0.5;
     ++e;

@@ -1,5 +1,6 @@
 #include "engine/render/mesh.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "engine/core/log.h"
@@ -192,6 +193,14 @@ void Mesh::clear() {
   touch();
 }
 
+namespace {
+template <class T>
+void assignGrowing(std::vector<T>& to, std::span<const T> from) {
+  if (from.size() > to.capacity()) to.reserve(std::max(from.size(), to.capacity() * 2));
+  to.assign(from.begin(), from.end());
+}
+}  // namespace
+
 bool Mesh::setTriangleList(std::span<const Vec3> vertices, std::span<const Vec2> uvs, std::span<const Color> colors,
                            std::span<const uint32_t> triangles) {
   touch();
@@ -202,15 +211,17 @@ bool Mesh::setTriangleList(std::span<const Vec3> vertices, std::span<const Vec2>
     clear();
     return false;
   }
-  vertices_.assign(vertices.begin(), vertices.end());
+  // Rebuilt every frame by particles and trails: lists grow by doubling, so a mesh whose size
+  // creeps up a little each frame stops allocating soon.
+  assignGrowing(vertices_, vertices);
   recalculateBounds();
   normals_.clear();
-  colors_.assign(colors.begin(), colors.end());
+  assignGrowing(colors_, colors);
   for (auto& u : uvs_) u.clear();
-  uvs_[0].assign(uvs.begin(), uvs.end());
+  assignGrowing(uvs_[0], uvs);
   subMeshes_.resize(1);
   subMeshes_[0].topology = MeshTopology::Triangles;
-  subMeshes_[0].indices.assign(triangles.begin(), triangles.end());
+  assignGrowing(subMeshes_[0].indices, triangles);
   return true;
 }
 

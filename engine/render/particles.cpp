@@ -62,6 +62,23 @@ static void forSystems(ParticleSystem* self, bool withChildren, F&& f) {
     f(self);
     return;
   }
+  // The systems are listed first (calls may change the hierarchy), on the stack when there
+  // are few: starting or stopping a small effect allocates nothing.
+  constexpr size_t kOnStack = 16;
+  ParticleSystem* few[kOnStack];
+  size_t count = 0;
+  auto visit = [&](auto& walk, GameObject* o) -> void {
+    o->forEachComponent<ParticleSystem>([&](ParticleSystem* p) {
+      if (count < kOnStack) few[count] = p;
+      ++count;
+    });
+    for (Transform* child : o->transform()->children()) walk(walk, child->gameObject());
+  };
+  visit(visit, self->gameObject());
+  if (count <= kOnStack) {
+    for (size_t i = 0; i < count; ++i) f(few[i]);
+    return;
+  }
   for (ParticleSystem* p : self->gameObject()->componentsInChildren<ParticleSystem>(true)) f(p);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/core/chars.h"
 #include "engine/serialize/serialize.h"
@@ -13,9 +14,9 @@ CRANKSET_REGISTER_ENUM(VerticalAlign, Top, Middle, Bottom);
 CRANKSET_REGISTER_ENUM(TextOverflow, Visible, Truncate, Shrink);
 CRANKSET_STORED_COMPONENT(Label);
 
-std::u32string decodeUtf8(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
+namespace {
+void decodeUtf8Into(std::string_view s, std::u32string& out) {
+  out.clear();
   size_t i = 0;
   while (i < s.size()) {
     auto c = static_cast<unsigned char>(s[i]);
@@ -49,6 +50,33 @@ std::u32string decodeUtf8(std::string_view s) {
     out.push_back(ok ? cp : U'\uFFFD');
     i += ok ? size_t(length) : size_t(std::max(1, taken));
   }
+}
+
+// Buffers of one layout, kept per thread so that laying text out again allocates nothing once
+// they have grown to the text's size. Runs past `runCount` are spare (their strings keep their
+// capacity).
+struct Scratch {
+  std::vector<TextRun> runs;
+  size_t runCount = 0;
+  std::vector<float> sizes;
+  std::vector<Color> colours;
+  std::string pending;
+  std::u32string decoded;
+  std::vector<text::LineMetrics> runMetrics;
+  std::vector<float> runK;
+  std::vector<int> runPx;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+}  // namespace
+
+std::u32string decodeUtf8(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  decodeUtf8Into(s, out);
   return out;
 }
 
@@ -91,28 +119,34 @@ bool parseColour(std::string_view v, Color& out) {
 
 }  // namespace
 
-std::vector<TextRun> parseRichText(std::string_view text, float baseSize, Color baseColor, bool baseBold) {
-  std::vector<float> sizes;
-  std::vector<Color> colours;
+namespace {
+// Parses into sc.runs[0, sc.runCount), reusing the runs (and their strings) already there.
+void parseRichTextInto(std::string_view text, float baseSize, Color baseColor, bool baseBold, Scratch& sc) {
+  std::vector<float>& sizes = sc.sizes;
+  std::vector<Color>& colours = sc.colours;
+  std::vector<TextRun>& runs = sc.runs;
+  std::string& pending = sc.pending;
+  size_t& used = sc.runCount;
+  sizes.clear();
+  colours.clear();
+  pending.clear();
+  used = 0;
   int boldDepth = 0;
-  std::vector<TextRun> runs;
-  std::string pending;
 
-  auto style = [&] {
-    TextRun r;
-    r.size = sizes.empty() ? baseSize : sizes.back();
-    r.color = colours.empty() ? baseColor : colours.back();
-    r.bold = baseBold || boldDepth > 0;
-    return r;
-  };
   auto flush = [&] {
     if (pending.empty()) return;
-    TextRun r = style();
-    if (!runs.empty() && runs.back().size == r.size && runs.back().color == r.color && runs.back().bold == r.bold) {
-      runs.back().text += pending;
+    const float size = sizes.empty() ? baseSize : sizes.back();
+    const Color color = colours.empty() ? baseColor : colours.back();
+    const bool bold = baseBold || boldDepth > 0;
+    if (used > 0 && runs[used - 1].size == size && runs[used - 1].color == color && runs[used - 1].bold == bold) {
+      runs[used - 1].text += pending;
     } else {
-      r.text = std::move(pending);
-      runs.push_back(std::move(r));
+      if (used == runs.size()) runs.emplace_back();
+      TextRun& r = runs[used++];
+      r.text.assign(pending);
+      r.size = size;
+      r.color = color;
+      r.bold = bold;
     }
     pending.clear();
   };
@@ -166,7 +200,14 @@ std::vector<TextRun> parseRichText(std::string_view text, float baseSize, Color 
     }
   }
   flush();
-  return runs;
+}
+}  // namespace
+
+std::vector<TextRun> parseRichText(std::string_view text, float baseSize, Color baseColor, bool baseBold) {
+  Scratch sc;
+  parseRichTextInto(text, baseSize, baseColor, baseBold, sc);
+  sc.runs.resize(sc.runCount);
+  return std::move(sc.runs);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,11 +236,17 @@ struct Pass {
   float width = 0, height = 0;
 };
 
-Pass measure(const std::vector<TextRun>& runs, const TextSettings& st, float scale, float wrapWidth) {
-  Pass pass;
-  std::vector<text::LineMetrics> runMetrics;
-  std::vector<float> runK;
-  std::vector<int> runPx;
+void measure(std::span<const TextRun> runs, const TextSettings& st, float scale, float wrapWidth, Scratch& sc,
+             Pass& pass) {
+  pass.chars.clear();
+  pass.lines.clear();
+  pass.width = pass.height = 0;
+  std::vector<text::LineMetrics>& runMetrics = sc.runMetrics;
+  std::vector<float>& runK = sc.runK;
+  std::vector<int>& runPx = sc.runPx;
+  runMetrics.clear();
+  runK.clear();
+  runPx.clear();
   for (const TextRun& r : runs) {
     float size = std::max(r.size * scale, 0.01f);
     int px = text::pixelSizeFor(size, st.pixelsPerUnit);
@@ -210,7 +257,8 @@ Pass measure(const std::vector<TextRun>& runs, const TextSettings& st, float sca
     runPx.push_back(px);
   }
   for (int ri = 0; ri < int(runs.size()); ++ri) {
-    for (char32_t cp : decodeUtf8(runs[size_t(ri)].text)) {
+    decodeUtf8Into(runs[size_t(ri)].text, sc.decoded);
+    for (char32_t cp : sc.decoded) {
       if (cp == U'\r') continue;
       Char ch{cp, ri, 0, {}, runK[size_t(ri)]};
       if (cp == U'\n') {
@@ -280,23 +328,34 @@ Pass measure(const std::vector<TextRun>& runs, const TextSettings& st, float sca
     pass.height += pass.lines[li].height * (li + 1 < pass.lines.size() ? st.lineSpacing : 1.0f);
   }
   if (runs.empty()) pass.height = 0;
-  return pass;
 }
 
 }  // namespace
 
-TextLayout layoutText(std::string_view source, const TextSettings& st, Rect box) {
+namespace {
+void layoutTextInto(std::string_view source, const TextSettings& st, Rect box, TextLayout& out) {
+  Scratch& sc = scratch();
+  thread_local Pass pass;
   for (int attempt = 0;; ++attempt) {
     uint64_t generation = text::atlasGeneration();
-    std::vector<TextRun> runs;
     if (st.richText) {
-      runs = parseRichText(source, st.fontSize, st.color, st.bold);
-    } else if (!source.empty()) {
-      runs.push_back({std::string(source), std::max(st.fontSize, kMinimumFontSize), st.color, st.bold});
+      parseRichTextInto(source, st.fontSize, st.color, st.bold, sc);
+    } else {
+      sc.runCount = 0;
+      if (!source.empty()) {
+        if (sc.runs.empty()) sc.runs.emplace_back();
+        TextRun& r = sc.runs[0];
+        r.text.assign(source);
+        r.size = std::max(st.fontSize, kMinimumFontSize);
+        r.color = st.color;
+        r.bold = st.bold;
+        sc.runCount = 1;
+      }
     }
+    const std::span<const TextRun> runs(sc.runs.data(), sc.runCount);
     float wrapWidth = std::max(box.width, 0.0f);
     float scale = 1;
-    Pass pass = measure(runs, st, scale, wrapWidth);
+    measure(runs, st, scale, wrapWidth, sc, pass);
     if (st.overflow == TextOverflow::Shrink) {
       auto fits = [&](const Pass& p) {
         return p.height <= box.height + 1e-3f && (st.wrap || p.width <= box.width + 1e-3f);
@@ -305,11 +364,12 @@ TextLayout layoutText(std::string_view source, const TextSettings& st, Rect box)
         float ratio = box.height > 0 ? box.height / pass.height : 0.0f;
         if (!st.wrap && pass.width > 0) ratio = std::min(ratio, box.width / pass.width);
         scale *= std::clamp(ratio, 0.05f, 0.97f);
-        pass = measure(runs, st, scale, wrapWidth);
+        measure(runs, st, scale, wrapWidth, sc, pass);
       }
     }
 
-    TextLayout out;
+    out.glyphs.clear();
+    out.lineCount = 0;
     out.scale = scale;
     out.size = {pass.width, pass.height};
     float top = st.vertical == VerticalAlign::Top      ? box.yMax()
@@ -344,13 +404,21 @@ TextLayout layoutText(std::string_view source, const TextSettings& st, Rect box)
       lineTop -= line.height * st.lineSpacing;
     }
     // The atlases started over while this text was measured: its pages are gone, lay it out again.
-    if (generation == text::atlasGeneration() || attempt > 0) return out;
+    if (generation == text::atlasGeneration() || attempt > 0) return;
   }
+}
+}  // namespace
+
+TextLayout layoutText(std::string_view source, const TextSettings& st, Rect box) {
+  TextLayout out;
+  layoutTextInto(source, st, box, out);
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
 
 void Label::setText(std::string text) { text_ = std::move(text); }
+void Label::assignText(std::string_view text) { text_.assign(text); }
 
 TextSettings Label::settings() const {
   TextSettings s;
@@ -376,7 +444,8 @@ const TextLayout& Label::layout() const {
               layoutSettings_ == s && layoutBox_.x == box.x && layoutBox_.y == box.y && layoutBox_.width == box.width &&
               layoutBox_.height == box.height;
   if (!same) {
-    layout_ = layoutText(text_, s, box);
+    layoutTextInto(text_, s, box, layout_);
+    ++layoutVersion_;
     layoutText_ = text_;
     layoutSettings_ = s;
     layoutBox_ = box;
@@ -405,38 +474,62 @@ void Label::populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha)
   if (l.glyphs.empty()) return;
   Color base = finalColor(color, alpha);
   if (base.a <= 0) return;
-  int lastPage = -1;
-  const std::shared_ptr<Texture>* pageTexture = nullptr;
-  auto emit = [&](Vec2 offset, const Color* solid) {
-    for (const PlacedGlyph& g : l.glyphs) {
-      if (g.page != lastPage) {
-        lastPage = g.page;
-        pageTexture = &uploadedTexture(text::page(g.page));
+  // A label that did not move, change or fade sends the quads of its last frame again: with an
+  // outline and a shadow each glyph is ten quads, each four corners mapped to the screen.
+  QuadKey key{layoutVersion_, toScreen.matrix, toScreen.visualScale, toScreen.visualOffset, base,
+              outlineColor,   outlineWidth,    shadowColor,          shadowOffset};
+  if (!(quadsValid_ && key == quadsKey_)) {
+    quads_.clear();
+    quadPages_.clear();
+    int lastPage = -1;
+    const std::shared_ptr<Texture>* pageTexture = nullptr;
+    auto emit = [&](Vec2 offset, const Color* solid) {
+      for (const PlacedGlyph& g : l.glyphs) {
+        if (g.page != lastPage) {
+          lastPage = g.page;
+          pageTexture = &uploadedTexture(text::page(g.page));
+        }
+        Color c = solid ? Color(solid->r, solid->g, solid->b, solid->a * base.a * g.color.a) : g.color * base;
+        if (c.a <= 0) continue;
+        Rect q = g.quad;
+        q.x += offset.x;
+        q.y += offset.y;
+        UiQuad quad;
+        quad.corners = {toScreen({q.x, q.y}), toScreen({q.x, q.yMax()}), toScreen({q.xMax(), q.yMax()}),
+                        toScreen({q.xMax(), q.y})};
+        quad.uvs = {Vec2(g.uv.x, g.uv.y), Vec2(g.uv.x, g.uv.yMax()), Vec2(g.uv.xMax(), g.uv.yMax()),
+                    Vec2(g.uv.xMax(), g.uv.y)};
+        quad.color = c;
+        quad.texture = pageTexture;
+        quad.alphaOnly = true;
+        quads_.push_back(quad);
+        quadPages_.push_back(g.page);
       }
-      Color c = solid ? Color(solid->r, solid->g, solid->b, solid->a * base.a * g.color.a) : g.color * base;
-      if (c.a <= 0) continue;
-      Rect q = g.quad;
-      q.x += offset.x;
-      q.y += offset.y;
-      UiQuad quad;
-      quad.corners = {toScreen({q.x, q.y}), toScreen({q.x, q.yMax()}), toScreen({q.xMax(), q.yMax()}),
-                      toScreen({q.xMax(), q.y})};
-      quad.uvs = {Vec2(g.uv.x, g.uv.y), Vec2(g.uv.x, g.uv.yMax()), Vec2(g.uv.xMax(), g.uv.yMax()),
-                  Vec2(g.uv.xMax(), g.uv.y)};
-      quad.color = c;
-      quad.texture = pageTexture;
-      quad.alphaOnly = true;
-      sink.add(quad);
+    };
+    if (shadowColor.a > 0) emit(shadowOffset, &shadowColor);
+    if (outlineWidth > 0 && outlineColor.a > 0) {
+      // Eight offset copies read as a solid outline at the widths UI text uses.
+      const float d = outlineWidth, e = outlineWidth * 0.7071f;
+      const Vec2 offsets[] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
+      for (Vec2 o : offsets) emit(o, &outlineColor);
     }
-  };
-  if (shadowColor.a > 0) emit(shadowOffset, &shadowColor);
-  if (outlineWidth > 0 && outlineColor.a > 0) {
-    // Eight offset copies read as a solid outline at the widths UI text uses.
-    const float d = outlineWidth, e = outlineWidth * 0.7071f;
-    const Vec2 offsets[] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
-    for (Vec2 o : offsets) emit(o, &outlineColor);
+    emit(Vec2(0), nullptr);
+    quadsKey_ = key;
+    quadsValid_ = true;
+  } else {
+    // The pages' textures are looked up again: pages may have moved as the atlas grew, and
+    // glyphs other labels added since may wait for their page's upload.
+    int lastPage = -1;
+    const std::shared_ptr<Texture>* pageTexture = nullptr;
+    for (size_t i = 0; i < quads_.size(); ++i) {
+      if (quadPages_[i] != lastPage) {
+        lastPage = quadPages_[i];
+        pageTexture = &uploadedTexture(text::page(lastPage));
+      }
+      quads_[i].texture = pageTexture;
+    }
   }
-  emit(Vec2(0), nullptr);
+  for (const UiQuad& q : quads_) sink.add(q);
 }
 
 }  // namespace engine::ui

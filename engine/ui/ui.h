@@ -430,6 +430,8 @@ class Label final : public Graphic {
 
   const std::string& text() const { return text_; }
   void setText(std::string text);
+  /// setText by copying into the label's own string (no allocation when it has the room).
+  void assignText(std::string_view text);
   /// Size of the base text, canvas units (size tags count from it).
   float fontSize = 48;
   bool bold = false;
@@ -462,7 +464,24 @@ class Label final : public Graphic {
   mutable std::string layoutText_;
   mutable Rect layoutBox_{};
   mutable uint64_t layoutAtlasGeneration_ = 0;
+  mutable uint64_t layoutVersion_ = 0;  // counts re-layouts
   mutable bool layoutValid_ = false;
+  // The quads of the last populate and what they were made from.
+  struct QuadKey {
+    uint64_t layoutVersion;
+    Mat4 matrix;
+    float visualScale;
+    Vec2 visualOffset;
+    Color base, outlineColor;
+    float outlineWidth;
+    Color shadowColor;
+    Vec2 shadowOffset;
+    friend bool operator==(const QuadKey&, const QuadKey&) = default;
+  };
+  std::vector<UiQuad> quads_;
+  std::vector<int> quadPages_;  // each quad's atlas page
+  QuadKey quadsKey_{};
+  bool quadsValid_ = false;
   CRANKSET_STORED_WITH_BASE(Graphic, text_, fontSize, bold, richText, wrap, horizontal, vertical, lineSpacing, overflow,
                             outlineColor, outlineWidth, shadowColor, shadowOffset);
 };

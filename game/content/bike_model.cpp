@@ -68,15 +68,18 @@ void addPaintCollider(engine::GameObject* object, const std::shared_ptr<engine::
 
 engine::ParticleSystem* addSmoke(engine::GameObject* o) {
   auto* ps = o->add<engine::ParticleSystem>();
+  // Road dust: many small tan grains kicked back low behind the rear wheel, spreading and
+  // thinning as they settle, rather than a few large white puffs.
   ps->configure({.playOnAwake = false,
-                 .startLifetime = 0.6f,
-                 .startSpeed = 0.8f,
-                 .startSize = 0.25f,
-                 .startColor = engine::Color(0.92f, 0.92f, 0.95f, 0.7f),
-                 .maxParticles = 40,
-                 .rateOverTime = 24,
-                 .shapeAngle = 20,
-                 .endSizeMultiplier = 2.0f});
+                 .startLifetime = {0.35f, 0.75f},
+                 .startSpeed = {0.4f, 1.1f},
+                 .startSize = {0.04f, 0.11f},
+                 .startColor = engine::Color(0.76f, 0.68f, 0.55f, 0.6f),
+                 .gravityModifier = 0.04f,
+                 .maxParticles = 72,
+                 .rateOverTime = 60,
+                 .shapeAngle = 35,
+                 .endSizeMultiplier = 2.4f});
   return ps;
 }
 
@@ -224,9 +227,9 @@ BikeCtr* buildBike(int bikeID, engine::Transform* parent) {
   bike->headPos = node("headPos", body, {s.wheelBase * 0.05f, s.seatHeight + 0.75f, 0});
   bike->wheelF = wheel("wheelF", body, g.frontHub, g, atlas);
   bike->wheelB = wheel("wheelB", body, g.rear, g, atlas);
-  // High enough that the grown puffs stay above the road: a puff crossing the ground is cut
-  // along a hard horizontal edge.
-  engine::Transform* smoke = node("bikeSmokeVFX", t, {g.rear.x - 0.2f, 0.32f, 0});
+  // Low behind the rear tyre, where dust comes from; the grains are small enough that one
+  // crossing the road shows no cut edge.
+  engine::Transform* smoke = node("bikeSmokeVFX", t, {g.rear.x - 0.2f, 0.14f, 0});
   smoke->setLocalEulerAngles({0, 270, 0});
   bike->bikeSmokeVFX = addSmoke(smoke->gameObject());
   return bike;

@@ -64,8 +64,9 @@ void MeshBuilder::box(engine::Vec3 center, engine::Vec3 size, engine::Quat rotat
         const engine::Vec3 p = n * hn + u * (hu * (c.x * 2 - 1)) + v * (hv * (c.y * 2 - 1));
         q[k] = vertex(center + rotation * p, rotation * n, base + c * span * 0.96f);
       }
-      tri(q[0], q[2], q[1]);
-      tri(q[0], q[3], q[2]);
+      // Clockwise seen from outside: the engine's front faces.
+      tri(q[0], q[1], q[2]);
+      tri(q[0], q[2], q[3]);
       ++face;
     }
 }

@@ -1,5 +1,7 @@
 #include "game/shell/player_hud.h"
 
+#include <charconv>
+
 #include "game/shell/widgets.h"
 
 using namespace widgets;
@@ -20,8 +22,20 @@ const char* ordinalSuffix(int place) {
 }  // namespace
 
 std::string UI_playerStateCtr::PlaceText(int place) {
-  return "<#ffae00>" + std::to_string(place) + "</color><size=-16>" + ordinalSuffix(place) +
-         "<size=-60>\nstamina</color></size>";
+  std::string text;
+  writePlaceText(place, text);
+  return text;
+}
+
+void UI_playerStateCtr::writePlaceText(int place, std::string& out) {
+  out.clear();
+  out += "<#ffae00>";
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, place).ptr;
+  out.append(digits, end);
+  out += "</color><size=-16>";
+  out += ordinalSuffix(place);
+  out += "<size=-60>\nstamina</color></size>";
 }
 
 void UI_playerStateCtr::Init(float maxSta, float maxSpeed) {
@@ -39,7 +53,8 @@ void UI_playerStateCtr::onUpdate() {
   setSliderValue(ASlider.get(), a);
   if (place != shownPlace_) {
     shownPlace_ = place;
-    posText_ = PlaceText(place);
+    // Written in place, so a change of place in the race allocates nothing.
+    writePlaceText(place, posText_);
     setLabelText(posT.get(), posText_);
   }
 }

@@ -20,6 +20,8 @@ class UI_playerStateCtr : public engine::Component {
   void Init(float maxSta, float maxSpeed);
   /// The gauge's place text, e.g. "<#ffae00>1</color><size=-16>st<size=-60>\nstamina</color></size>".
   static std::string PlaceText(int place);
+  /// PlaceText into `out`, reusing its memory.
+  static void writePlaceText(int place, std::string& out);
   /// The place text last written to posT.
   const std::string& posText() const { return posText_; }
 

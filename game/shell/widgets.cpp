@@ -23,7 +23,7 @@ WidgetState* state(engine::GameObject* widget) { return widget->ensure<WidgetSta
 void setLabelText(engine::GameObject* widget, const std::string& text) {
   if (!widget) return;
   if (auto* label = widget->component<engine::ui::Label>())
-    label->setText(text);
+    label->assignText(text);
   else
     state(widget)->text = text;
 }

@@ -1,5 +1,7 @@
 #include "game/screens/race/race_scene.h"
 
+#include <string_view>
+
 #include "engine/core/core.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
@@ -56,17 +58,20 @@ void addTree(models::MeshBuilder& m, engine::Vec3 at, float height) {
 // markings between the four lanes, grass, crowd barriers and trees either side.
 void addSegment(models::MeshBuilder& m, float x0) {
   const engine::Vec3 at(x0, 0, 0);
+  // The long pieces reach a little into the next segment, so no seam opens at the join.
+  constexpr float kLength = 10.06f;
   m.setColor(palette::grass);
-  m.box(at + engine::Vec3(5, -0.12f, 0), {10, 0.1f, 40});
+  m.box(at + engine::Vec3(5, -0.12f, 0), {kLength, 0.1f, 40});
   m.setColor(palette::road);
-  m.box(at + engine::Vec3(5, -0.05f, 0), {10, 0.1f, 4.4f});
+  m.box(at + engine::Vec3(5, -0.05f, 0), {kLength, 0.1f, 4.4f});
   m.setColor(palette::road * 1.12f);
-  for (int lane = 1; lane < 4; lane += 2) m.box(at + engine::Vec3(5, 0.001f, -1.5f + float(lane)), {10, 0.002f, 0.96f});
+  for (int lane = 1; lane < 4; lane += 2)
+    m.box(at + engine::Vec3(5, 0.001f, -1.5f + float(lane)), {kLength, 0.002f, 0.96f});
   m.setColor(palette::laneMark);
   for (int line = 0; line < 3; ++line)
     for (int dash = 0; dash < 3; ++dash)
       m.box(at + engine::Vec3(1.6f + 3.3f * float(dash), 0.004f, -1.0f + float(line)), {1.6f, 0.004f, 0.06f});
-  for (float z : {-2.15f, 2.15f}) m.box(at + engine::Vec3(5, 0.004f, z), {10, 0.004f, 0.08f});
+  for (float z : {-2.15f, 2.15f}) m.box(at + engine::Vec3(5, 0.004f, z), {kLength, 0.004f, 0.08f});
   for (float z : {-2.7f, 2.7f})
     for (int k = 0; k < 5; ++k) {
       m.setColor(k % 2 ? palette::barrierWhite : palette::barrierRed);
@@ -90,6 +95,34 @@ engine::GameObject* buildSegment(engine::Transform* parent) {
   return seg;
 }
 
+// Letters of a 5 x 7 block font, drawn as boxes on the plane x = at.x: `dirZ` (+1 or -1) is
+// the way the text reads along z, `cell` the size of one block. Only the letters used here.
+void addBlockText(models::MeshBuilder& m, std::string_view text, engine::Vec3 at, float dirZ, float cell) {
+  struct Glyph {
+    char c;
+    const char* rows[7];
+  };
+  static constexpr Glyph kGlyphs[] = {
+      {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+      {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
+      {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
+      {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+      {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+  };
+  const float width = (6.0f * float(text.size()) - 1) * cell;
+  float z = at.z - dirZ * width * 0.5f;
+  for (char c : text) {
+    for (const Glyph& g : kGlyphs) {
+      if (g.c != c) continue;
+      for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col)
+          if (g.rows[row][col] == '#')
+            m.box({at.x, at.y + (3 - float(row)) * cell, z + dirZ * (float(col) + 0.5f) * cell}, {0.02f, cell, cell});
+    }
+    z += dirZ * 6 * cell;
+  }
+}
+
 // The finish: a chequered line across the road, an arch of two posts and a chequered banner,
 // and the track dressed on for 120 units past the line, so the slow-motion finish plays over
 // road, fences and trees rather than empty ground.
@@ -110,17 +143,27 @@ void buildFinish(engine::Transform* end) {
       m.setColor(palette::barrierRed);
       m.box({0, 0.2f, z}, {0.3f, 0.4f, 0.3f});
     }
-    // The banner: a red board with a chequered band along its middle, seen from both sides.
-    m.setColor(palette::barrierRed);
-    m.box({0, 3.05f, 0}, {0.16f, 0.9f, 6.0f});
-    for (int row = 0; row < 2; ++row)
-      for (int k = 0; k < 20; ++k) {
-        m.setColor((k + row) % 2 ? palette::textDark : palette::barrierWhite);
-        m.box({0, 2.95f + 0.2f * float(row), -2.85f + 0.3f * float(k)}, {0.2f, 0.2f, 0.3f});
-      }
     return m.build("finish");
   }();
   models::attachMesh(make("finishArch", end), mesh, material);
+  // The banner is unlit so it reads the same in sun or shade: a red board edged with a
+  // chequered band, "FINISH" in white on both faces.
+  static auto bannerMaterial = models::flatMaterial(engine::Color::white(), "unlit");
+  static const std::shared_ptr<engine::Mesh> banner = [] {
+    models::MeshBuilder m;
+    m.setColor(palette::barrierRed);
+    m.box({0, 3.05f, 0}, {0.16f, 0.9f, 6.0f});
+    for (float y : {2.66f, 3.44f})
+      for (int k = 0; k < 50; ++k) {
+        m.setColor((k + (y > 3 ? 1 : 0)) % 2 ? palette::textDark : palette::barrierWhite);
+        m.box({0, y, -2.94f + 0.12f * float(k)}, {0.18f, 0.12f, 0.12f});
+      }
+    m.setColor(palette::barrierWhite);
+    // Read left to right from either side: toward -z on the -x face, toward +z on the +x face.
+    for (float side : {-1.0f, 1.0f}) addBlockText(m, "FINISH", {side * 0.09f, 3.05f, 0}, side, 0.085f);
+    return m.build("finishBanner");
+  }();
+  models::attachMesh(make("finishBanner", end), banner, bannerMaterial);
 }
 
 // A burst of coloured confetti, played by code: `count` pieces in each of `waves` bursts,
@@ -165,9 +208,9 @@ engine::GameObject* raceWorld() {
   engine::GameObject* world = make("RaceWorld", nullptr);
   engine::GameObject* sun = make("Sun", world->transform(), {0, 20, 0});
   sun->transform()->setEulerAngles({50, 330, 0});
-  sun->add<engine::Light>()->intensity = 1.1f;
-  engine::renderSettings().ambientSky = palette::skyHorizon;
-  engine::renderSettings().ambientGround = palette::grass * 0.6f;
+  sun->add<engine::Light>()->intensity = 0.85f;
+  engine::renderSettings().ambientSky = palette::skyHorizon * 0.55f;
+  engine::renderSettings().ambientGround = palette::grass * 0.45f;
   boxObject("ground", world->transform(), {200, -0.2f, 0}, {1000, 0.1f, 400}, lit(palette::grass * 0.95f));
   return world;
 }
@@ -420,19 +463,21 @@ RaceBar raceBar(engine::Transform* canvas) {
 
 // The results panel: the card keeps to the upper half; the posed rider stands in view below it.
 UI_GameEndCtr* resultsPanel(engine::Transform* canvas, RaceCamFit* fit, IconMaskCtr* mask) {
+  // The dimming covers the whole screen whatever its shape; the card and its lines sit in the
+  // 1080 x 1920 layout in the middle of it.
   engine::GameObject* panel = kit::node("GameEndPanel", canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  engine::ui::rectOf(panel)->stretch();
   panel->add<engine::ui::Image>()->color = engine::Color(0, 0, 0, 0.2f);
   UI_GameEndCtr* gameEnd = panel->add<UI_GameEndCtr>();
-  kit::panel("card", panel->transform(),
-             {.pos = {0, 430}, .size = {820, 820}, .color = palette::panelLight, .radius = 60});
-  engine::ui::Label* top = outlined(
-      "topT", panel->transform(), {.pos = {0, 655}, .size = {760, 340}, .fontSize = 150, .color = palette::accent}, 5);
-  kit::label("prizeCaption", panel->transform(),
+  engine::Transform* layout = kit::node("layout", panel->transform(), {0.5f, 0.5f}, {0, 0}, {1080, 1920})->transform();
+  kit::panel("card", layout, {.pos = {0, 430}, .size = {820, 820}, .color = palette::panelLight, .radius = 60});
+  engine::ui::Label* top =
+      outlined("topT", layout, {.pos = {0, 655}, .size = {760, 340}, .fontSize = 150, .color = palette::accent}, 5);
+  kit::label("prizeCaption", layout,
              {.text = "prize", .pos = {0, 430}, .size = {600, 60}, .fontSize = 46, .color = palette::textDark});
-  engine::ui::Label* money =
-      kit::label("moneyValueT", panel->transform(),
-                 {.pos = {0, 330}, .size = {700, 130}, .fontSize = 110, .color = palette::accent});
-  engine::ui::Button* endButton = kit::button("endBtn", panel->transform(),
+  engine::ui::Label* money = kit::label(
+      "moneyValueT", layout, {.pos = {0, 330}, .size = {700, 130}, .fontSize = 110, .color = palette::accent});
+  engine::ui::Button* endButton = kit::button("endBtn", layout,
                                               {.caption = "Collect",
                                                .pos = {0, 135},
                                                .size = {520, 160},

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "engine/render/renderer.h"
 #include "engine/render/ui_draw.h"
@@ -153,6 +154,60 @@ TEST_F(LayoutTest, DrawOrderFollowsSortOrderAndHierarchyAndGroupsFade) {
   Recording after;
   eventSystem().collectQuads(after);
   EXPECT_EQ(after.quads.size(), 1u);
+}
+
+TEST_F(LayoutTest, ALabelsQuadsFollowEveryChangeOfWhatTheyAreMadeOf) {
+  GameObject* o = GameObject::create("Label", canvas->transform());
+  rectOf(o)->place(Vec2(0.5f), Vec2(0), Vec2(400, 100));
+  auto* label = o->add<Label>();
+  label->setText("Go");
+  label->outlineWidth = 2;
+  label->shadowColor = Color(0, 0, 0, 0.5f);
+  auto frame = [&] {
+    Recording sink;
+    eventSystem().collectQuads(sink);
+    return sink.quads;
+  };
+  const auto first = frame();
+  ASSERT_FALSE(first.empty());
+  const size_t glyphs = label->layout().glyphs.size();
+  EXPECT_EQ(first.size(), glyphs * 10) << "shadow, eight outline copies and the text";
+  auto same = [](const std::vector<UiQuad>& a, const std::vector<UiQuad>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].corners != b[i].corners || a[i].color != b[i].color || a[i].texture != b[i].texture) return false;
+    return true;
+  };
+  EXPECT_TRUE(same(frame(), first)) << "an unchanged label draws as before";
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"moved",
+       [&] {
+         o->transform()->setLocalPosition({30, 0, 0});
+       }},
+      {"faded", [&] { label->color = Color(1, 1, 1, 0.5f); }},
+      {"outline colour", [&] { label->outlineColor = Color(1, 0, 0, 1); }},
+      {"shadow offset", [&] { label->shadowOffset = Vec2(5, -5); }},
+      {"text", [&] { label->setText("Go!"); }},
+  };
+  auto before = first;
+  for (const Change& c : changes) {
+    c.apply();
+    const auto after = frame();
+    EXPECT_FALSE(same(after, before)) << c.what;
+    before = after;
+  }
+  // Back where it started: the very quads of the first frame.
+  o->transform()->setLocalPosition({0, 0, 0});
+  label->color = Color::white();
+  label->outlineColor = Color(0, 0, 0, 0.8f);
+  label->shadowOffset = Vec2(3, -4);
+  label->setText("Go");
+  EXPECT_TRUE(same(frame(), first));
 }
 
 TEST_F(LayoutTest, SlicedImageKeepsCornersAndShrinksThemInSmallRects) {
