@@ -101,6 +101,102 @@ inline float grad(int hash, float x, float y) {
 }  // namespace
 
 namespace {
+
+// Every hash and gradient the formula can reach, worked out once with the formula itself: the
+// lattice indices are whole numbers in [0, 289], the first permutation's output plus an index
+// stays below 580, so tables give the very bits the arithmetic gives.
+struct Tables {
+  static constexpr int kIndices = 290, kSums = 580;
+  float permuted[kSums];  // permute(i)
+  struct Gradient {
+    float gx, gy, norm;
+  } gradient[kIndices];  // corner()'s gradient for hash i
+  Tables() {
+    for (int i = 0; i < kSums; ++i) permuted[i] = permute(float(i));
+    for (int i = 0; i < kIndices; ++i) {
+      float q = float(i) * (1.0f / 41.0f);
+      float gx = 2.0f * (q - floorFast(q)) - 1.0f;
+      float gy = std::fabs(gx) - 0.5f;
+      gx = gx - floorFast(gx + 0.5f);
+      gradient[i] = {gx, gy, 1.79284291400159f - 0.85373472095314f * (gx * gx + gy * gy)};
+    }
+  }
+};
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+NOISE_INLINE float cornerFrom(const Tables::Gradient& g, float fx, float fy) {
+  return g.norm * (g.gx * fx + g.gy * fy);
+}
+
+// The x half of a lattice cell: its corners' gradients, shared by every sample in the cell.
+struct Cell {
+  float x0;
+  Tables::Gradient g00, g10, g01, g11;
+};
+
+NOISE_INLINE float latticeIndex(float x0) { return x0 - 289.0f * floorFast(x0 * (1.0f / 289.0f)); }
+
+// False when an index falls outside the tables (not seen for any float input; the arithmetic
+// then answers instead).
+NOISE_INLINE bool makeCell(const Tables& t, float x0, const RowY& r, Cell& c) {
+  const float ix0 = latticeIndex(x0), ix1 = latticeIndex(x0 + 1.0f);
+  if (!(ix0 >= 0 && ix0 < 290 && ix1 >= 0 && ix1 < 290 && r.iy0 >= 0 && r.iy0 < 290 && r.iy1 >= 0 && r.iy1 < 290))
+    return false;
+  const float px0 = t.permuted[int(ix0)], px1 = t.permuted[int(ix1)];
+  const auto hash = [&t](float v) { return int(t.permuted[int(v)]); };
+  const int h00 = hash(px0 + r.iy0), h10 = hash(px1 + r.iy0), h01 = hash(px0 + r.iy1), h11 = hash(px1 + r.iy1);
+  if (h00 >= 290 || h10 >= 290 || h01 >= 290 || h11 >= 290) return false;
+  c = {x0, t.gradient[h00], t.gradient[h10], t.gradient[h01], t.gradient[h11]};
+  return true;
+}
+
+NOISE_INLINE float inCell(const Cell& c, float px, const RowY& r) {
+  const float fx0 = px - c.x0;
+  const float fx1 = fx0 - 1.0f;
+  const float n00 = cornerFrom(c.g00, fx0, r.fy0), n10 = cornerFrom(c.g10, fx1, r.fy0);
+  const float n01 = cornerFrom(c.g01, fx0, r.fy1), n11 = cornerFrom(c.g11, fx1, r.fy1);
+  const float u = fade(fx0);
+  return 2.3f * mixf(mixf(n00, n10, u), mixf(n01, n11, u), r.v);
+}
+
+NOISE_INLINE float point(const Tables& t, float px, float py) {
+  const RowY r = rowY(py);
+  Cell c;
+  return makeCell(t, floorFast(px), r, c) ? inCell(c, px, r) : classic(px, r);
+}
+
+// A row walks from cell to cell: the corner hashes and gradients once per cell (about a hundred
+// samples at the usual scales), then a loop the compiler vectorises over the cell's samples.
+NOISE_INLINE void row(const float* x, float y, float* out, std::size_t n) {
+  const Tables& t = tables();
+  const RowY r = rowY(y);
+  std::size_t i = 0;
+  while (i < n) {
+    const float x0 = floorFast(x[i]);
+    Cell c;
+    if (!makeCell(t, x0, r, c)) {
+      out[i] = classic(x[i], r);
+      ++i;
+      continue;
+    }
+    // The samples still in this cell: eight at a time while all are, then one by one.
+    std::size_t end = i + 1;
+    const float x1 = x0 + 1.0f;
+    while (end + 8 <= n) {
+      int inside = 1;
+      for (int j = 0; j < 8; ++j) inside &= int(x[end + j] >= x0) & int(x[end + j] < x1);
+      if (!inside) break;
+      end += 8;
+    }
+    while (end < n && x[end] >= x0 && x[end] < x1) ++end;
+    for (std::size_t k = i; k < end; ++k) out[k] = inCell(c, x[k], r);
+    i = end;
+  }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 #define CRANKSET_AVX2_CLONE __attribute__((target("avx2")))
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -110,23 +206,23 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 constexpr bool kHasAvx2 = false;
 #endif
 void classicPoints(const float* x, const float* y, float* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], rowY(y[i]));
+  const Tables& t = tables();
+  for (std::size_t i = 0; i < n; ++i) out[i] = point(t, x[i], y[i]);
 }
+// The clones have rounding instructions for floor (without them it is a library call).
 CRANKSET_AVX2_CLONE void classicPointsAvx2(const float* x, const float* y, float* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], rowY(y[i]));
+  const Tables& t = tables();
+  for (std::size_t i = 0; i < n; ++i) out[i] = point(t, x[i], y[i]);
 }
-void classicRow(const float* x, float y, float* out, std::size_t n) {
-  const RowY r = rowY(y);
-  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], r);
-}
-CRANKSET_AVX2_CLONE void classicRowAvx2(const float* x, float y, float* out, std::size_t n) {
-  const RowY r = rowY(y);
-  for (std::size_t i = 0; i < n; ++i) out[i] = classic(x[i], r);
-}
+float classicPoint(const Tables& t, float x, float y) { return point(t, x, y); }
+CRANKSET_AVX2_CLONE float classicPointAvx2(const Tables& t, float x, float y) { return point(t, x, y); }
+void classicRow(const float* x, float y, float* out, std::size_t n) { row(x, y, out, n); }
+CRANKSET_AVX2_CLONE void classicRowAvx2(const float* x, float y, float* out, std::size_t n) { row(x, y, out, n); }
 }  // namespace
 
 // Multiplications by reciprocals instead of divisions: the same lattice and gradients as the
-// shader formula within float rounding, at a fraction of the cost.
+// shader formula within float rounding, at a fraction of the cost. Every path gives the same
+// bits (no fused multiply-adds: the results may be game state).
 void classicNoise(const float* x, const float* y, float* out, std::size_t n) {
   if (kHasAvx2)
     classicPointsAvx2(x, y, out, n);
@@ -141,11 +237,10 @@ void classicNoiseRow(const float* x, float y, float* out, std::size_t n) {
     classicRow(x, y, out, n);
 }
 
-// One sample through the same code, so a point gives the same bits alone or in a row.
+// One sample through the tables, the same bits as in a row.
 float classicNoise(Vec2 p) {
-  float out;
-  classicNoise(&p.x, &p.y, &out, 1);
-  return out;
+  static const Tables& t = tables();
+  return kHasAvx2 ? classicPointAvx2(t, p.x, p.y) : classicPoint(t, p.x, p.y);
 }
 
 float perlinNoise(float x, float y) {

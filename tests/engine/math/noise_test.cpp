@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/gtc/noise.hpp>
 #include <vector>
 
@@ -31,6 +32,57 @@ TEST(Noise, ClassicNoiseIsTheClassicFormulaAboutMinusOneToOne) {
   std::vector<float> row(64);
   classicNoiseRow(xs.data(), ys[0], row.data(), row.size());
   for (size_t k = 0; k < row.size(); ++k) EXPECT_EQ(row[k], batch[k]) << "a row gives the points' bits";
+}
+
+// The per-sample formula as it was before rows worked cell by cell (every corner hashed for
+// every sample), kept here as the reference the faster paths must reproduce.
+namespace reference {
+float mod289(float x) { return x - std::floor(x * (1.0f / 289.0f)) * 289.0f; }
+float permute(float x) { return mod289(((x * 34.0f) + 1.0f) * x); }
+float fade(float t) { return (t * t * t) * (t * (t * 6.0f - 15.0f) + 10.0f); }
+float mixf(float a, float b, float t) { return a * (1.0f - t) + b * t; }
+float corner(float hash, float fx, float fy) {
+  float q = hash * (1.0f / 41.0f);
+  float gx = 2.0f * (q - std::floor(q)) - 1.0f;
+  float gy = std::fabs(gx) - 0.5f;
+  gx = gx - std::floor(gx + 0.5f);
+  float norm = 1.79284291400159f - 0.85373472095314f * (gx * gx + gy * gy);
+  return norm * (gx * fx + gy * fy);
+}
+float classic(float px, float py) {
+  float y0 = std::floor(py), fy0 = py - y0, fy1 = fy0 - 1.0f;
+  float iy0 = y0 - 289.0f * std::floor(y0 * (1.0f / 289.0f));
+  float iy1 = (y0 + 1.0f) - 289.0f * std::floor((y0 + 1.0f) * (1.0f / 289.0f));
+  float x0 = std::floor(px), fx0 = px - x0, fx1 = fx0 - 1.0f;
+  float ix0 = x0 - 289.0f * std::floor(x0 * (1.0f / 289.0f));
+  float ix1 = (x0 + 1.0f) - 289.0f * std::floor((x0 + 1.0f) * (1.0f / 289.0f));
+  float px0 = permute(ix0), px1 = permute(ix1);
+  float n00 = corner(permute(px0 + iy0), fx0, fy0), n10 = corner(permute(px1 + iy0), fx1, fy0);
+  float n01 = corner(permute(px0 + iy1), fx0, fy1), n11 = corner(permute(px1 + iy1), fx1, fy1);
+  float u = fade(fx0);
+  return 2.3f * mixf(mixf(n00, n10, u), mixf(n01, n11, u), fade(fy0));
+}
+}  // namespace reference
+
+TEST(Noise, RowsAndPointsGiveThePerSampleFormulasValues) {
+  // Grid rows at the usual scale (many samples per cell), rows that jump a cell per sample or
+  // run backwards, and points far out and below zero, where the lattice wraps.
+  struct Case {
+    float x0, dx, y;
+  };
+  const Case cases[] = {{0, 0.01f, 0.37f},      {-13.5f, 0.0071f, -2.25f}, {1000.25f, 0.9f, 288.5f},
+                        {5, -0.013f, 17.75f},   {-300, 3.7f, -289.0f},     {99990, 0.5f, -54321.5f},
+                        {288.99f, 0.001f, 0.0f}};
+  for (const Case& c : cases) {
+    std::vector<float> xs(1000), row(1000);
+    for (size_t i = 0; i < xs.size(); ++i) xs[i] = c.x0 + float(i) * c.dx;
+    classicNoiseRow(xs.data(), c.y, row.data(), row.size());
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const float want = reference::classic(xs[i], c.y);
+      ASSERT_NEAR(row[i], want, 1e-6f) << "row at " << xs[i] << ", " << c.y;
+      ASSERT_NEAR(classicNoise(Vec2(xs[i], c.y)), want, 1e-6f) << "point at " << xs[i] << ", " << c.y;
+    }
+  }
 }
 
 TEST(Noise, PerlinNoiseIsAboutZeroToOneAndDiffersFromTheClassic) {
