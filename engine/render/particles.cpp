@@ -140,6 +140,8 @@ void ParticleSystem::spawn(int count) {
     p.size = pick(rng_, startSize);
     p.lifetime = std::max(pick(rng_, startLifetime), 1e-3f);
     p.rotation = pick(rng_, startRotation);
+    p.spin = pick(rng_, rotationSpeed);
+    p.flip = pick(rng_, flipSpeed);
     particles_.push_back(p);
   }
 }
@@ -219,9 +221,11 @@ const Mesh& ParticleSystem::buildQuads(Vec3 cameraRight, Vec3 cameraUp) {
     const float half = p.size * (1 + (endSizeMultiplier - 1) * life) * 0.5f;
     Color c = p.color;
     if (fadeOut) c.a *= std::clamp((1 - life) / 0.4f, 0.0f, 1.0f);
-    Vec3 r = cameraRight * half, u = cameraUp * half;
-    if (p.rotation != 0) {
-      const float a = p.rotation * kDeg2Rad, ca = math::cos(a), sa = math::sin(a);
+    float flipScale = 1;
+    if (p.flip != 0) flipScale = std::max(0.15f, std::abs(math::cos(p.flip * p.age * 6.2831853f)));
+    Vec3 r = cameraRight * (half * aspect), u = cameraUp * (half * flipScale);
+    if (const float turn = p.rotation + p.spin * p.age; turn != 0) {
+      const float a = turn * kDeg2Rad, ca = math::cos(a), sa = math::sin(a);
       const Vec3 r2 = r * ca + u * sa, u2 = u * ca - r * sa;
       r = r2;
       u = u2;

@@ -83,6 +83,13 @@ struct ParticleSettings {
   MinMax startSpeed{5};
   MinMax startSize{1};
   MinMax startRotation{0};
+  /// Spin about the view axis, degrees per second (a piece of confetti turning as it falls).
+  MinMax rotationSpeed{0};
+  /// Turns per second of a flip about the quad's long side: its height shrinks and grows with
+  /// the turn, as a flat piece tumbling edge-on and back (0: no flip).
+  MinMax flipSpeed{0};
+  /// Width over height of each quad (1: square; 0.5: a strip twice as tall as wide).
+  float aspect = 1;
   Color startColor = Color::white();
   /// Multiplies the world gravity (0, -9.81, 0).
   float gravityModifier = 0;
@@ -121,6 +128,8 @@ class ParticleSystem : public Component, public ParticleSettings {
     float lifetime = 1;  // seconds
     float age = 0;       // seconds
     float rotation = 0;  // degrees about the view axis
+    float spin = 0;      // degrees per second about the view axis
+    float flip = 0;      // flip turns per second
     /// Where the particle was when the physics last checked its path for collisions.
     Vec3 checkedPosition{0};
   };

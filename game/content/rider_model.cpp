@@ -27,14 +27,15 @@ std::shared_ptr<engine::AnimatorController> riderPoses() {
     const std::string larm = spine + "/rider:LeftArm", rarm = spine + "/rider:RightArm";
     const std::string lfore = larm + "/rider:LeftForeArm", rfore = rarm + "/rider:RightForeArm";
     using B = engine::AnimationClipBuilder;
+    // Joy: both arms thrown up in a V and pumping, with a hop on every pump.
     auto cheering = B("Cheering")
                         .loop()
-                        .euler(larm, 0, {-70, 0, 80})
-                        .euler(larm, 0.4f, {-90, 0, 100})
-                        .euler(larm, 0.8f, {-70, 0, 80})
-                        .euler(rarm, 0, {70, 0, 80})
-                        .euler(rarm, 0.4f, {90, 0, 100})
-                        .euler(rarm, 0.8f, {70, 0, 80})
+                        .euler(larm, 0, {-35, 0, 108})
+                        .euler(larm, 0.4f, {-45, 0, 122})
+                        .euler(larm, 0.8f, {-35, 0, 108})
+                        .euler(rarm, 0, {35, 0, 108})
+                        .euler(rarm, 0.4f, {45, 0, 122})
+                        .euler(rarm, 0.8f, {35, 0, 108})
                         .position(hips, 0, {-0.3f, 0.95f, 0})
                         .position(hips, 0.4f, {-0.3f, 1.1f, 0})
                         .position(hips, 0.8f, {-0.3f, 0.95f, 0})

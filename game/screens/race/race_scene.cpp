@@ -187,6 +187,43 @@ engine::ParticleSystem* confetti(engine::GameObject* o, engine::Color color, int
   return ps;
 }
 
+// Confetti for a win: flat pieces of one colour, thrown up from a wide cloud above the rider,
+// that spin, flip and flutter down across the whole view.
+engine::ParticleSystem* celebration(engine::GameObject* o, engine::Color color, int count, int waves) {
+  static const auto material = [] {
+    auto m = std::make_shared<engine::Material>("particle");
+    m->blend = engine::BlendMode::Alpha;
+    m->cull = engine::CullMode::Off;
+    auto solid = std::make_shared<engine::Texture>(4, 4, engine::TextureFormat::RGBA8);
+    solid->fill(engine::Color::white());  // hard-edged paper, not a soft glow
+    solid->apply();
+    m->setMainTexture(solid);
+    return m;
+  }();
+  auto* ps = o->add<engine::ParticleSystem>();
+  std::vector<engine::ParticleBurst> bursts;
+  for (int w = 0; w < waves; ++w) bursts.push_back({0.45f * float(w), count});
+  ps->configure({.duration = 1.5f + 0.45f * float(waves - 1),
+                 .looping = false,
+                 .playOnAwake = false,
+                 .startLifetime = {3.0f, 4.5f},
+                 .startSpeed = {1.0f, 2.5f},
+                 .startSize = {0.07f, 0.12f},
+                 .startRotation = {0, 360},
+                 .rotationSpeed = {-280, 280},
+                 .flipSpeed = {0.8f, 2.4f},
+                 .aspect = 0.55f,
+                 .startColor = color,
+                 .gravityModifier = 0.08f,
+                 .maxParticles = count * waves,
+                 .rateOverTime = 0,
+                 .bursts = bursts,
+                 .shape = engine::ParticleShape::Sphere,
+                 .shapeRadius = 2.2f,
+                 .material = material});
+  return ps;
+}
+
 // A read-only slider: a dark rounded track of `size` at `pos` and a rounded fill of `color`.
 engine::GameObject* gaugeSlider(const char* name, engine::Transform* parent, engine::Vec2 pos, engine::Vec2 size,
                                 engine::Color color) {
@@ -296,15 +333,17 @@ void placeEffects(const PlayerRig& rig, const RaceSceneDef& def) {
   engine::Ref<engine::ParticleSystem>* refs[] = {&rig.player->vfx_1st, &rig.player->vfx_2nd, &rig.player->vfx_3rd,
                                                  &rig.player->vfx_4th};
   for (size_t i = 0; i < 4; ++i) {
-    engine::GameObject* vfx = make(names[i], rig.object->transform(), {0, 2, 0});
+    // The win's cloud sits higher, so its pieces fall through the whole view.
+    engine::GameObject* vfx = make(names[i], rig.object->transform(), {0, i == 0 ? 3.2f : 2.0f, 0});
     const RaceSceneDef::Confetti& c = def.placeEffects[i];
-    *refs[i] = confetti(vfx, c.color, c.count, c.waves);
+    *refs[i] = i == 0 ? celebration(vfx, c.color, c.count, c.waves) : confetti(vfx, c.color, c.count, c.waves);
     vfx->setActive(false);
   }
   engine::GameObject* win = rig.player->vfx_1st->gameObject();
   int k = 0;
   for (engine::Color c : def.winPieces)
-    confetti(make("winPieces", win->transform(), {0.3f * float(k++ - 1), 0, 0}), c, 60, 3);
+    celebration(make("winPieces", win->transform(), {0.3f * float(k++ - 1), 0, 0}), c, def.placeEffects[0].count,
+                def.placeEffects[0].waves);
 }
 
 RaceCamCtr* raceCam(engine::Transform* world, const PlayerRig& rig) {

@@ -28,12 +28,12 @@ struct RaceSceneDef {
     int count = 80;
     int waves = 1;
   };
-  /// The results effect by place, 1st to 4th: a win gets a show of three waves of gold, second
-  /// and third a single burst, a fourth place a small puff.
+  /// The results effect by place, 1st to 4th: a win gets three waves of gold confetti that
+  /// tumble down across the view, second and third a single burst, a fourth place a small puff.
   std::array<Confetti, 4> placeEffects{
-      {{palette::finishBanner, 120, 3}, {palette::metal, 90, 1}, {palette::treeTrunk, 70, 1}, {palette::speed, 30, 1}}};
-  /// Pieces of other colours among the win's gold, three waves of 60 each.
-  std::array<engine::Color, 3> winPieces{palette::barrierRed, palette::accent, palette::barrierWhite};
+      {{palette::finishBanner, 70, 3}, {palette::metal, 90, 1}, {palette::treeTrunk, 70, 1}, {palette::speed, 30, 1}}};
+  /// The win's confetti in the other three colours, three waves of 70 each.
+  std::array<engine::Color, 3> winPieces{palette::barrierRed, palette::speed, palette::stamina};
 };
 
 /// Builds the race scene of `def`.
