@@ -70,7 +70,7 @@ struct ImGuiFrame {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1920, 1400);
+    io.DisplaySize = ImVec2(3840, 2160);
     io.DeltaTime = 1.0f / 60;
     io.FontGlobalScale = 1.5f;
     unsigned char* pixels = nullptr;
@@ -94,7 +94,9 @@ void BM_InspectorAndGraphEditor(benchmark::State& state) {
   if (std::string e = authoring::documents().loadGraph(*runner, path.string()); !e.empty())
     state.SkipWithError(e.c_str());
   if (std::string e = authoring::openGraphInEditor(path.string()); !e.empty()) state.SkipWithError(e.c_str());
-  authoring::graphView().zoom = 0.6f;  // most of the graph on the canvas
+  // Arg: zoom in percent; at 20 the whole graph is on the canvas (without port labels), at 60 a
+  // fifth of it with its labels.
+  authoring::graphView().zoom = float(state.range(0)) / 100;
   rt.frame(1.0 / 60);
   ImGuiFrame frame;
   for (int i = 0; i < 3; ++i) frame.draw(selected);  // windows laid out once
@@ -107,7 +109,7 @@ void BM_InspectorAndGraphEditor(benchmark::State& state) {
   authoring::documents().clear();
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_InspectorAndGraphEditor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectorAndGraphEditor)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // A frame of the 300-object scene with the overlay hidden: watching off (arg 0) or on (arg 1,
 // one non-blocking read of the inotify descriptor a frame).

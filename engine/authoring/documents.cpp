@@ -215,7 +215,6 @@ void Documents::setWatching(bool on) {
     watcher_ = std::make_unique<FileWatcher>();
     watchIds_.assign(documents_.size(), 0);
     for (size_t i = 0; i < documents_.size(); ++i) watchFile(i);
-    if (Runtime::exists()) Runtime::current().service<WatchService>();
   } else {
     watcher_.reset();
     watchIds_.clear();
@@ -224,6 +223,7 @@ void Documents::setWatching(bool on) {
 
 void Documents::watchFile(size_t index) {
   if (!watcher_) return;
+  if (Runtime::exists()) Runtime::current().service<WatchService>();  // polls from the next frame
   if (watchIds_.size() <= index) watchIds_.resize(index + 1, 0);
   watchIds_[index] = watcher_->watch(documents_[index].path, [this, index] {
     if (reload(index))
@@ -246,7 +246,6 @@ size_t Documents::watchGraph(vscript::GraphComponent& graph, const std::string& 
   d.loads = graph.graph() ? 1 : 0;
   documents_.push_back(std::move(d));
   watchFile(documents_.size() - 1);
-  if (watching_ && Runtime::exists()) Runtime::current().service<WatchService>();
   return documents_.size() - 1;
 }
 
@@ -279,7 +278,6 @@ GameObject* Documents::loadHierarchy(const std::string& path, Transform* parent,
   documents_[i].error = why;
   if (error) *error = why;
   watchFile(i);
-  if (watching_ && Runtime::exists()) Runtime::current().service<WatchService>();
   return static_cast<GameObject*>(documents_[i].target.get());
 }
 
