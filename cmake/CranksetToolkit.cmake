@@ -44,7 +44,9 @@ function(crankset_toolkit_module module)
 endfunction()
 
 # Checks every module's dependencies against the layers and builds toolkit_header_check, which
-# compiles each public header alone with only the core's include paths (no SDL, GL or Bullet).
+# compiles each public header alone with only the core's include paths (no SDL, GL, Bullet or
+# JSON: no toolkit API shows a JSON value). header_check (CranksetHeaderCheck.cmake) compiles
+# them all together.
 function(crankset_toolkit_check_layers)
   get_property(modules GLOBAL PROPERTY CRANKSET_TOOLKIT_MODULES)
   set(check_sources)
@@ -82,7 +84,7 @@ function(crankset_toolkit_check_layers)
     get_property(header GLOBAL PROPERTY CRANKSET_TOOLKIT_HEADER_${module})
     set(source ${CMAKE_BINARY_DIR}/toolkit_header_check/${module}.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT
-"// Generated: ${header} compiles on its own and pulls in no SDL, GL or Bullet header.
+"// Generated: ${header} compiles on its own and pulls in no SDL, GL, Bullet or JSON header.
 #include \"${header}\"
 #if defined(SDL_h_) || defined(_SDL_H)
 #error \"${header} includes SDL\"
@@ -92,6 +94,9 @@ function(crankset_toolkit_check_layers)
 #endif
 #if defined(BT_SCALAR_H) || defined(BT_VECTOR3_H)
 #error \"${header} includes Bullet\"
+#endif
+#if defined(INCLUDE_NLOHMANN_JSON_HPP_)
+#error \"${header} includes the JSON library: declare stored fields with engine/serialize/stored.h\"
 #endif
 ")
     list(APPEND check_sources ${source})

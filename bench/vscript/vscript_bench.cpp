@@ -29,9 +29,9 @@ std::string chainDocument(int n) {
 
 GraphComponent* runGraph(const std::string& text) {
   Graph::LoadResult r = Graph::parse(text, "bench");
-  if (!r) throw std::runtime_error(r.error);
+  if (!r) throw std::runtime_error(r.error());
   auto* g = GameObject::create("graph")->add<GraphComponent>();
-  g->setGraph(r.graph);
+  if (auto set = g->setGraph(*r); !set) throw std::runtime_error(set.error());
   return g;
 }
 
@@ -77,8 +77,8 @@ void BM_LoadDocument(benchmark::State& state) {
   const std::string text = chainDocument(int(state.range(0)) - 1);  // the hook and the chain: n units
   for (auto _ : state) {
     Graph::LoadResult r = Graph::parse(text, "bench");
-    if (!r) state.SkipWithError(r.error.c_str());
-    benchmark::DoNotOptimize(r.graph);
+    if (!r) state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(*r);
   }
   state.counters["bytes"] = double(text.size());
 }

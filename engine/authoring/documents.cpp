@@ -268,11 +268,11 @@ GameObject* Documents::loadHierarchy(const std::string& path, Transform* parent,
   if (text) {
     serialize::LoadResult r = serialize::load(*text, parent);
     if (r) {
-      documents_[i].target = r.root;
+      documents_[i].target = r->root;
       documents_[i].loads = 1;
-      for (const auto& issue : r.issues) documents_[i].issues.push_back(issue.text());
+      for (const auto& issue : r->issues) documents_[i].issues.push_back(issue.text());
     } else {
-      why = fmt::format("{}: {}", path, r.error);
+      why = fmt::format("{}: {}", path, r.error());
     }
   }
   documents_[i].error = why;
@@ -314,10 +314,14 @@ bool Documents::reload(size_t index) {
     }
     vscript::Graph::LoadResult r = vscript::Graph::loadFile(d.path);
     if (!r) {
-      d.error = r.error;
+      d.error = r.error();
       return false;
     }
-    graph->setGraph(std::move(r.graph));
+    // The graph was checked on loading; setting it can still fail where the component refuses it.
+    if (Result<> set = graph->setGraph(std::move(*r)); !set) {
+      d.error = fmt::format("{}: {}", d.path, set.error());
+      return false;
+    }
     d.error.clear();
     ++d.loads;
     return true;
@@ -333,16 +337,16 @@ bool Documents::reload(size_t index) {
   Transform* parent = old ? old->transform()->parent() : nullptr;
   serialize::LoadResult r = serialize::load(*text, parent);
   if (!r) {
-    d.error = fmt::format("{}: {}", d.path, r.error);
+    d.error = fmt::format("{}: {}", d.path, r.error());
     return false;
   }
   if (old) {
-    r.root->transform()->setSiblingIndex(old->transform()->siblingIndex());
+    r->root->transform()->setSiblingIndex(old->transform()->siblingIndex());
     destroy(old);
   }
-  d.target = r.root;
+  d.target = r->root;
   d.issues.clear();
-  for (const auto& issue : r.issues) d.issues.push_back(issue.text());
+  for (const auto& issue : r->issues) d.issues.push_back(issue.text());
   d.error.clear();
   ++d.loads;
   return true;

@@ -56,11 +56,11 @@ std::shared_ptr<GraphDocument> GraphDocument::fromText(std::string_view text, co
                                                        std::string* error) {
   vscript::Graph::LoadResult r = vscript::Graph::parse(text, nameOf(path));
   if (!r) {
-    if (error) *error = r.error;
+    if (error) *error = r.error();
     return nullptr;
   }
   std::shared_ptr<GraphDocument> doc(new GraphDocument());
-  doc->graph_ = std::move(r.graph);
+  doc->graph_ = std::move(*r);
   doc->path_ = path;
   doc->savedText_ = doc->text();
   return doc;
@@ -79,8 +79,8 @@ std::string GraphDocument::edit(std::string label, const std::function<void(Json
     return e.what();
   }
   vscript::Graph::LoadResult r = vscript::Graph::parse(doc.dump(2), nameOf(path_));
-  if (!r) return r.error;
-  history().push(std::make_unique<GraphEdit>(weak_from_this(), graph_, std::move(r.graph), std::move(label)));
+  if (!r) return r.error();
+  history().push(std::make_unique<GraphEdit>(weak_from_this(), graph_, std::move(*r), std::move(label)));
   return {};
 }
 

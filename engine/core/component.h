@@ -10,6 +10,12 @@
 // onEnable()/onDisable() run whenever the component starts or stops receiving steps.
 // onDestroy() runs once for a component that was woken, when it or its object is destroyed.
 //
+// Within each step (first-frame onStart, onPhysicsStep, onUpdate, onLateUpdate) components run
+// by their declared StepOrder: input readers, then game logic, then movers, then followers, and
+// within a group by `order` (lower first); components of the same place run in the order they
+// began receiving steps. So a tap read this frame moves its racer this frame, whatever order
+// the builder added the two in.
+//
 // Destroying during a frame is deferred to the frame's end, so everything stays valid until
 // then; adding a component during a frame runs its wake and enable at once and its first step
 // on the next frame. Keep references to other objects as Ref<T>: they read as empty once the
@@ -28,6 +34,20 @@ class Transform;
 namespace detail {
 struct ComponentType;
 }
+
+/// The groups of a step, in the order they run (see StepOrder).
+enum class StepGroup : uint8_t {
+  Input,   // turns input or a decision into commands (the player's and the AI's controllers)
+  Logic,   // the default: game rules, timers, UI state
+  Motion,  // integrates speeds and moves objects, from this frame's commands
+  Follow,  // reads where things moved to (cameras, markers, trails)
+};
+/// Where a component's steps run among the others'.
+struct StepOrder {
+  StepGroup group = StepGroup::Logic;
+  int order = 0;  // within the group, lower first
+  friend bool operator==(StepOrder, StepOrder) = default;
+};
 
 class Component : public Object {
  public:
@@ -84,6 +104,8 @@ class Component : public Object {
   virtual void onPhysicsStep() {}
   virtual void onDestroy() {}
   virtual void onApplicationPause(bool paused) { (void)paused; }
+  /// Its place in every step; read once, when it first starts receiving steps.
+  virtual StepOrder stepOrder() const { return {}; }
 
  private:
   friend class GameObject;
@@ -93,6 +115,8 @@ class Component : public Object {
   GameObject* owner_ = nullptr;
   const detail::ComponentType* type_ = nullptr;
   int32_t stepIndex_ = -1;  // slot in the runtime's step list while receiving steps
+  StepOrder stepOrder_;
+  bool stepOrderRead_ = false;
   bool enabled_ = true;
   bool woken_ = false;
   bool started_ = false;

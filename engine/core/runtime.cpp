@@ -106,9 +106,23 @@ void Runtime::wake(Component* c) {
   if (c->enabled_) startReceivingSteps(c);
 }
 
+namespace {
+bool before(StepOrder a, StepOrder b) { return std::pair(int(a.group), a.order) < std::pair(int(b.group), b.order); }
+}  // namespace
+
 void Runtime::startReceivingSteps(Component* c) {
   if (c->stepIndex_ >= 0) return;
   HookScope hook(*this);
+  if (!c->stepOrderRead_) {
+    c->stepOrder_ = c->stepOrder();
+    c->stepOrderRead_ = true;
+  }
+  // Appending keeps the list in order unless this one's place comes before the last's; the
+  // list is then put in order before the next pass (never during one).
+  if (before(c->stepOrder_, lastStepOrder_))
+    stepsUnsorted_ = true;
+  else
+    lastStepOrder_ = c->stepOrder_;
   c->stepIndex_ = int32_t(steps_.size());
   steps_.push_back(c);
   if (!c->started_ && !c->startQueued_) {
@@ -163,7 +177,8 @@ void Runtime::objectDeactivated(GameObject* o) {
 
 template <class F>
 void Runtime::forEachStepping(F&& f) {
-  // Components that start receiving steps during the pass wait for the next frame.
+  tidySteps();
+  // Components that start receiving steps during the pass wait for the next pass.
   ++stepDepth_;
   const size_t n = steps_.size();
   for (size_t i = 0; i < n; ++i)
@@ -192,22 +207,27 @@ void Runtime::forEachService(F&& f) {
   }
 }
 
-void Runtime::compactSteps() {
-  if (!stepsDirty_) return;
-  size_t w = 0;
-  for (size_t r = 0; r < steps_.size(); ++r)
-    if (Component* c = steps_[r]) {
-      c->stepIndex_ = int32_t(w);
-      steps_[w++] = c;
-    }
-  steps_.resize(w);
-  stepsDirty_ = false;
+void Runtime::tidySteps() {
+  if (!stepsDirty_ && !stepsUnsorted_) return;
+  std::erase(steps_, nullptr);
+  if (stepsUnsorted_)  // stable: a place's components keep the order they began stepping in
+    std::stable_sort(steps_.begin(), steps_.end(),
+                     [](const Component* a, const Component* b) { return before(a->stepOrder_, b->stepOrder_); });
+  for (size_t i = 0; i < steps_.size(); ++i) steps_[i]->stepIndex_ = int32_t(i);
+  lastStepOrder_ = steps_.empty() ? StepOrder{StepGroup::Input, INT_MIN} : steps_.back()->stepOrder_;
+  stepsDirty_ = stepsUnsorted_ = false;
 }
 
 void Runtime::runStarts() {
   static thread_local std::vector<Ref<Component>> starting;
   while (!startQueue_.empty()) {
     starting.swap(startQueue_);
+    // In declared order as the steps are (a destroyed one, read as empty, sorts last).
+    std::stable_sort(starting.begin(), starting.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+      const Component* x = a.get();
+      const Component* y = b.get();
+      return x && (!y || before(x->stepOrder_, y->stepOrder_));
+    });
     for (auto& ref : starting) {
       Component* c = ref.get();
       if (!c) continue;
@@ -409,7 +429,7 @@ void Runtime::frame(double realDeltaSeconds) {
     int index = std::exchange(pendingScene_, -1);
     doLoadScene(index);
   }
-  compactSteps();
+  tidySteps();
   if (rootHoles_ > 64 && rootHoles_ * 2 > roots_.size()) {
     size_t w = 0;
     for (GameObject* o : roots_)

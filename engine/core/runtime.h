@@ -35,11 +35,24 @@
 //   FrameEnd        0  GameSounds (game)         sounds for what the frame moved
 //   FrameEnd      100  PrefsService              commits what the whole frame saved
 //
+// Components take part in each step (first-frame onStart, onPhysicsStep, onUpdate,
+// onLateUpdate) by their declared StepOrder (component.h): by group, then by order within it
+// (lower first), then in the order they began receiving steps; so a component's place never
+// depends on the order a builder added it in. One that starts receiving steps during a pass
+// joins at its place from the next pass.
+//
+//   group   components (game)          what depends on the place
+//   Input   PlayerCtr, AIRacerCtr      a tap or a strategy becomes the racer's force this frame
+//   Logic   everything that says nothing
+//   Motion  Racer                      speed and position from this frame's force; the places
+//   Follow  BikeCtr, UI_RaceBarCtr     the pedalling bike and the progress bar show this frame's move
+//
 // Component steps must not change the world at once: loadSceneImmediate() and
 // destroyImmediate() are refused inside them (an error names loadScene() and destroy(), which
 // act at the frame end); tools and tests call them between frames.
 //
 // There is one current runtime per process at a time (tests make a fresh one per case).
+#include <climits>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -212,7 +225,7 @@ class Runtime {
   void stopReceivingSteps(Component* c);
   void runPhysicsSteps();
   void runStarts();
-  void compactSteps();
+  void tidySteps();
   void flushDestroys();
   void destroyObjectTree(GameObject* o);
   void collectTree(GameObject* g, std::vector<GameObject*>& out);
@@ -226,8 +239,10 @@ class Runtime {
   std::vector<GameObject*> roots_;  // nullptr where a root left; compacted lazily
   size_t rootHoles_ = 0;
   size_t objectCount_ = 0;
-  std::vector<Component*> steps_;  // components receiving steps; nullptr where one left
-  bool stepsDirty_ = false;
+  std::vector<Component*> steps_;                       // components receiving steps; nullptr where one left
+  bool stepsDirty_ = false;                             // holes to close
+  bool stepsUnsorted_ = false;                          // one was added out of its declared order
+  StepOrder lastStepOrder_{StepGroup::Input, INT_MIN};  // the place of the last one added
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Component>> batchQueue_;
   int batchDepth_ = 0;

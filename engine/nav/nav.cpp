@@ -1,5 +1,6 @@
 #include "engine/nav/nav.h"
 
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -49,6 +50,15 @@ struct NavMeshData::Impl {
   std::string error;
   int polygons = 0;
   mutable uint32_t random = 0x9e3779b9u;  // xorshift32 state for random points
+  // The ground polygons an area mask lets through, with their areas summed up in order, so a
+  // random point finds its polygon by a binary search (built for the last mask asked for).
+  struct AreaTable {
+    int mask = 0;
+    bool built = false;
+    std::vector<float> cumulative;  // area of polygons [0, i]
+    std::vector<dtPolyRef> polys;
+  };
+  mutable AreaTable areas;
 
   ~Impl() {
     dtFreeNavMeshQuery(query);
@@ -61,11 +71,6 @@ struct NavMeshData::Impl {
     return static_cast<float>(random >> 8) / 16777216.0f;  // [0, 1)
   }
 };
-
-namespace {
-thread_local const NavMeshData::Impl* t_randomSource = nullptr;
-float randomForDetour() { return t_randomSource->nextRandom(); }
-}  // namespace
 
 NavMeshData::NavMeshData() : impl_(std::make_unique<Impl>()) {}
 NavMeshData::~NavMeshData() = default;
@@ -290,15 +295,65 @@ void NavMeshData::setRandomSeed(uint32_t seed) const {
   if (impl_) impl_->random = seed ? seed : 0x9e3779b9u;
 }
 
+namespace {
+float polygonArea(const dtMeshTile* tile, const dtPoly* poly) {
+  float area = 0;
+  const float* a = &tile->verts[poly->verts[0] * 3];
+  for (int k = 2; k < poly->vertCount; ++k)
+    area += dtTriArea2D(a, &tile->verts[poly->verts[k - 1] * 3], &tile->verts[poly->verts[k] * 3]);
+  return area;
+}
+}  // namespace
+
+// Polygons weighted by area as Detour's own search does, but by a binary search over the
+// summed areas instead of a walk over every polygon for every point: the same distribution,
+// other points for a seed (three numbers per point: polygon, then the two inside it).
 bool NavMeshData::randomPoint(Vec3& out, int areaMask) const {
   if (empty()) return false;
-  dtQueryFilter f = filterFor(areaMask);
-  dtPolyRef ref = 0;
+  Impl& m = *impl_;
+  Impl::AreaTable& table = m.areas;
+  if (!table.built || table.mask != areaMask) {
+    // The filter's own test, as filterFor sets it up (include flags only).
+    const unsigned short include = includeFlags(areaMask);
+    const dtNavMesh& mesh = *m.mesh;
+    table.cumulative.clear();
+    table.polys.clear();
+    float total = 0;
+    for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+      const dtMeshTile* tile = mesh.getTile(i);
+      if (!tile || !tile->header) continue;
+      const dtPolyRef base = mesh.getPolyRefBase(tile);
+      for (int j = 0; j < tile->header->polyCount; ++j) {
+        const dtPoly* poly = &tile->polys[j];
+        if (poly->getType() != DT_POLYTYPE_GROUND) continue;
+        if ((poly->flags & include) == 0) continue;
+        const dtPolyRef ref = base | dtPolyRef(j);
+        const float area = polygonArea(tile, poly);
+        if (!(area > 0)) continue;
+        total += area;
+        table.cumulative.push_back(total);
+        table.polys.push_back(ref);
+      }
+    }
+    table.mask = areaMask;
+    table.built = true;
+  }
+  if (table.polys.empty()) return false;
+  const float pick = m.nextRandom() * table.cumulative.back();
+  const size_t index = std::min<size_t>(
+      size_t(std::upper_bound(table.cumulative.begin(), table.cumulative.end(), pick) - table.cumulative.begin()),
+      table.polys.size() - 1);
+  const dtPolyRef ref = table.polys[index];
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  m.mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+  float verts[3 * DT_VERTS_PER_POLYGON], triangleAreas[DT_VERTS_PER_POLYGON];
+  for (int k = 0; k < poly->vertCount; ++k) dtVcopy(&verts[k * 3], &tile->verts[poly->verts[k] * 3]);
+  const float s = m.nextRandom(), t = m.nextRandom();
   float pt[3];
-  t_randomSource = impl_.get();
-  dtStatus st = impl_->query->findRandomPoint(&f, randomForDetour, &ref, pt);
-  t_randomSource = nullptr;
-  if (dtStatusFailed(st) || ref == 0) return false;
+  dtRandomPointInConvexPoly(verts, poly->vertCount, triangleAreas, s, t, pt);
+  float height = 0;
+  if (dtStatusSucceed(m.query->getPolyHeight(ref, pt, &height))) pt[1] = height;
   out = {pt[0], pt[1], pt[2]};
   return true;
 }

@@ -348,22 +348,19 @@ std::string saveText(GameObject* root, std::vector<Issue>* issues) {  // Names t
 }
 
 LoadResult load(std::string_view text, Transform* parent) {
-  LoadResult result;
   Json doc;
   try {
     doc = Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
-    result.error = "not a JSON document: " + stripPrefix(e.what());
-    return result;
+    return Error{"not a JSON document: " + stripPrefix(e.what())};
   }
   return load(doc, parent);
 }
 
 LoadResult load(const Json& doc, Transform* parent) {
-  LoadResult result;
+  Loaded result;
   std::vector<NodeView> nodes;
-  result.error = checkShape(doc, nodes);
-  if (!result.error.empty()) return result;
+  if (std::string refused = checkShape(doc, nodes); !refused.empty()) return Error{std::move(refused)};
 
   LoadContext c;
   c.issues = &result.issues;

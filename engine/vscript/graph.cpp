@@ -176,7 +176,6 @@ const json* member(const json& o, const char* key) {
 }  // namespace
 
 Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
-  LoadResult result;
   auto graph = std::make_shared<Graph>();
   graph->name_ = name;
   try {
@@ -394,22 +393,19 @@ Graph::LoadResult Graph::parse(std::string_view text, std::string name) {
         raise(fmt::format("written back the document would be {} bytes; at most {} are read", written, kMaxBytes));
     }
   } catch (const LoadError& e) {
-    result.error = fmt::format("{}: {}", name, e.message);
-    return result;
+    return Error{fmt::format("{}: {}", name, e.message)};
   } catch (const json::exception& e) {
-    result.error = fmt::format("{}: not a JSON document ({})", name, e.what());
-    return result;
+    return Error{fmt::format("{}: not a JSON document ({})", name, e.what())};
   }
-  result.graph = std::move(graph);
-  return result;
+  return std::shared_ptr<const Graph>(std::move(graph));
 }
 
 Graph::LoadResult Graph::loadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {nullptr, fmt::format("{}: cannot be opened", path)};
+  if (!in) return Error{fmt::format("{}: cannot be opened", path)};
   in.seekg(0, std::ios::end);
   const auto size = in.tellg();
-  if (size < 0 || size_t(size) > kMaxBytes) return {nullptr, fmt::format("{}: larger than {} bytes", path, kMaxBytes)};
+  if (size < 0 || size_t(size) > kMaxBytes) return Error{fmt::format("{}: larger than {} bytes", path, kMaxBytes)};
   in.seekg(0);
   std::string text(size_t(size), '\0');
   in.read(text.data(), size);

@@ -252,7 +252,15 @@ struct GraphInstance::Listener final : HookListener {
 };
 
 GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, GraphComponent* owner)
-    : graph_(std::move(graph)), owner_(owner) {
+    : graph_(std::move(graph)), owner_(owner) {}
+
+Result<std::unique_ptr<GraphInstance>> GraphInstance::make(std::shared_ptr<const Graph> graph, GraphComponent* owner) {
+  std::unique_ptr<GraphInstance> instance(new GraphInstance(std::move(graph), owner));
+  if (Result<> built = instance->build(); !built) return Error{built.error()};
+  return instance;
+}
+
+Result<> GraphInstance::build() {
   const Graph& g = *graph_;
   GameObject* me = self();
   selfId_ = me ? me->instanceId() : 0;
@@ -261,9 +269,7 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, GraphComponent*
     UnitLayout layout;
     std::string error;
     std::unique_ptr<Unit> u = UnitFactory::make(e.type, e.settings, layout, error);
-    if (!u)
-      throw std::logic_error(
-          fmt::format("graph \"{}\": unit \"{}\" could not be made again: {}", g.name(), e.id, error));
+    if (!u) return Error{fmt::format("graph \"{}\": unit \"{}\" could not be made again: {}", g.name(), e.id, error)};
     u->graph_ = this;
     u->index_ = int(units_.size());
     u->id_ = &e.id;
@@ -297,7 +303,7 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, GraphComponent*
   }
   for (auto& u : units_) {
     if (std::string why = u->resolve(g); !why.empty())
-      throw std::logic_error(fmt::format("graph \"{}\": {}: {}", g.name(), u->label(), why));
+      return Error{fmt::format("graph \"{}\": {}: {}", g.name(), u->label(), why)};
     if (u->kind_ == UnitKind::Event) {
       Hook h = static_cast<EventUnit&>(*u).hook();
       if (h.scope == HookScope::Bus || h.scope == HookScope::Object)
@@ -308,6 +314,7 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, GraphComponent*
   }
   variables_.reserve(g.variables_.size());
   for (const Graph::Variable& v : g.variables_) variables_.push_back(v.value);
+  return {};
 }
 
 GraphInstance::~GraphInstance() { unlisten(); }
@@ -410,9 +417,29 @@ GraphComponent::GraphComponent(const GraphComponent& other) : Component(other), 
 
 GraphComponent::~GraphComponent() = default;
 
-void GraphComponent::build() { instance_ = graph_ ? std::make_unique<GraphInstance>(graph_, this) : nullptr; }
+void GraphComponent::build() {
+  instance_.reset();
+  if (!graph_) return;
+  auto made = GraphInstance::make(graph_, this);
+  if (!made) {
+    log::error("{}", made.error());
+    graph_.reset();
+    return;
+  }
+  instance_ = std::move(*made);
+}
 
-void GraphComponent::setGraph(std::shared_ptr<const Graph> graph) {
+Result<> GraphComponent::setGraph(std::shared_ptr<const Graph> graph) {
+  std::unique_ptr<GraphInstance> next;
+  if (graph) {
+    // Made first, so a graph that cannot run leaves the running one alone.
+    auto made = GraphInstance::make(graph, this);
+    if (!made) {
+      log::error("{}", made.error());
+      return Error{made.error()};
+    }
+    next = std::move(*made);
+  }
   if (instance_) {
     instance_->unlisten();
     stopAllRoutines();
@@ -421,22 +448,22 @@ void GraphComponent::setGraph(std::shared_ptr<const Graph> graph) {
   }
   graph_ = std::move(graph);
   // Built at once so its units and variables can be read; it listens from its enable on.
-  build();
+  instance_ = std::move(next);
   if (instance_ && awake_ && isActiveAndEnabled()) {
     instance_->listen();
     instance_->fireLifecycle(HookScope::Enable);
     if (started_) instance_->fireLifecycle(HookScope::Start);
   }
+  return {};
 }
 
-std::string GraphComponent::loadFile(const std::string& path) {
-  Graph::LoadResult r = Graph::loadFile(path);
-  if (!r) {
-    log::error("{}", r.error);
-    return r.error;
+Result<> GraphComponent::loadFile(const std::string& path) {
+  Graph::LoadResult loaded = Graph::loadFile(path);
+  if (!loaded) {
+    log::error("{}", loaded.error());
+    return Error{loaded.error()};
   }
-  setGraph(std::move(r.graph));
-  return {};
+  return setGraph(std::move(*loaded));
 }
 
 Value GraphComponent::variable(std::string_view name) const { return instance_ ? instance_->variable(name) : Value(); }

@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/result.h"
 #include "engine/core/routine.h"
 #include "engine/core/type_registry.h"
 #include "engine/math/math.h"
@@ -521,11 +522,8 @@ class Graph {
   /// Documents larger than this are refused before they are parsed.
   static constexpr size_t kMaxBytes = size_t(16) << 20;
 
-  struct LoadResult {
-    std::shared_ptr<const Graph> graph;
-    std::string error;  // empty when loaded
-    explicit operator bool() const { return graph != nullptr; }
-  };
+  /// The checked graph, or why the document was refused.
+  using LoadResult = Result<std::shared_ptr<const Graph>>;
   /// Parses and checks a document; `name` names the graph in messages.
   static LoadResult parse(std::string_view text, std::string name = "graph");
   static LoadResult loadFile(const std::string& path);
@@ -572,7 +570,9 @@ class GraphComponent;
 /// The units of one graph on one object, with its variables.
 class GraphInstance {
  public:
-  GraphInstance(std::shared_ptr<const Graph> graph, GraphComponent* owner);
+  /// Makes the units of `graph` for `owner` (nullptr outside a component); fails when a unit
+  /// cannot be made or resolved again (a unit type whose checks changed since the parse).
+  static Result<std::unique_ptr<GraphInstance>> make(std::shared_ptr<const Graph> graph, GraphComponent* owner);
   ~GraphInstance();
   GraphInstance(const GraphInstance&) = delete;
 
@@ -603,6 +603,8 @@ class GraphInstance {
   friend class Flow;
   friend class GraphComponent;
   struct Listener;
+  GraphInstance(std::shared_ptr<const Graph> graph, GraphComponent* owner);
+  Result<> build();
   std::shared_ptr<const Graph> graph_;
   GraphComponent* owner_;
   std::vector<std::unique_ptr<Unit>> units_;
@@ -623,11 +625,13 @@ class GraphComponent : public Component {
   GraphComponent(const GraphComponent& other);
   ~GraphComponent() override;
 
-  /// Runs `graph` from now on (the old one's routines stop); nullptr stops running.
-  void setGraph(std::shared_ptr<const Graph> graph);
+  /// Runs `graph` from now on (the old one's routines stop); nullptr stops running. A graph
+  /// whose units cannot be made is refused: the error is logged and returned, and the graph
+  /// that ran before goes on.
+  Result<> setGraph(std::shared_ptr<const Graph> graph);
   /// Loads a graph file and runs it; on failure logs the error and returns it (the graph
   /// that ran before goes on).
-  std::string loadFile(const std::string& path);
+  Result<> loadFile(const std::string& path);
   const Graph* graph() const { return graph_.get(); }
   GraphInstance* instance() const { return instance_.get(); }
 

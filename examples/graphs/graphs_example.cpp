@@ -285,7 +285,7 @@ void build(examples::Context& ctx) {
   // The faulty graph: its load error is shown, nothing of it runs.
   vs::Graph::LoadResult broken = vs::Graph::loadFile(graphsDir + "/broken.json");
   label(overlay, "Load error", {20, 100}, {640, 60}, 16, Color::fromHex(0xFF6B6B))
-      ->setText(error.empty() ? (broken ? std::string("broken.json loaded?") : "load error: " + broken.error)
+      ->setText(error.empty() ? (broken ? std::string("broken.json loaded?") : "load error: " + broken.error())
                               : "load error: " + error);
   ctx.setStatus(
       "graph <color=#FFD24A>pages.json</color>: units light up as flows pass   units: <color=#E0707D>event</color>  "

@@ -235,11 +235,11 @@ bool roundTrip(const std::string& name) {
     serialize::LoadResult loaded = serialize::load(first, holder->transform());
     if (!loaded) {
       std::fprintf(stderr, "example_%s: '%s' does not load back: %s\n", name.c_str(), root->name().c_str(),
-                   loaded.error.c_str());
+                   loaded.error().c_str());
       same = false;
       continue;
     }
-    const serialize::Json second = serialize::save(loaded.root);
+    const serialize::Json second = serialize::save(loaded->root);
     if (!sameDocument(first, second)) {
       std::fprintf(stderr, "example_%s: '%s' stores differently after loading it back\n", name.c_str(),
                    root->name().c_str());

@@ -118,11 +118,11 @@ void loadBack() {
   }
   auto loaded = serialize::load(scene.document);
   if (!loaded) {
-    scene.ballState = "load failed: " + loaded.error;
+    scene.ballState = "load failed: " + loaded.error();
     return;
   }
   destroy(scene.ball);
-  scene.ball = loaded.root;
+  scene.ball = loaded->root;
   // The engine does not store renderers; the snapshot has already rebuilt the mesh.
   scene.ball->add<MeshRenderer>()->setSharedMaterial(examples::litMaterial(kBallColor));
   scene.dents = std::max(0, scene.storedDents);

@@ -66,6 +66,7 @@ class BikeCtr : public engine::Component {
   void StopShake();
 
  protected:
+  engine::StepOrder stepOrder() const override { return {engine::StepGroup::Follow}; }
   void onUpdate() override;
 
  private:

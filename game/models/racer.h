@@ -70,6 +70,7 @@ class Racer : public engine::Component {
   static constexpr float kMinRaceCrankRate = 0.36f;
 
  protected:
+  engine::StepOrder stepOrder() const override { return {engine::StepGroup::Motion}; }
   void onStart() override;
   void onUpdate() override;
   /// Writes speed, stamina share and effort to the bike and the rider.

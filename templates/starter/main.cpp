@@ -79,7 +79,7 @@ void build(examples::Context& ctx) {
   text->setText("0");
 
   auto* graph = GameObject::create("Laps graph")->add<vscript::GraphComponent>();
-  if (std::string error = graph->loadFile(STARTER_GRAPH); !error.empty()) log::error("graphs/laps.json: " + error);
+  if (auto loaded = graph->loadFile(STARTER_GRAPH); !loaded) log::error("graphs/laps.json: " + loaded.error());
 
   runs = Prefs::getInt("runs") + 1;
   Prefs::setInt("runs", runs);  // written to disk at the end of this frame

@@ -60,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t before = rt.objectCount();
   ser::LoadResult first = ser::load(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!first) {
-    if (first.error.empty() || rt.objectCount() != before) std::abort();
+    if (first.error().empty() || rt.objectCount() != before) std::abort();
     return 0;
   }
-  const ser::Json once = ser::save(first.root);
-  ser::LoadResult second = ser::load(ser::saveText(first.root));
-  if (!second || !second.issues.empty()) std::abort();
-  if (!sameButRotations(ser::save(second.root), once)) std::abort();
+  const ser::Json once = ser::save(first->root);
+  ser::LoadResult second = ser::load(ser::saveText(first->root));
+  if (!second || !second->issues.empty()) std::abort();
+  if (!sameButRotations(ser::save(second->root), once)) std::abort();
   return 0;
 }

@@ -38,6 +38,7 @@ class AIRacerCtr : public engine::Component {
   void ChangeStrategyWith(float u);
 
  protected:
+  engine::StepOrder stepOrder() const override { return {engine::StepGroup::Input}; }
   void onUpdate() override;
 
  private:

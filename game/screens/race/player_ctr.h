@@ -56,6 +56,8 @@ class PlayerCtr : public engine::Component {
                         float& releaseTimeOut);
 
  protected:
+  // Reads the tap before the racer moves, so it drives this frame's speed.
+  engine::StepOrder stepOrder() const override { return {engine::StepGroup::Input}; }
   void onUpdate() override;
 
  private:

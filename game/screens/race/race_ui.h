@@ -48,6 +48,7 @@ class UI_RaceBarCtr : public engine::Component {
   float sliderValue() const { return sliderValue_; }
 
  protected:
+  engine::StepOrder stepOrder() const override { return {engine::StepGroup::Follow}; }
   void onUpdate() override;
 
  private:

@@ -150,9 +150,9 @@ TEST(GraphEditing, BuildThreeUnitsSaveReloadAndRun) {
   std::ifstream in(path, std::ios::binary);
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto loaded = vscript::Graph::loadFile(path);
-  ASSERT_TRUE(loaded) << loaded.error;
-  EXPECT_EQ(loaded.graph->toText(), saved);  // byte-stable with the loader's own text
-  EXPECT_EQ(loaded.graph->units().size(), 3u);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ((*loaded)->toText(), saved);  // byte-stable with the loader's own text
+  EXPECT_EQ((*loaded)->units().size(), 3u);
 
   auto* graph = GameObject::create("Graph")->add<vscript::GraphComponent>();
   EXPECT_EQ(authoring::documents().loadGraph(*graph, path), "");

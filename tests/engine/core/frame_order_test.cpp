@@ -160,3 +160,91 @@ TEST(ImmediateForms, WorkBetweenFrames) {
 }
 
 }  // namespace
+
+// Components that write "<name>.<step>" to the journal; each kind declares its place.
+class Stepper : public Component {
+ public:
+  std::string name;
+  std::function<void()> onUpdateOnce;
+
+ protected:
+  void onStart() override { log("start"); }
+  void onPhysicsStep() override { log("physics"); }
+  void onUpdate() override {
+    log("update");
+    if (onUpdateOnce) std::exchange(onUpdateOnce, nullptr)();
+  }
+  void onLateUpdate() override { log("late"); }
+
+ private:
+  void log(const char* step) { g_calls->push_back(name + "." + step); }
+};
+template <StepGroup Group, int Order = 0>
+class Placed : public Stepper {
+  StepOrder stepOrder() const override { return {Group, Order}; }
+};
+using Reader = Placed<StepGroup::Input>;
+using Logic = Stepper;  // declares nothing: the default place
+using EarlyMover = Placed<StepGroup::Motion, -5>;
+using Mover = Placed<StepGroup::Motion>;
+using Follower = Placed<StepGroup::Follow>;
+
+template <class T>
+Stepper* addStepper(GameObject* o, const char* name) {
+  Stepper* s = o->add<T>();
+  s->name = name;
+  return s;
+}
+
+TEST_F(FrameOrder, ComponentsStepInTheirDeclaredOrderWhateverOrderTheyWereAddedIn) {
+  // Declared order: the reader, two logic steps of one place (they keep the order they were
+  // added in), the early and the plain mover, the follower.
+  const std::vector<std::function<void(GameObject*)>> adders = {[](GameObject* o) { addStepper<Reader>(o, "reader"); },
+                                                                [](GameObject* o) { addStepper<Logic>(o, "logicA"); },
+                                                                [](GameObject* o) { addStepper<Logic>(o, "logicB"); },
+                                                                [](GameObject* o) { addStepper<EarlyMover>(o, "moverEarly"); },
+                                                                [](GameObject* o) { addStepper<Mover>(o, "mover"); },
+                                                                [](GameObject* o) { addStepper<Follower>(o, "follower"); }};
+  for (const std::vector<int>& adding : {std::vector<int>{0, 1, 2, 3, 4, 5}, {5, 4, 3, 1, 2, 0}, {4, 1, 5, 0, 2, 3}}) {
+    SCOPED_TRACE(::testing::PrintToString(adding));
+    calls_.clear();
+    Runtime rt;
+    // Across two objects, half added while a scene is being built, half one by one.
+    GameObject* a = GameObject::create("A");
+    GameObject* b = GameObject::create("B");
+    {
+      Runtime::ActivationBatch batch;
+      for (size_t i = 0; i < 3; ++i) adders[size_t(adding[i])](i % 2 ? b : a);
+    }
+    for (size_t i = 3; i < adding.size(); ++i) adders[size_t(adding[i])](i % 2 ? b : a);
+    rt.frame(0.02);
+    const std::vector<std::string> declared = {"reader", "logicA", "logicB", "moverEarly", "mover", "follower"};
+    for (const char* step : {"start", "physics", "update", "late"}) {
+      SCOPED_TRACE(step);
+      std::vector<std::string> expected = declared;
+      // logicA and logicB share a place: they run in the order they were added.
+      if (std::find(adding.begin(), adding.end(), 2) < std::find(adding.begin(), adding.end(), 1))
+        std::swap(expected[1], expected[2]);
+      EXPECT_EQ(calledIn(step), expected);
+    }
+  }
+}
+
+TEST_F(FrameOrder, AComponentThatJoinsLaterTakesItsDeclaredPlaceFromTheNextPass) {
+  Runtime rt;
+  GameObject* o = GameObject::create("Racer");
+  Stepper* logicA = addStepper<Logic>(o, "logicA");
+  addStepper<Logic>(o, "logicB");
+  Stepper* mover = addStepper<Mover>(o, "mover");
+  // Added during the update pass: it waits for the next pass, then runs first.
+  mover->onUpdateOnce = [o] { addStepper<Reader>(o, "reader"); };
+  rt.frame(0.02);
+  EXPECT_EQ(calledIn("update"), (std::vector<std::string>{"logicA", "logicB", "mover"}));
+  EXPECT_EQ(calledIn("late"), (std::vector<std::string>{"reader", "logicA", "logicB", "mover"}));
+  // Enabled again, a component goes behind the others of its place, not behind everyone.
+  logicA->setEnabled(false);
+  logicA->setEnabled(true);
+  calls_.clear();
+  rt.frame(0.02);
+  EXPECT_EQ(calledIn("update"), (std::vector<std::string>{"reader", "logicB", "logicA", "mover"}));
+}

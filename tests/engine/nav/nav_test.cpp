@@ -93,6 +93,30 @@ TEST(NavMesh, TriangulationAndRandomPointsCoverTheSurface) {
   EXPECT_EQ(again, first[0]) << "the same seed gives the same points";
 }
 
+TEST(NavMesh, RandomPointsAreAreaWeightedAndPinnedForASeed) {
+  Layout l;
+  const NavMeshData* d = NavMesh::data();
+  d->setRandomSeed(3);
+  // The first points of seed 3 (a change of these is a change of every seeded spawn).
+  const Vec3 pinned[] = {{-3.660663f, 0.2f, -1.079483f}, {4.678679f, 0.2f, -4.188838f}, {4.837101f, 0.2f, 2.128375f}};
+  for (const Vec3& want : pinned) {
+    Vec3 p;
+    ASSERT_TRUE(NavMesh::randomPoint(p));
+    EXPECT_NEAR(glm::distance(p, want), 0, 1e-4f) << p.x << ", " << p.y << ", " << p.z;
+  }
+  // The two box tops are about 2.4% of the surface; a draw by polygon instead of by area would
+  // land there far more often.
+  int onTop = 0;
+  const int n = 4000;
+  for (int i = 0; i < n; ++i) {
+    Vec3 p;
+    ASSERT_TRUE(NavMesh::randomPoint(p));
+    if (p.y > 1) ++onTop;
+  }
+  EXPECT_GT(onTop, n * 12 / 1000);
+  EXPECT_LT(onTop, n * 40 / 1000);
+}
+
 TEST(NavMesh, ASceneWithoutAMeshAnswersEveryQueryEmpty) {
   Runtime rt;
   EXPECT_FALSE(NavMesh::exists());

@@ -174,9 +174,9 @@ TEST(Serialize, SaveLoadAndInstantiateKeepEveryStoredKind) {
   EXPECT_EQ(rig->component<Everything>()->beforeStores, 1);
 
   ser::LoadResult loaded = ser::load(text);
-  ASSERT_TRUE(loaded) << loaded.error;
-  EXPECT_TRUE(loaded.issues.empty()) << loaded.issues[0].text();
-  GameObject* copy = loaded.root;
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_TRUE(loaded->issues.empty()) << loaded->issues[0].text();
+  GameObject* copy = loaded->root;
   EXPECT_EQ(copy->name(), "Rig");
   EXPECT_EQ(ser::saveText(copy), text);                // save(load(save(x))) == save(x)
   EXPECT_EQ(content(instantiate(rig)), content(rig));  // the copy stores the same
@@ -245,16 +245,16 @@ TEST(Serialize, UnreadableFieldsAreReportedByNameAndSkipped) {
     damaged["root"]["components"][0]["fields"][c.field] = c.value;
     log::Capture capture;
     ser::LoadResult r = ser::load(damaged);
-    ASSERT_TRUE(r) << c.field << ": " << r.error;
-    ASSERT_EQ(r.issues.size(), 1u) << c.field;
-    const ser::Issue& issue = r.issues[0];
+    ASSERT_TRUE(r) << c.field << ": " << r.error();
+    ASSERT_EQ(r->issues.size(), 1u) << c.field;
+    const ser::Issue& issue = r->issues[0];
     EXPECT_EQ(issue.object, "Rig") << c.field;
     EXPECT_EQ(issue.component, "demo::Everything") << c.field;
     EXPECT_EQ(issue.field, c.reportedField) << c.field;
     EXPECT_NE(issue.message.find(c.message), std::string::npos) << c.field << ": " << issue.message;
     EXPECT_TRUE(capture.contains(issue.text())) << issue.text();
     // The rest of the component loaded.
-    auto* e = r.root->component<Everything>();
+    auto* e = r->root->component<Everything>();
     EXPECT_EQ(e->text, "grüße \"quoted\"\n") << c.field;
     EXPECT_EQ(e->byName.at("b"), 2) << c.field;
   }
@@ -263,11 +263,11 @@ TEST(Serialize, UnreadableFieldsAreReportedByNameAndSkipped) {
   unknown["root"]["children"][0]["components"][0]["type"] = "demo::Gone";
   ser::LoadResult r = ser::load(unknown);
   ASSERT_TRUE(r);
-  ASSERT_GE(r.issues.size(), 1u);
-  EXPECT_EQ(r.issues[0].object, "Rig/Arm");
-  EXPECT_EQ(r.issues[0].component, "demo::Gone");
-  EXPECT_EQ(r.root->transform()->find("Arm")->gameObject()->component<demo::Marker>(), nullptr);
-  EXPECT_NE(r.root->component<Everything>(), nullptr);
+  ASSERT_GE(r->issues.size(), 1u);
+  EXPECT_EQ(r->issues[0].object, "Rig/Arm");
+  EXPECT_EQ(r->issues[0].component, "demo::Gone");
+  EXPECT_EQ(r->root->transform()->find("Arm")->gameObject()->component<demo::Marker>(), nullptr);
+  EXPECT_NE(r->root->component<Everything>(), nullptr);
 }
 
 TEST(Serialize, DamagedDocumentsAreRefusedAndBuildNothing) {
@@ -308,7 +308,7 @@ TEST(Serialize, DamagedDocumentsAreRefusedAndBuildNothing) {
   for (const Case& c : cases) {
     ser::LoadResult r = ser::load(c.text);
     EXPECT_FALSE(r) << c.error;
-    EXPECT_NE(r.error.find(c.error), std::string::npos) << "wanted \"" << c.error << "\", got: " << r.error;
+    EXPECT_NE(r.error().find(c.error), std::string::npos) << "wanted \"" << c.error << "\", got: " << r.error();
     EXPECT_EQ(rt.objectCount(), objectsBefore) << c.error;
   }
 }

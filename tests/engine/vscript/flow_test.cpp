@@ -13,13 +13,13 @@ constexpr double kFrame = 1.0 / 60;
 
 std::shared_ptr<const Graph> load(const std::string& text) {
   Graph::LoadResult r = Graph::parse(text, "test.json");
-  EXPECT_TRUE(r) << r.error;
-  return r.graph;
+  EXPECT_TRUE(r) << r.error();
+  return r ? *r : nullptr;
 }
 
 GraphComponent* run(GameObject* o, const std::string& text) {
   auto* g = o->add<GraphComponent>();
-  g->setGraph(load(text));
+  EXPECT_TRUE(g->setGraph(load(text)));
   return g;
 }
 

@@ -20,8 +20,9 @@ TEST_P(BadGraphs, FailWithAMessageNamingTheUnitAndPort) {
   const BadGraph& c = GetParam();
   Graph::LoadResult r = Graph::parse(c.document, "bad.json");
   ASSERT_FALSE(r) << c.what;
-  EXPECT_EQ(r.error.rfind("bad.json: ", 0), 0u) << r.error;
-  for (const char* piece : c.message) EXPECT_NE(r.error.find(piece), std::string::npos) << c.what << ": " << r.error;
+  EXPECT_EQ(r.error().rfind("bad.json: ", 0), 0u) << r.error();
+  for (const char* piece : c.message)
+    EXPECT_NE(r.error().find(piece), std::string::npos) << c.what << ": " << r.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,12 +93,12 @@ TEST(GraphDocument, ErrorsQuoteLongAndControlNamesShort) {
   const std::string longName(100000, 'x');
   Graph::LoadResult r = Graph::parse(R"({"version": 1, "units": [{"id": ")" + longName + R"(", "type": "Nope"}]})");
   ASSERT_FALSE(r);
-  EXPECT_LT(r.error.size(), 300u) << r.error.substr(0, 400);
-  EXPECT_NE(r.error.find("xxx... (100000 bytes)"), std::string::npos) << r.error;
+  EXPECT_LT(r.error().size(), 300u) << r.error().substr(0, 400);
+  EXPECT_NE(r.error().find("xxx... (100000 bytes)"), std::string::npos) << r.error();
   r = Graph::parse(R"({"version": 1, "units": [{"id": "a\u001b[31m", "type": "Nope"}]})");
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error.find("unit \"a\\x1b[31m\""), std::string::npos) << r.error;
-  EXPECT_EQ(r.error.find('\x1b'), std::string::npos);
+  EXPECT_NE(r.error().find("unit \"a\\x1b[31m\""), std::string::npos) << r.error();
+  EXPECT_EQ(r.error().find('\x1b'), std::string::npos);
 }
 
 // The text a graph writes loads again: compact, never larger than a spaced-out document it
@@ -109,8 +110,8 @@ TEST(GraphDocument, WritesBackCompactlyWithinTheReadLimit) {
                        i ? ",\n  " : "", i, i);
   doc += "]}";
   Graph::LoadResult r = Graph::parse(doc);
-  ASSERT_TRUE(r) << r.error;
-  EXPECT_LE(r.graph->toText().size(), doc.size());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_LE((*r)->toText().size(), doc.size());
 
   // 1e15 writes back as 999999986991104.0 (a float, in full): a list of them grows past the limit.
   std::string big = R"({"version": 1, "variables": [{"name": "v", "type": "List", "value": [1e15)";
@@ -119,7 +120,7 @@ TEST(GraphDocument, WritesBackCompactlyWithinTheReadLimit) {
   big += R"(]}], "units": []})";
   r = Graph::parse(big, "big.json");
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error.find("written back the document would be"), std::string::npos) << r.error;
+  EXPECT_NE(r.error().find("written back the document would be"), std::string::npos) << r.error();
 }
 
 constexpr const char* kRoundTrip = R"({
@@ -142,12 +143,12 @@ constexpr const char* kRoundTrip = R"({
 
 TEST(GraphDocument, RoundTripsThroughItsText) {
   Graph::LoadResult first = Graph::parse(kRoundTrip);
-  ASSERT_TRUE(first) << first.error;
-  const std::string text = first.graph->toText();
+  ASSERT_TRUE(first) << first.error();
+  const std::string text = (*first)->toText();
   Graph::LoadResult second = Graph::parse(text);
-  ASSERT_TRUE(second) << second.error << "\n" << text;
-  EXPECT_EQ(second.graph->toText(), text);
-  const Graph& g = *second.graph;
+  ASSERT_TRUE(second) << second.error() << "\n" << text;
+  EXPECT_EQ((*second)->toText(), text);
+  const Graph& g = **second;
   ASSERT_EQ(g.units().size(), 8u);
   EXPECT_EQ(g.controlConnections().size(), 5u);
   EXPECT_EQ(g.valueConnections().size(), 2u);
@@ -171,8 +172,8 @@ TEST(GraphDocument, UnitsDescribeTheirHeaderAndPorts) {
   // Ports follow the settings: a sequence of four steps has four outputs.
   Graph::LoadResult r =
       Graph::parse(R"({"version": 1, "units": [{"id": "s", "type": "Sequence", "settings": {"steps": 4}}]})");
-  ASSERT_TRUE(r) << r.error;
-  EXPECT_EQ(r.graph->units()[0].layout.controlOut("3"), 3);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)->units()[0].layout.controlOut("3"), 3);
   EXPECT_FALSE(UnitFactory::all().empty());
 }
 

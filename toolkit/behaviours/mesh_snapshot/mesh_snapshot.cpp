@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/serialize/serialize.h"
 
 using engine::Mesh;
 using engine::MeshFilter;

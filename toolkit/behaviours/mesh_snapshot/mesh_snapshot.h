@@ -11,7 +11,7 @@
 #include "engine/math/math.h"
 #include "engine/physics/collider.h"
 #include "engine/render/mesh.h"
-#include "engine/serialize/serialize.h"
+#include "engine/serialize/stored.h"
 #include "toolkit/foundation/singleton/singleton.h"
 
 namespace Pelmar::Tools {

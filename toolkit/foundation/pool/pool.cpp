@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/serialize/serialize.h"
 
 namespace Pelmar {
 

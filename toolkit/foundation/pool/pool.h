@@ -25,7 +25,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
-#include "engine/serialize/serialize.h"
+#include "engine/serialize/stored.h"
 
 namespace Pelmar {
 

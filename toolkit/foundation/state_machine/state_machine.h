@@ -60,7 +60,7 @@
 #include "engine/core/type_name.h"
 #include "engine/core/type_registry.h"
 #include "engine/physics/types.h"
-#include "engine/serialize/serialize.h"
+#include "engine/serialize/stored.h"
 #include "toolkit/foundation/singleton/singleton.h"
 
 /// The owner a machine hands to its states: any object, with its type kept, so that a state asks
@@ -282,6 +282,9 @@ std::unique_ptr<S> make(const engine::types::ClassInfo& info) {
 
 namespace Pelmar::PelmarExtensions {
 
+// Pelmar::detail is named in full here: collections.h (which extensions.h includes) opens a
+// PelmarExtensions::detail of its own, which an unqualified detail:: would find first.
+
 /// One entry per declared name of the enumeration T (registered with CRANKSET_REGISTER_ENUM),
 /// keyed by the name, each holding TM's empty value. Throws std::invalid_argument for an
 /// enumeration nobody registered.
@@ -289,7 +292,7 @@ template <class T, class TM>
 std::map<std::string, TM> ToDictionary() {
   static_assert(std::is_enum_v<T>, "ToDictionary is keyed by an enumeration");
   const auto& names = engine::types::enumNames<T>();
-  detail::requireEnum(!names.empty(), engine::qualifiedTypeName<T>());
+  Pelmar::detail::requireEnum(!names.empty(), engine::qualifiedTypeName<T>());
   std::map<std::string, TM> out;
   for (const std::string& n : names) out.emplace(n, TM{});
   return out;
@@ -304,15 +307,15 @@ StateTable<T, TM> ToClass(std::string_view prefix) {
   static_assert(std::is_enum_v<T>, "a state table is keyed by an enumeration");
   const auto& names = engine::types::enumNames<T>();
   const std::vector<T> values = engine::types::enumValues<T>();
-  detail::requireEnum(!names.empty(), engine::qualifiedTypeName<T>());
+  Pelmar::detail::requireEnum(!names.empty(), engine::qualifiedTypeName<T>());
   StateTable<T, TM> table;
   auto pass = [&](std::string_view module) {
-    for (const auto& [i, info] : detail::matchClasses(prefix, names, module))
-      table.set(values[i], names[i], detail::make<TM>(*info));
+    for (const auto& [i, info] : Pelmar::detail::matchClasses(prefix, names, module))
+      table.set(values[i], names[i], Pelmar::detail::make<TM>(*info));
   };
   pass("com.pelmar.tools");
   pass("engine");
-  pass(detail::gameModule());
+  pass(Pelmar::detail::gameModule());
   return table;
 }
 

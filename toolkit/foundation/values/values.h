@@ -34,7 +34,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
-#include "engine/serialize/serialize.h"
+#include "engine/serialize/stored.h"
 
 namespace Pelmar {
 

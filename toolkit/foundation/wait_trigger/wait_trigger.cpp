@@ -1,10 +1,14 @@
 #include "toolkit/foundation/wait_trigger/wait_trigger.h"
 
 #include "engine/core/time.h"
+#include "engine/serialize/serialize.h"
 #include "toolkit/foundation/common/common.h"
 #include "toolkit/foundation/extensions/extensions.h"
 
 namespace Pelmar {
+
+CRANKSET_STORED_COMPONENT(WaitTrigger);
+CRANKSET_STORED_COMPONENT(WaitTriggerOnStop);
 
 using engine::physics::Collider;
 

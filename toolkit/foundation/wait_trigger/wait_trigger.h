@@ -30,7 +30,7 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/types.h"
-#include "engine/serialize/serialize.h"
+#include "engine/serialize/stored.h"
 #include "toolkit/foundation/singleton/singleton.h"
 
 namespace Pelmar {
@@ -132,7 +132,6 @@ class WaitTrigger : public engine::Component, public engine::physics::TriggerLis
   engine::Routine WaitPersonOverEnd();
   CRANKSET_STORED(waitTime, layer, triggerTarget, UI);
 };
-CRANKSET_STORED_COMPONENT(WaitTrigger);
 
 /// Fires after a person has stood still in the zone for `preTime` seconds.
 class WaitTriggerOnStop : public engine::Component, public engine::physics::TriggerListener {
@@ -166,7 +165,6 @@ class WaitTriggerOnStop : public engine::Component, public engine::physics::Trig
  private:
   CRANKSET_STORED(preTime, layer, triggerTarget, UI, triggerOnce);
 };
-CRANKSET_STORED_COMPONENT(WaitTriggerOnStop);
 
 namespace detail {
 // The parts the stand-still zones share.

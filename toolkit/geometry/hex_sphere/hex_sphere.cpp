@@ -10,6 +10,12 @@
 
 #include "engine/core/log.h"
 #include "engine/jobs/jobs.h"
+#include "engine/serialize/serialize.h"
+
+namespace Pelmar {
+HexMapTile::~HexMapTile() = default;
+CRANKSET_STORED_COMPONENT(HexMapTile);
+}  // namespace Pelmar
 
 namespace Pelmar::HexSphere {
 

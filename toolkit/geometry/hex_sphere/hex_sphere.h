@@ -33,7 +33,7 @@
 
 #include "engine/core/component.h"
 #include "engine/math/math.h"
-#include "engine/serialize/serialize.h"
+#include "engine/serialize/stored.h"
 
 namespace Pelmar {
 
@@ -41,11 +41,11 @@ namespace Pelmar {
 class HexMapTile : public engine::Component {
  public:
   glm::ivec3 ID{0};
+  ~HexMapTile() override;  // defined beside its registration, so using the class links it
 
  private:
   CRANKSET_STORED(ID);
 };
-CRANKSET_STORED_COMPONENT(HexMapTile);
 
 }  // namespace Pelmar
 

@@ -132,6 +132,34 @@ TEST(PlayerPedalling, HeldFromBeforeGoRampsFromTheSignal) {
   EXPECT_FLOAT_EQ(player->_f, 1);
 }
 
+TEST(PlayerPedalling, EffortMovesTheRacerInTheFrameItIsRead) {
+  // The race scene adds the racer before its controller; the declared step order, not that,
+  // puts the controller first, so the effort read in a frame drives that frame's speed.
+  for (bool racerFirst : {true, false}) {
+    SCOPED_TRACE(racerFirst ? "racer added first" : "controller added first");
+    engine::Runtime rt;
+    auto* director = engine::GameObject::create("Director")->add<RaceMainCtr>();
+    auto* o = engine::GameObject::create("Player");
+    Racer* racer = racerFirst ? o->add<Racer>() : nullptr;
+    auto* player = o->add<PlayerCtr>();
+    if (!racer) racer = o->add<Racer>();
+    racer->InitRacer();
+    player->_racer = racer;
+    director->racerList.push_back(racer);
+    player->ifGameStart = true;
+    rt.frame(kDt);
+    player->Press();
+    int effortFrame = -1, speedFrame = -1;
+    for (int i = 0; i < 10 && speedFrame < 0; ++i) {
+      rt.frame(kDt);
+      if (effortFrame < 0 && player->_f > 0) effortFrame = i;
+      if (racer->_speed > 0) speedFrame = i;
+    }
+    EXPECT_GE(effortFrame, 0);
+    EXPECT_EQ(speedFrame, effortFrame);
+  }
+}
+
 TEST(PlayerPedalling, FinishRecordsThePlaceOnce) {
   engine::Runtime rt;
   auto* director = engine::GameObject::create("Director")->add<RaceMainCtr>();

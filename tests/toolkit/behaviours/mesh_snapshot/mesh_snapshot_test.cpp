@@ -37,8 +37,8 @@ TEST(EditMeshSaveTest, TheSnapshotIsRebuiltWhenTheStoredObjectLoads) {
   const std::string text = serialize::saveText(o);
   destroyImmediate(o);
   const auto loaded = serialize::load(text);
-  ASSERT_TRUE(loaded) << loaded.error;
-  auto* filter = loaded.root->component<MeshFilter>();
+  ASSERT_TRUE(loaded) << loaded.error();
+  auto* filter = loaded->root->component<MeshFilter>();
   ASSERT_NE(filter, nullptr);
   ASSERT_NE(filter->sharedMesh(), nullptr);
   const Mesh& rebuilt = *filter->sharedMesh();

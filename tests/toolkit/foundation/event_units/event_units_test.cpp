@@ -14,9 +14,11 @@ constexpr double kFrame = 1.0 / 60;
 
 GraphComponent* run(GameObject* o, const std::string& text) {
   Graph::LoadResult r = Graph::parse(text, "test.json");
-  EXPECT_TRUE(r) << r.error;
+  EXPECT_TRUE(r) << r.error();
   auto* g = o->add<GraphComponent>();
-  g->setGraph(r.graph);
+  if (r) {
+    EXPECT_TRUE(g->setGraph(*r));
+  }
   return g;
 }
 

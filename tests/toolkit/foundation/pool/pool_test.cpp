@@ -178,11 +178,11 @@ TEST(DictPoolCacheStore, ItemsRoundTripWithTheirTemplatesInsideTheHierarchy) {
   cache->allModel = {{crate, 25}, {nullptr, 10}};
 
   auto loaded = serialize::load(serialize::saveText(root));
-  ASSERT_TRUE(loaded) << loaded.error;
-  auto* copy = loaded.root->component<Pelmar::DictPoolCache>();
+  ASSERT_TRUE(loaded) << loaded.error();
+  auto* copy = loaded->root->component<Pelmar::DictPoolCache>();
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(copy->allModel.size(), 2u);
-  EXPECT_EQ(copy->allModel[0].Obj.get(), loaded.root->transform()->find("Crate")->gameObject());
+  EXPECT_EQ(copy->allModel[0].Obj.get(), loaded->root->transform()->find("Crate")->gameObject());
   EXPECT_EQ(copy->allModel[0].cacheCount, 25);
   EXPECT_EQ(copy->allModel[1].Obj.get(), nullptr);
   EXPECT_EQ(copy->allModel[1].cacheCount, 10);

@@ -9,6 +9,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/core/core.h"
+#include "engine/serialize/serialize.h"
 
 namespace fsmtest {
 
@@ -357,11 +358,11 @@ TEST_F(StateMachines, AStoredInitialStateIsEnteredWhenTheHostLoads) {
   ASSERT_NE(text.find(from), std::string::npos) << text;
   text.replace(text.find(from), from.size(), "\"currentState\":\"Sit\"");
   auto loaded = engine::serialize::load(text);
-  ASSERT_TRUE(loaded) << loaded.error;
-  EXPECT_TRUE(loaded.issues.empty());
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_TRUE(loaded->issues.empty());
   trace.clear();
   rt.frame(1.0 / 60);
-  EXPECT_EQ(loaded.root->component<Actor>()->CurrentState(), Pose::Sit);
+  EXPECT_EQ(loaded->root->component<Actor>()->CurrentState(), Pose::Sit);
   EXPECT_NE(std::find(trace.begin(), trace.end(), "enter Sit (self, transform)"), trace.end());
 }
 TEST_F(StateMachines, ASettingsHostDoesTheSame) { hostRunsItsMachineFromTheFrame<SetActor>(); }

@@ -13,6 +13,7 @@
 
 #include "engine/core/core.h"
 #include "engine/prefs/prefs.h"
+#include "engine/serialize/serialize.h"
 
 using namespace engine;
 using Pelmar::Vc;
@@ -390,9 +391,9 @@ TEST(StoredValues, AHierarchyRoundTripsItsValuesAndADamagedDocumentLosesOnlyTheB
 
   const std::string text = serialize::saveText(root);
   auto loaded = serialize::load(text);
-  ASSERT_TRUE(loaded) << loaded.error;
-  EXPECT_TRUE(loaded.issues.empty());
-  auto* copy = loaded.root->component<ValueKeeper>();
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_TRUE(loaded->issues.empty());
+  auto* copy = loaded->root->component<ValueKeeper>();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->score.Value(), 42);
   EXPECT_TRUE(copy->paused.Value());
@@ -414,10 +415,10 @@ TEST(StoredValues, AHierarchyRoundTripsItsValuesAndADamagedDocumentLosesOnlyTheB
   replace("\"keyData\":[", "\"keyData\":[\"green\",");
   log::Capture capture;
   auto hurt = serialize::load(damaged);
-  ASSERT_TRUE(hurt) << hurt.error;
-  ASSERT_EQ(hurt.issues.size(), 1u);
-  EXPECT_NE(hurt.issues[0].text().find("score._value"), std::string::npos) << hurt.issues[0].text();
-  auto* h = hurt.root->component<ValueKeeper>();
+  ASSERT_TRUE(hurt) << hurt.error();
+  ASSERT_EQ(hurt->issues.size(), 1u);
+  EXPECT_NE(hurt->issues[0].text().find("score._value"), std::string::npos) << hurt->issues[0].text();
+  auto* h = hurt->root->component<ValueKeeper>();
   EXPECT_EQ(h->score.Value(), 0);  // skipped: keeps its default
   EXPECT_TRUE(h->paused.Value());
   EXPECT_EQ(h->overTime.dateTime, UDateTime::MinValue());

@@ -224,14 +224,14 @@ TEST(WaitTrigger, StoresItsSettingsWithTheScene) {
   still->triggerOnce = true;
   still->preTime = 0.75f;
   auto loaded = engine::serialize::load(engine::serialize::saveText(root));
-  ASSERT_TRUE(loaded) << loaded.error;
-  EXPECT_TRUE(loaded.issues.empty());
-  auto* copy = loaded.root->component<Pelmar::WaitTrigger>();
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_TRUE(loaded->issues.empty());
+  auto* copy = loaded->root->component<Pelmar::WaitTrigger>();
   EXPECT_EQ(copy->waitTime, 2.5f);
   EXPECT_EQ(copy->layer, 1u << 6);
-  EXPECT_EQ(copy->triggerTarget.get(), loaded.root->transform()->find("target"));
-  EXPECT_TRUE(loaded.root->component<Pelmar::WaitTriggerOnStop>()->triggerOnce);
-  EXPECT_EQ(loaded.root->component<Pelmar::WaitTriggerOnStop>()->preTime, 0.75f);
+  EXPECT_EQ(copy->triggerTarget.get(), loaded->root->transform()->find("target"));
+  EXPECT_TRUE(loaded->root->component<Pelmar::WaitTriggerOnStop>()->triggerOnce);
+  EXPECT_EQ(loaded->root->component<Pelmar::WaitTriggerOnStop>()->preTime, 0.75f);
 }
 
 }  // namespace

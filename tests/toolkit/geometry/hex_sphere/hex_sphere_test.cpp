@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/serialize/serialize.h"
 
 using engine::Vec3;
 using Pelmar::HexSphere::Face;
