@@ -348,12 +348,13 @@ bool Animator::exitTimeReached(const Playing& p, const AnimatorState& s, float e
   return lo < exitTime && hi >= exitTime;
 }
 
-const AnimatorTransition* Animator::chooseTransition(int layer, int& destination) const {
+const AnimatorTransition* Animator::chooseTransition(int layer, int& destination, bool conditionsOnly) const {
   const AnimatorLayer& def = controller_->layers()[size_t(layer)];
   const LayerRuntime& L = layers_[size_t(layer)];
   const AnimatorState& current = def.states()[size_t(L.current.state)];
   auto usable = [&](const AnimatorTransition& t, bool anyState) {
     if (t.conditions.empty() && !t.hasExitTime) return false;
+    if (conditionsOnly && t.hasExitTime) return false;
     int dest = def.stateIndex(t.destinationHash);
     if (dest < 0) {
       warnOnce(t.destinationHash, fmt::format("Animator on '{0}': transition to a missing state '{1}' in layer '{2}'",
@@ -382,6 +383,12 @@ void Animator::stepLayer(int layer, float dt) {
     L.enterPending = false;
     events_.push_back({Event::Enter, layer, L.current.state, infoFor(layer, L.current)});
   }
+  // A transition on conditions alone (a trigger, a parameter) starts before the layer advances,
+  // so the state it leads to plays this frame's time: what is set before the animator's pass
+  // takes effect in that frame. Exit times are tested after the advance, on the time just played.
+  // One transition per layer and frame.
+  bool started = false;
+  if (!L.inTransition) started = startChosenTransition(layer, true);
   if (!(L.inTransition && L.sourceIsSnapshot)) advance(L.current, def.states()[size_t(L.current.state)], dt);
   if (L.inTransition) {
     advance(L.next, def.states()[size_t(L.next.state)], dt);
@@ -394,14 +401,19 @@ void Animator::stepLayer(int layer, float dt) {
     L.sourceIsSnapshot = false;
     events_.push_back({Event::Exit, layer, old.state, infoFor(layer, old)});
   }
+  if (!started) startChosenTransition(layer, false);
+}
+
+bool Animator::startChosenTransition(int layer, bool conditionsOnly) {
   int destination = -1;
-  if (const AnimatorTransition* t = chooseTransition(layer, destination)) {
-    consumeTriggers(*t);
-    if (t->duration <= 0)
-      switchNow(layer, destination, t->offset);
-    else
-      startTransition(layer, destination, t->duration, t->offset);
-  }
+  const AnimatorTransition* t = chooseTransition(layer, destination, conditionsOnly);
+  if (!t) return false;
+  consumeTriggers(*t);
+  if (t->duration <= 0)
+    switchNow(layer, destination, t->offset);
+  else
+    startTransition(layer, destination, t->duration, t->offset);
+  return true;
 }
 
 void Animator::startTransition(int layer, int destination, float seconds, float offset) {

@@ -14,6 +14,11 @@
 // unless the update mode is UnscaledTime; the animator's speed multiplies it. A disabled
 // animator leaves the bones alone (physics or code may drive them).
 //
+// Transitions: one on conditions alone (a trigger, a parameter) is tested before its layer
+// advances, so a parameter set before the animator's pass (in an update step, a routine, between
+// frames) switches that frame and the new state plays that frame's time; one with an exit time
+// is tested after the advance. A layer starts at most one transition a frame, none while blending.
+//
 // Layers blend in order: each layer's pose overrides the layers below with the layer's weight,
 // on the channels its playing clips animate. Within a layer a cross-fade blends the outgoing and
 // the incoming state linearly over the transition's seconds.
@@ -267,7 +272,9 @@ class Animator : public Component {
   void advance(Playing& p, const AnimatorState& s, float dt) const;
   bool exitTimeReached(const Playing& p, const AnimatorState& s, float exitTime) const;
   void stepLayer(int layer, float dt);
-  const AnimatorTransition* chooseTransition(int layer, int& destination) const;
+  const AnimatorTransition* chooseTransition(int layer, int& destination, bool conditionsOnly) const;
+  /// Starts the transition chooseTransition picks; false when there is none.
+  bool startChosenTransition(int layer, bool conditionsOnly);
   void startTransition(int layer, int destination, float seconds, float offset);
   void switchNow(int layer, int destination, float normalizedTime);
 

@@ -75,15 +75,21 @@ void WaitFor::await_suspend(Routine::Handle h) {
   s->waitFrame = Time::frameCount();
 }
 
-static WaitFor makeWait(detail::WaitKind kind, double until = 0) {
+static WaitFor makeWait(detail::WaitKind kind, double until = 0, double slack = 0) {
   WaitFor w;
   w.wait.kind = kind;
   w.wait.until = until;
+  w.wait.slack = slack;
   return w;
 }
 
-WaitFor waitSeconds(float seconds) { return makeWait(detail::WaitKind::ScaledTime, Time::time() + seconds); }
-WaitFor waitRealSeconds(float seconds) { return makeWait(detail::WaitKind::RealTime, Time::unscaledTime() + seconds); }
+// Due at the end of the frame that reaches the time, as delayed calls are (see dueSlack).
+WaitFor waitSeconds(float seconds) {
+  return makeWait(detail::WaitKind::ScaledTime, Time::time() + seconds, detail::dueSlack(seconds));
+}
+WaitFor waitRealSeconds(float seconds) {
+  return makeWait(detail::WaitKind::RealTime, Time::unscaledTime() + seconds, detail::dueSlack(seconds));
+}
 WaitFor nextFrame() { return makeWait(detail::WaitKind::NextFrame); }
 WaitFor endOfFrame() { return makeWait(detail::WaitKind::EndOfFrame); }
 

@@ -45,9 +45,17 @@ struct RoutineState;
 
 enum class WaitKind : uint8_t { None, ScaledTime, RealTime, NextFrame, EndOfFrame, Until, While, Async };
 
+/// Rounding allowance of a time something is due at, `delay` seconds after it was set: a
+/// microsecond plus 2^-22 of the delay. A float delay is off its decimal value by up to half a
+/// float step and the clock adds frame times in double, so without it a wait or call due at the
+/// very end of a frame (six 1/60 s frames for 0.1 s) could slip to the next frame. It is far
+/// below any frame time.
+inline double dueSlack(float delay) { return 1e-6 + (delay < 0 ? -double(delay) : double(delay)) / (1 << 22); }
+
 struct Wait {
   WaitKind kind = WaitKind::None;
   double until = 0;  // time for the timed waits
+  double slack = 0;  // their rounding allowance (dueSlack)
   std::function<bool()> predicate;
   std::shared_ptr<AsyncOperation> operation;
 };

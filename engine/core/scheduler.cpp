@@ -9,12 +9,6 @@
 
 namespace engine {
 
-namespace {
-// Rounding allowance of a delayed call's due time: a microsecond plus 2^-22 of its delay.
-constexpr double kDueSlack = 1e-6;
-constexpr double kDueSlackPerSecond = 1.0 / (1 << 22);
-}  // namespace
-
 // ---- delayed calls -----------------------------------------------------------------------
 
 Runtime::Scheduler::~Scheduler() {
@@ -29,10 +23,7 @@ void Runtime::Scheduler::addDelayed(Component* owner, uint32_t hash, float delay
   d.owner = owner;
   d.nameHash = hash;
   d.due = Time::time() + std::max(0.0f, delay);
-  // A float delay is off its decimal value by up to half a float step, and the clock adds frame
-  // times in double: without an allowance a call due at the very time of a frame could slip to
-  // the next one. The allowance is far below any frame time.
-  d.slack = kDueSlack + std::fabs(double(delay)) * kDueSlackPerSecond;
+  d.slack = detail::dueSlack(delay);
   d.rate = rate;
   d.sequence = nextSequence++;
   d.fn = std::move(fn);
@@ -76,7 +67,7 @@ void Runtime::Scheduler::runDelayed(double now) {
     bool repeating = delayed[i].rate > 0;
     if (repeating) {
       delayed[i].due += delayed[i].rate;
-      delayed[i].slack = kDueSlack + double(delayed[i].rate) * kDueSlackPerSecond;
+      delayed[i].slack = detail::dueSlack(delayed[i].rate);
     } else {
       delayed[i].done = true;
       delayedDirty = true;
@@ -148,9 +139,9 @@ bool Runtime::Scheduler::ready(const detail::RoutineState& s, bool endOfFramePas
     case detail::WaitKind::EndOfFrame:
       return true;
     case detail::WaitKind::ScaledTime:
-      return Time::time() >= w.until;
+      return Time::time() + w.slack >= w.until;
     case detail::WaitKind::RealTime:
-      return Time::unscaledTime() >= w.until;
+      return Time::unscaledTime() + w.slack >= w.until;
     case detail::WaitKind::Until:
       return w.predicate();
     case detail::WaitKind::While:

@@ -1,5 +1,6 @@
 #pragma once
 // Compile-time names of C++ types, for objects named after their class.
+#include <string>
 #include <string_view>
 
 // The compiler's spelling of T. It lives in the global namespace because GCC leaves out the
@@ -28,6 +29,24 @@ constexpr std::string_view simpleTypeName() {
   std::string_view head = q.substr(0, angle);
   auto colon = head.rfind("::");
   return colon == std::string_view::npos ? q : q.substr(colon + 2);
+}
+
+/// `qualified` without its anonymous namespaces: GCC spells them "{anonymous}::", clang
+/// "(anonymous namespace)::". The name a class is registered and stored under, so a document
+/// written by one compiler's build reads in the other's. Two classes of one name in the anonymous
+/// namespaces of different files share it: give stored classes a name of their own.
+inline std::string portableName(std::string_view qualified) {
+  std::string out(qualified);
+  for (std::string_view anonymous : {std::string_view("{anonymous}::"), std::string_view("(anonymous namespace)::")})
+    for (size_t at = out.find(anonymous); at != std::string::npos; at = out.find(anonymous, at))
+      out.erase(at, anonymous.size());
+  return out;
+}
+
+/// qualifiedTypeName<T>() without anonymous namespaces (see portableName).
+template <class T>
+std::string portableTypeName() {
+  return portableName(qualifiedTypeName<T>());
 }
 
 }  // namespace engine

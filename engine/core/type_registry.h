@@ -36,7 +36,7 @@ inline constexpr std::string_view kMainModule = "main";
 
 struct ClassInfo {
   std::string name;           // simple name ("RunState")
-  std::string qualifiedName;  // as the compiler spells it ("Pelmar::RunState")
+  std::string qualifiedName;  // as C++ spells it without anonymous namespaces ("Pelmar::RunState")
   std::string module;         // "com.pelmar", "com.pelmar.tools", kMainModule ...
   std::type_index type;       // the class
   std::type_index base;       // what the factory hands out (the class itself unless registered _AS)
@@ -76,7 +76,7 @@ const ClassInfo* registerClass(std::string_view module) {
   void* (*make)() = nullptr;
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
     make = [] { return static_cast<void*>(static_cast<Base*>(new T())); };
-  return addClass({std::string(simpleTypeName<T>()), std::string(qualifiedTypeName<T>()), std::string(module),
+  return addClass({std::string(simpleTypeName<T>()), portableTypeName<T>(), std::string(module),
                    std::type_index(typeid(T)), std::type_index(typeid(Base)), make,
                    [](void* p) { delete static_cast<Base*>(p); }});
 }

@@ -86,6 +86,7 @@ void setMousePresent(bool present);
 /// An input script: events and frame times by frame number (Time::frameCount(), 1-based).
 ///
 /// Text format, one item a line; '#' starts a comment, blank lines are skipped:
+/// ```
 ///   <frame> down x y        primary pointer down at (x, y) pixels
 ///   <frame> up x y          primary pointer up
 ///   <frame> move x y        pointer moves
@@ -94,6 +95,7 @@ void setMousePresent(bool present);
 ///   <frame> touchdown id x y / touchmove id x y / touchup id x y / touchcancel id x y
 ///   <frame> key code        a key went down (lower-case ASCII code, see input::keys)
 ///   <frame> dt seconds      the real duration of that frame (positive)
+/// ```
 /// Frame numbers are integers from 1 to kMaxFrame and never decrease from one line to the
 /// next. A line holds at most kMaxLineBytes bytes and a script at most kMaxBytes; a script is
 /// read as a stream, so a file that never ends (a device) stops at the first bound it passes.

@@ -2,6 +2,15 @@
 // Screen-space UI: rectangles, canvases and their scaler, images, rich-text labels, buttons,
 // toggles, sliders, canvas groups, and the event system that turns pointers into clicks.
 //
+// Sections (in this order; each opens with a ruled comment):
+//   Listeners                  Event<Args...>: a button's onClick and the like
+//   Rectangles                 RectTransform and the layout pass
+//   Canvas, scaler and groups  Canvas, CanvasScaler, CanvasGroup
+//   Graphics                   Sprite, Graphic, Image, RawImage
+//   Text                       rich-text runs, TextSettings, TextLayout, Label
+//   Pointer events             the handler interfaces and the EventSystem service
+//   Controls                   Selectable, Button, Toggle, Slider
+//
 // Coordinates:
 // - Screen: pixels, origin at the bottom left, y up.
 // - Canvas units: the canvas scaler's reference resolution (portrait 1080 x 1920 unless a scene
@@ -366,9 +375,9 @@ struct TextRun {
 
 inline constexpr float kMinimumFontSize = 1;
 
-/// Splits rich text into styled runs. Tags: <size=N> (absolute), <size=-N>/<size=+N> (relative to
-/// `baseSize`, never below kMinimumFontSize), </size>, <#RRGGBB>, <#RRGGBBAA>, <color=#...>,
-/// <color=name>, </color>, <b>, </b>. Closing a tag that is not open does nothing; tags left
+/// Splits rich text into styled runs. Tags: `<size=N>` (absolute), `<size=-N>`/`<size=+N>` (relative
+/// to `baseSize`, never below kMinimumFontSize), `</size>`, `<#RRGGBB>`, `<#RRGGBBAA>`, `<color=#...>`,
+/// `<color=name>`, `</color>`, `<b>`, `</b>`. Closing a tag that is not open does nothing; tags left
 /// open end with the text; anything else in angle brackets is ordinary text. The alpha of a
 /// colour tag multiplies the base colour's alpha, so fading a label fades its tagged parts too.
 std::vector<TextRun> parseRichText(std::string_view text, float baseSize, Color baseColor, bool baseBold = false);

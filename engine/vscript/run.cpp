@@ -288,6 +288,10 @@ Result<> GraphInstance::build() {
       } else {
         link.literal = Value();
         link.path = path;
+        // Found when a flow first reads it; a name that is nowhere yet is worth a word now.
+        if (!GameObject::find(path))
+          log::warning("graph \"{}\": unit \"{}\": input \"{}\": no object \"{}\" in the scene yet", g.name(), e.id,
+                       e.layout.valueIns[size_t(l.input)].name, path);
       }
     }
     u->targets_.resize(e.layout.controlOuts.size());

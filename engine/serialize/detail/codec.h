@@ -459,7 +459,7 @@ void read(const Json& j, T& value, ReadContext& c) {
 
 /// What the hierarchy code needs of a stored component class.
 struct ComponentCodec {
-  std::string name;  // the type's name in documents (qualified C++ name)
+  std::string name;  // the type's name in documents (qualified C++ name, see portableName)
   std::type_index type;
   Component* (*add)(GameObject& object);
   void (*beforeStore)(Component& c);
@@ -477,8 +477,8 @@ bool registerComponent() {
   static_assert(std::is_base_of_v<Component, T>, "CRANKSET_STORED_COMPONENT: T must be a component");
   static_assert(Access::hasFields<T>, "CRANKSET_STORED_COMPONENT: declare CRANKSET_STORED(...) in the class");
   return addComponentCodec(
-      {std::string(qualifiedTypeName<T>()), std::type_index(typeid(T)),
-       [](GameObject& o) -> Component* { return o.add<T>(); }, [](Component& c) { beforeStore(static_cast<T&>(c)); },
+      {portableTypeName<T>(), std::type_index(typeid(T)), [](GameObject& o) -> Component* { return o.add<T>(); },
+       [](Component& c) { beforeStore(static_cast<T&>(c)); },
        [](Component& c, WriteContext& context) { return writeFields(static_cast<T&>(c), context); },
        [](const Json& j, Component& c, ReadContext& context) { readFields(j, static_cast<T&>(c), context); },
        [](Component& c) { afterLoad(static_cast<T&>(c)); },

@@ -110,6 +110,29 @@ TEST(Animator, ATriggerIsConsumedByTheTransitionItFires) {
   EXPECT_FALSE(rig.animator->isTriggerSet("Next"));
 }
 
+// A trigger set before the animator's pass takes effect in that frame: the state it leads to
+// has played the frame's time when the frame ends, with or without a blend.
+TEST(Animator, ATriggerSwitchesInTheFrameItIsSetAndTheNewStatePlaysThatFrame) {
+  for (float blend : {0.0f, 0.05f}) {
+    SCOPED_TRACE(blend);
+    Runtime rt;
+    Rig rig;
+    auto controller = twoStates();
+    controller->addTrigger("Cheer");
+    controller->layers()[0].addAnyStateTransition("Cheering").when(AnimatorCondition::trigger("Cheer")).blend(blend);
+    rig.animator->setController(controller);
+    runFrames(rt, 3);
+    rig.animator->setTrigger("Cheer");
+    rt.frame(kFrame);
+    const AnimatorStateInfo cheering = blend > 0 ? rig.animator->nextStateInfo(0) : rig.animator->currentStateInfo(0);
+    EXPECT_TRUE(cheering.isName("Cheering"));
+    EXPECT_NEAR(cheering.normalizedTime, kFrame, 1e-6);
+    runFrames(rt, 59);
+    EXPECT_TRUE(rig.animator->currentStateInfo(0).isName("Cheering"));
+    EXPECT_NEAR(rig.animator->currentStateInfo(0).normalizedTime, 1, 1e-4) << "a 1 s state ends 60 frames on";
+  }
+}
+
 TEST(Animator, NormalisedTimeRepeatsPastOneOnALoopAndStopsAtOneOtherwise) {
   struct Case {
     bool loop;

@@ -97,6 +97,32 @@ Routine outer(std::vector<int>* trace) {
   trace->push_back(4);
 }
 
+Routine twoWaits(float seconds, const int* frames, int* ran) {
+  co_await waitSeconds(seconds);
+  co_await waitSeconds(seconds);
+  *ran = *frames + 1;
+}
+
+// As delayed calls: a wait due at the end of a frame (six 1/60 s frames make 0.1 s only up to
+// rounding) is over in that frame, not the next.
+TEST(Routines, AWaitIsOverInTheFirstFrameThatReachesIt) {
+  struct Case {
+    float seconds, scale;
+    int frames;
+  };
+  for (const Case& k :
+       {Case{0.5f, 1, 30}, Case{2, 1, 120}, Case{0.6f, 0.2f, 180}, Case{0.1f, 1, 6}, Case{0.25f, 1, 15}}) {
+    Runtime rt;
+    auto* c = GameObject::create("a")->add<Counter>();
+    for (int i = 0; i < 7; ++i) rt.frame(kFrame);  // a clock that is not a round number
+    Time::setTimeScale(k.scale);
+    int ran = -1, frames = 0;
+    c->startRoutine(twoWaits(k.seconds, &frames, &ran));
+    while (ran < 0 && frames < 1000) rt.frame(kFrame), ++frames;
+    EXPECT_EQ(ran, 2 * k.frames) << "wait " << k.seconds << " at scale " << k.scale;
+  }
+}
+
 TEST(Routines, StopWhenTheObjectIsDeactivatedOrDestroyed) {
   Runtime rt;
   auto* o = GameObject::create("a");

@@ -33,6 +33,11 @@ CRANKSET_REGISTER_CLASS(Abstract, "com.pelmar");
 enum class Mode { Idle, Run = 4, Jump };
 CRANKSET_REGISTER_ENUM(Mode, Idle, Run, Jump);
 
+namespace {
+struct Hidden {};  // in an anonymous namespace: GCC and clang spell its name differently
+CRANKSET_REGISTER_CLASS(Hidden, "com.pelmar");
+}  // namespace
+
 }  // namespace registry_test
 
 namespace engine::types {
@@ -61,6 +66,15 @@ TEST(TypeRegistry, QualifiedNamesKeepTheEnginesOwnNamespace) {
   EXPECT_EQ(engine::qualifiedTypeName<engine::Transform>(), "engine::Transform");
   EXPECT_EQ(engine::qualifiedTypeName<registry_test::Square>(), "registry_test::Square");
   EXPECT_EQ(engine::simpleTypeName<engine::Transform>(), "Transform");
+}
+
+TEST(TypeRegistry, AClassInAnAnonymousNamespaceHasTheSameNameUnderEveryCompiler) {
+  EXPECT_EQ(of<registry_test::Hidden>()->qualifiedName, "registry_test::Hidden");
+  for (auto [spelt, portable] : {std::pair{"{anonymous}::Spin", "Spin"},
+                                 {"(anonymous namespace)::Spin", "Spin"},
+                                 {"a::{anonymous}::b::(anonymous namespace)::C<{anonymous}::D>", "a::b::C<D>"},
+                                 {"Pelmar::Spin", "Pelmar::Spin"}})
+    EXPECT_EQ(engine::portableName(spelt), portable) << spelt;
 }
 
 TEST(TypeRegistry, AnAbstractClassIsKnownButCannotBeMade) {

@@ -34,15 +34,17 @@ class RotateSelf : public engine::Component {
 
   /// The current speed, degrees per second.
   float Speed() const { return speed; }
+  /// Sets the current speed at once (degrees per second; the ramp goes on from there).
+  void SetSpeed(float degreesPerSecond) { speed = degreesPerSecond; }
+  /// Starts the spin once `time` passes `slowTime`, with a ramp of `slowTime` + 1 seconds at 60
+  /// frames a second (sets running and addSpeed).
+  void TimeUpdate(int time);
 
  protected:
   void onUpdate() override;
 
  private:
   friend struct RotateSelfAccess;
-  /// Starts the spin once `time` passes `slowTime`, with a ramp of `slowTime` + 1 seconds at 60
-  /// frames a second. Nothing in the toolkit calls it; a game may, through a subclass' access.
-  void TimeUpdate(int time);
   void turn();
 
   float speed = 0;

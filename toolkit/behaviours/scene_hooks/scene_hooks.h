@@ -4,14 +4,15 @@
 // trigger that shows an object while something is inside (TriggerInnOut).
 //
 // Costs: RogdollToggle gathers its bodies once, when made; a toggle touches each body and
-// collider once. ChildMouseDown costs nothing until a press hits its collider (the physics
-// world then casts one ray a press). TriggerInnOut acts only on trigger enters and exits (a
+// collider once. ChildMouseDown costs nothing until a press hits its collider (engine
+// picking then casts one ray a press). TriggerInnOut acts only on trigger enters and exits (a
 // scan of `withOut` each).
 #include <vector>
 
 #include "engine/animation/animator.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics.h"
+#include "engine/picking/picking.h"
 
 namespace Pelmar {
 
@@ -46,19 +47,19 @@ class IChildMouseDown {
 
 /// On a child with a collider: a pointer press on that collider calls ChildMouseDownEvt() of
 /// the first IChildMouseDown on this object or its ancestors (nothing when there is none).
-class ChildMouseDown : public engine::Component, public engine::physics::MouseDownListener {
+class ChildMouseDown : public engine::Component, public engine::picking::MouseDownListener {
  public:
   void onMouseDown() override;
 };
 
 }  // namespace Pelmar
 
-/// On a trigger collider: shows `system` when a collider on `layerMask` whose transform is not
-/// in `withOut` enters, and hides it when such a collider leaves. It does not count: the first
-/// to leave hides it even while another is still inside.
+/// On a trigger collider: shows `system` when a collider on `layerMask` (default: every layer)
+/// whose transform is not in `withOut` enters, and hides it when such a collider leaves. It does
+/// not count: the first to leave hides it even while another is still inside.
 class TriggerInnOut : public engine::Component, public engine::physics::TriggerListener {
  public:
-  uint32_t layerMask = 0;
+  uint32_t layerMask = engine::physics::kAllLayers;
   engine::Ref<engine::GameObject> system;
   std::vector<engine::Ref<engine::Transform>> withOut;
 

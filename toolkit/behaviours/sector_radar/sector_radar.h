@@ -8,9 +8,14 @@
 //   radar->layerMask = layers::mask({"Person"});
 //   radar->mat = sectorMaterial;
 //
-// One counter, `catchingTime`, serves every target: two targets seen in the same frames add
-// both their frame times, and any candidate outside the sector starts it again from 0. A wall
-// between the radar and a target hides the target without touching the counter.
+// Candidates are the colliders on `layerMask` (every layer unless told) within the search
+// sphere, except `passTargets` (the radar's parent is added at start). One counter,
+// `catchingTime`, serves every target: two targets seen in the same frames add both their frame
+// times, and any candidate outside the sector starts it again from 0, so in a scene with other
+// colliders near the radar (a floor, walls) keep `layerMask` to the targets' layers. A target is
+// seen when the ray from the radar's knee height (0.35) towards it first meets the target's own
+// collider or meets nothing at all (nothing stands in between); a wall it meets first hides the
+// target without touching the counter.
 //
 // Costs per frame: one sphere overlap query (it allocates its result list), then per candidate a
 // scan of `passTargets` and a few multiplications; a candidate inside the sector costs one
@@ -21,6 +26,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/math/math.h"
+#include "engine/physics/types.h"
 #include "engine/render/material.h"
 
 /// A component of a person the radar can see.
@@ -43,8 +49,8 @@ class ISectorRadarListener {
 
 class SectorRadar : public engine::Component {
  public:
-  /// Physics layers of possible targets.
-  uint32_t layerMask = 0;
+  /// Physics layers of possible targets (default: every layer).
+  uint32_t layerMask = engine::physics::kAllLayers;
   /// Seconds a target must stay seen before it is caught.
   float catchTime = 0.35f;
   /// Opening angle of the sector, degrees.

@@ -31,7 +31,7 @@ namespace engine {
 class Camera;
 }
 
-/// A wait for routines, shared per duration: `co_await *CommonPelmar::GetWait(0.5f);`
+/// A wait for routines, shared per duration: `co_await *(CommonPelmar::GetWait(0.5f));`
 class WaitForSeconds {
  public:
   explicit WaitForSeconds(float seconds) : seconds_(seconds) {}

@@ -47,6 +47,14 @@ void YieldNode::declare(Declare& d) {
   }
 }
 
+std::string YieldNode::resolve(const Graph&) {
+  if (type == EnumeratorType::YieldInstruction || type == EnumeratorType::Enumerator ||
+      type == EnumeratorType::Coroutine)
+    return {};
+  return fmt::format("setting \"type\": {} is none of YieldInstruction (0), Enumerator (1), Coroutine (2)",
+                     static_cast<int>(type));
+}
+
 Routine YieldNode::wait(Flow& flow) {
   switch (type) {
     case EnumeratorType::YieldInstruction:

@@ -39,12 +39,14 @@ class ListRandom : public engine::vscript::PlainUnit {
 /// "Yield" (category "Pelmar/Time"): by `type`, waits for the wait object at "instruction", for
 /// each element of the iteration at "enumerator" in turn (a wait object is waited for, any other
 /// element pauses one frame), or for the running routine at "coroutine" (a wait object that ends
-/// with it); then continues at "exit". Any other `type` continues at once.
+/// with it); then continues at "exit". A `type` outside the table (a number the document gives)
+/// fails the load, naming it.
 class YieldNode : public engine::vscript::WaitUnit {
  public:
   EnumeratorType type = EnumeratorType::YieldInstruction;
   engine::vscript::ValueIn input;
   void declare(engine::vscript::Declare& d) override;
+  std::string resolve(const engine::vscript::Graph& graph) override;
 
  protected:
   engine::Routine wait(engine::vscript::Flow& flow) override;

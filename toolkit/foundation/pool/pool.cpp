@@ -39,6 +39,12 @@ bool DictPool::ObjectQueue::contains(const GameObject* object) const {
   return false;
 }
 
+DictPool* DictPool::Instance() {
+  if (DictPool* pool = instance.get()) return pool;
+  if (DictPool* found = engine::findFirstOf<DictPool>()) return found;
+  return GameObject::create("DictPool")->add<DictPool>();
+}
+
 void DictPool::onWake() {
   instance = this;
   inUsing.clear();

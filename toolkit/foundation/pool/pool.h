@@ -77,8 +77,13 @@ class DictPool : public engine::Component {
   /// The returned objects waiting for reuse, per tag.
   ByTag<ObjectQueue> recycle;
 
-  /// The pool whose activation step ran last.
+  /// The pool whose activation step ran last (empty until a pool on an active object wakes;
+  /// Instance() never is).
   static inline engine::Ref<DictPool> instance;
+  /// The pool to use: `instance`, else the first pool on an active object in the loaded scenes,
+  /// else a new object "DictPool" carrying a fresh one (its wake makes it `instance`). Works
+  /// before the first frame.
+  static DictPool* Instance();
 
   /// A copy of `_target`: the oldest queued copy of its name when there is a live one, else a
   /// new copy (under `parent`, or at the scene root). A reused copy given a `parent` moves under

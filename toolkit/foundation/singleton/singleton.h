@@ -21,6 +21,9 @@ namespace Pelmar {
 /// A component that can fill its settings with defaults (an authoring-tool command; the
 /// running game never calls these).
 class ComponentHasDefault : public engine::Component {
+ public:
+  ~ComponentHasDefault() override;  // defined in singleton.cpp: the class's one vtable lives there
+
  protected:
   /// Fills the settings with defaults, such as references to its own children or siblings.
   virtual void SetDefault() = 0;

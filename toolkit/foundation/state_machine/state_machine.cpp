@@ -7,6 +7,9 @@ namespace Pelmar::detail {
 std::vector<std::pair<size_t, const engine::types::ClassInfo*>> matchClasses(std::string_view prefix,
                                                                              const std::vector<std::string>& names,
                                                                              std::string_view module) {
+  // Registered names leave anonymous namespaces out; so does the prefix, however it was spelt.
+  const std::string portablePrefix = engine::portableName(prefix);
+  prefix = portablePrefix;
   std::vector<std::pair<size_t, const engine::types::ClassInfo*>> out;
   for (const engine::types::ClassInfo* info : engine::types::classes(module)) {
     const std::string_view full = info->qualifiedName;
@@ -34,6 +37,12 @@ std::string changeText(std::string_view from, std::string_view to) {
   text += "</color>";
   text += "\" .";
   return text;
+}
+
+void missingState(std::string_view enumName, std::string_view value, std::string_view prefix) {
+  throw std::out_of_range("no state for " + std::string(enumName) + "::" + std::string(value) +
+                          " as the initial state: no class named \"" + std::string(prefix) + std::string(value) +
+                          "\" is registered (CRANKSET_REGISTER_STATE), or set the host's prefixName or autoName");
 }
 
 void requireEnum(bool registered, std::string_view enumName) {

@@ -9,6 +9,14 @@
 // Two animator state behaviours report when the animator enters or leaves named states:
 // SingleStateMachineBehaviour (one name) and StateMachineBehaviorListener (a fixed table).
 //
+// Sections (in this order; each opens with a ruled comment):
+//   States            StateOwner, StateBase, StateNormalBase
+//   Tables            StateTable, InvalidCastException
+//   Building tables   PelmarExtensions::ToDictionary, ToClass
+//   Nested machines   StateMachineBase (a machine that is a state)
+//   Component hosts   SingletonState, SingletonStateSetting
+//   Animator states   SingleStateMachineBehaviour, StateMachineBehaviorListener
+//
 //   enum class Mode { Walk, Jump, Rest };
 //   CRANKSET_REGISTER_ENUM(Mode, Walk, Jump, Rest);
 //   class Actor : public SingletonState<Mode, StateBase> { void SetDefault() override {} };
@@ -17,12 +25,15 @@
 //   };
 //   CRANKSET_REGISTER_STATE(ModeWalk, "com.pelmar");              // found as prefix + "Walk"
 //
-// Class names. A state class is looked up by its full name as C++ spells it: the prefix
-// followed by the value's name ("Mode" + "Walk" = "ModeWalk"; with a namespace "Pelmar::Mode" +
-// "Walk" = "Pelmar::ModeWalk"; an enumeration nested in class Actor has the full name
-// "Actor::Mode", so its states are classes nested in Actor). An empty prefix looks the bare value
-// name up outside any namespace. The table is built in two passes: the toolkit's own classes
-// (module "com.pelmar.tools") and the engine's (module "engine"), then the game module
+// Class names. A state class is looked up by its full name as C++ spells it, anonymous
+// namespaces left out (engine::portableName): the prefix followed by the value's name ("Mode" +
+// "Walk" = "ModeWalk"; with a namespace "Pelmar::Mode" + "Walk" = "Pelmar::ModeWalk"; an
+// enumeration nested in class Actor has the full name "Actor::Mode", so its states are classes
+// nested in Actor). A component host's empty prefix (its default) looks the bare value names up
+// outside any namespace and, when no class has one, takes the enumeration's full name as the
+// prefix, as autoName does; a host whose initial value then has no class throws
+// std::out_of_range when it wakes, naming the class it looked for. The table is built in two passes: the toolkit's own
+// classes (module "com.pelmar.tools") and the engine's (module "engine"), then the game module
 // (CommonPelmar::LoadCheck: "com.pelmar", or the main module), whose classes replace those of
 // the first pass. A value without a class has no entry. Register states with
 // CRANKSET_REGISTER_STATE (made as StateBase) or CRANKSET_REGISTER_CLASS (made as themselves).
@@ -62,6 +73,9 @@
 #include "engine/physics/types.h"
 #include "engine/serialize/stored.h"
 #include "toolkit/foundation/singleton/singleton.h"
+
+// ---------------------------------------------------------------------------------------------
+// States
 
 /// The owner a machine hands to its states: any object, with its type kept, so that a state asks
 /// for it as the type it expects (`owner.as<Actor>()`, null when the owner is no Actor).
@@ -190,6 +204,9 @@ class StateNormalBase : public StateBase {
 
 namespace Pelmar {
 
+// ---------------------------------------------------------------------------------------------
+// Tables
+
 /// A machine's table: one state object per value name that has a class. Keyed by name (as
 /// stored) with a quick lookup by value for changes.
 template <class E, class S>
@@ -257,6 +274,9 @@ std::vector<std::pair<size_t, const engine::types::ClassInfo*>> matchClasses(std
 std::string gameModule();
 /// "Change type from \"<cyan>old</color>\" to \"<green>new</color>\" ."
 std::string changeText(std::string_view from, std::string_view to);
+/// Throws std::out_of_range: a host's initial value `value` of enumeration `enumName` has no
+/// state class (it looked for `prefix` + `value`).
+[[noreturn]] void missingState(std::string_view enumName, std::string_view value, std::string_view prefix);
 /// Throws std::invalid_argument unless `registered`.
 void requireEnum(bool registered, std::string_view enumName);
 [[noreturn]] void cannotMake(const engine::types::ClassInfo& info);
@@ -279,6 +299,9 @@ std::unique_ptr<S> make(const engine::types::ClassInfo& info) {
 }  // namespace detail
 
 }  // namespace Pelmar
+
+// ---------------------------------------------------------------------------------------------
+// Building tables
 
 namespace Pelmar::PelmarExtensions {
 
@@ -342,6 +365,9 @@ void changeType(E& currentState, S*& Current, const StateTable<E, S>& table, Sta
 
 }  // namespace Pelmar::detail
 
+// ---------------------------------------------------------------------------------------------
+// Nested machines
+
 /// A machine that is itself a state, so machines nest. Its owner (T3) is any object; it passes
 /// Self to its states. Call Init to build its table and enter the current value.
 template <class T1, class T2, class T3>
@@ -360,7 +386,7 @@ class StateMachineBase : public StateNormalBase<T3> {
   /// Builds the table with the class-name prefix `name` (empty: the full name of T1) and enters
   /// the current value (forced, so the initial value is entered; nothing to exit yet).
   void Init(std::string_view name = {}) {
-    const std::string prefix = name.empty() ? std::string(engine::qualifiedTypeName<T1>()) : std::string(name);
+    const std::string prefix = name.empty() ? engine::portableTypeName<T1>() : std::string(name);
     stateDict = Pelmar::PelmarExtensions::ToClass<T1, T2>(prefix);
     ChangeType(currentState, true);
   }
@@ -409,6 +435,9 @@ class StateMachineBase : public StateNormalBase<T3> {
   Pelmar::StateTable<T1, T2> stateDict;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Component hosts
+
 namespace Pelmar::detail {
 
 // What the two component hosts share: fields, table building and the forwarding.
@@ -435,16 +464,28 @@ class StateHost : public Base,
   /// The current state object; null until the first frame.
   TM* Current = nullptr;
 
+  /// Take the class-name prefix from the enumeration's full name (at the activation step).
+  bool autoName = false;
+  /// The class-name prefix; empty: see the class names at the top of this header. Read at the
+  /// activation step: set it before adding the host to an active object.
+  std::string prefixName;
+
   T CurrentState() const { return currentState; }
   /// Changes state (nothing when the value is already current).
   void CurrentState(T value) { ChangeType(value, false); }
   const StateTable<T, TM>& States() const { return stateDict; }
 
  protected:
-  /// Activation step: with autoName, prefixName = the full name of T; then builds the table.
+  /// Activation step: builds the table (see the class names at the top of this header) and
+  /// throws std::out_of_range when the initial value has no state class.
   void onWake() override {
-    if (autoName) prefixName = std::string(engine::qualifiedTypeName<T>());
+    if (autoName) prefixName = engine::portableTypeName<T>();
     stateDict = Pelmar::PelmarExtensions::ToClass<T, TM>(prefixName);
+    if (!autoName && prefixName.empty() && stateDict.size() == 0)
+      stateDict = Pelmar::PelmarExtensions::ToClass<T, TM>(engine::portableTypeName<T>());
+    if (!stateDict.find(currentState))
+      missingState(engine::portableTypeName<T>(), engine::types::enumName(currentState),
+                   autoName || !prefixName.empty() ? prefixName : engine::portableTypeName<T>());
   }
   /// First-frame step: enters the initial value (forced).
   void onStart() override { ChangeType(currentState, true); }
@@ -473,10 +514,6 @@ class StateHost : public Base,
     if (Current) Current->StateDisable();
   }
 
-  /// Take the class-name prefix from the enumeration's full name (at the activation step).
-  bool autoName = false;
-  /// The class-name prefix.
-  std::string prefixName;
   /// The current value; as stored by the author, the initial state.
   T currentState{};
 
@@ -500,7 +537,11 @@ class StateHost : public Base,
 /// object's contacts. Not a singleton despite its name: every component has its own machine.
 /// The deriving class fills SetDefault (an authoring command).
 template <class T, class TM>
-class SingletonState : public Pelmar::detail::StateHost<T, TM, Pelmar::ComponentHasDefault> {};
+class SingletonState : public Pelmar::detail::StateHost<T, TM, Pelmar::ComponentHasDefault> {
+ protected:
+  /// Nothing to fill by default, so a host can be added as it is (add<SingletonState<E, S>>()).
+  void SetDefault() override {}
+};
 
 /// The same host on a component with a settings asset of type T2 (ComponentSetting).
 template <class T, class T1, class T2>
@@ -511,6 +552,9 @@ class SingletonStateSetting : public Pelmar::detail::StateHost<T, T1, Pelmar::Co
   using Host::onDisable;
   using Host::onEnable;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Animator states
 
 namespace Pelmar {
 

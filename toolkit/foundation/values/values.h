@@ -323,6 +323,18 @@ class SerializedDictionary : public std::unordered_map<TKey, TValue> {
     for (size_t i = 0; i < n; ++i) this->insert_or_assign(keyData[i], valueData[i]);
   }
 
+  /// The stored lists: the keys and the values at the same positions, as of the last store or
+  /// SetLists (the map itself is what the code reads and writes).
+  const std::vector<TKey>& Keys() const { return keyData; }
+  const std::vector<TValue>& Values() const { return valueData; }
+  /// Sets the lists and fills the map from them as a load does: a later key wins over an earlier
+  /// equal one, entries past the shorter list are left out.
+  void SetLists(std::vector<TKey> keys, std::vector<TValue> values) {
+    keyData = std::move(keys);
+    valueData = std::move(values);
+    onAfterLoad();
+  }
+
  protected:
   SerializedDictionary() = default;
 
@@ -354,6 +366,16 @@ class UDateTime {
 
   void onBeforeStore() { _dateTime = ToText(dateTime); }
   void onAfterLoad() { dateTime = Parse(_dateTime).value_or(MinValue()); }
+
+  /// The stored text of the value ("MM/dd/yyyy HH:mm:ss").
+  std::string Text() const { return ToText(dateTime); }
+  /// Sets the value from text read as a load reads it; text that is no date changes nothing and
+  /// returns false.
+  bool SetText(std::string_view text) {
+    std::optional<DateTime> read = Parse(text);
+    if (read) dateTime = *read;
+    return read.has_value();
+  }
 
   static DateTime Now();
   static DateTime MinValue();

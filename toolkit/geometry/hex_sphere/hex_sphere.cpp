@@ -615,8 +615,8 @@ float Tile::Size() const {
 
 // ---- TileList ----------------------------------------------------------------------------------
 
-size_t TileList::size() const { return store_ ? store_->tiles.size() : 0; }
-Tile TileList::operator[](size_t i) const { return Tile(store_, makeRef(kSphereTile, i)); }
+size_t TileList::size() const { return build_ && *build_ ? (*build_)->tiles.size() : 0; }
+Tile TileList::operator[](size_t i) const { return Tile(build_ ? *build_ : nullptr, makeRef(kSphereTile, i)); }
 Tile TileList::at(size_t i) const {
   if (i >= size()) throw std::out_of_range(fmt::format("tile {} of {}", i, size()));
   return (*this)[i];
@@ -748,6 +748,22 @@ bool adjacent(const std::array<uint32_t, 3>& a, const std::array<uint32_t, 3>& b
 }
 
 }  // namespace
+
+HexSphere::HexSphere(const HexSphere& other)
+    : _radius(other._radius),
+      _divisions(other._divisions),
+      _hexSize(other._hexSize),
+      store_(other.store_),
+      build_(std::make_shared<std::shared_ptr<Store>>(other.store_)) {}
+
+HexSphere& HexSphere::operator=(const HexSphere& other) {
+  _radius = other._radius;
+  _divisions = other._divisions;
+  _hexSize = other._hexSize;
+  store_ = other.store_;
+  *build_ = store_;
+  return *this;
+}
 
 void HexSphere::HexSphereBuild(float radius, int divisions, float hexSize) {
   if (divisions < 1)
@@ -950,6 +966,7 @@ void HexSphere::HexSphereBuild(float radius, int divisions, float hexSize) {
       .complete();
 
   store_ = store;
+  *build_ = store_;
   engine::log::info("Non mesh details");
   s.mesh = std::make_shared<const ::Pelmar::HexSphere::MeshDetails>(std::move(meshVertices), std::move(triangles));
   engine::log::info("{0}", 20);

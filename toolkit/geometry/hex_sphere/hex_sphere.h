@@ -119,11 +119,15 @@ class Point {
   detail::Ref ref_ = 0;
 };
 
-/// A triangle of three points in outward winding: (p1 - p0) × (p2 - p0) points away from the origin.
+/// A triangle of three points, ordered to wind outward: the order is kept when one unit along
+/// (p1 - p0) × (p2 - p0) from the triangle's centre lies farther from the origin than the centre,
+/// else p1 and p2 swap. That picks the outward order only for a triangle whose centre is more
+/// than half a unit from the origin; closer in, both orders can pass. A sphere's tile corners
+/// sit at half its radius, so the fans of a sphere of radius 1.1 or less may wind either way.
 class Face {
  public:
   /// A free face with a new random id; stores p1, p2, p3, or p1, p3, p2 when that is the outward
-  /// order. With trackFaceInPoints each stored point gets AssignFace(this face).
+  /// order (as the class comment decides it). With trackFaceInPoints each stored point gets AssignFace(this face).
   Face(const Point& point1, const Point& point2, const Point& point3, bool trackFaceInPoints);
 
   std::string ID() const;
@@ -167,7 +171,8 @@ class Tile {
   Point Center() const;
   /// The corners in ring order.
   std::vector<Point> Points() const;
-  /// The fan triangles (corner0, corner i, corner i+1), each in outward winding.
+  /// The fan triangles (corner0, corner i, corner i+1), each ordered as Face orders them (outward
+  /// for a sphere of radius above 1.1).
   std::vector<Face> Faces() const;
   /// Always empty: tiles are linked through NeighbourIds.
   std::vector<Tile> Neighbours() const;
@@ -207,6 +212,9 @@ class MeshDetails {
 };
 
 /// The tiles of a built sphere, one per vertex in vertex order (a view: indexing makes a handle).
+/// A list follows its sphere: after a rebuild (or an assignment to the sphere) the same list
+/// shows the new tiles, while the tiles already taken from it keep the build they came from. A
+/// list outliving its sphere keeps showing the sphere's last build.
 class TileList {
  public:
   TileList() = default;
@@ -243,14 +251,19 @@ class TileList {
 
  private:
   friend class HexSphere;
-  explicit TileList(std::shared_ptr<detail::Store> store) : store_(std::move(store)) {}
-  std::shared_ptr<detail::Store> store_;
+  explicit TileList(std::shared_ptr<const std::shared_ptr<detail::Store>> build) : build_(std::move(build)) {}
+  std::shared_ptr<const std::shared_ptr<detail::Store>> build_;  // the sphere's current build
 };
 
 /// Builds and owns one hex sphere. Stored by the engine's serializer as its build parameters;
 /// the built tiles and mesh are not stored (build again after loading).
 class HexSphere {
  public:
+  HexSphere() = default;
+  /// A copy shares the built data (read-only) and has lists of its own.
+  HexSphere(const HexSphere& other);
+  HexSphere& operator=(const HexSphere& other);
+
   /// (Re)builds everything from scratch: ids restart at "0"; the icosahedron (corner height
   /// 157.07964) is cut into divisions² triangles per face, points that fall within 0.0001 of an
   /// earlier one merge into it, and one tile is built around every vertex, in vertex order.
@@ -259,7 +272,8 @@ class HexSphere {
   /// is changed.
   void HexSphereBuild(float radius, int divisions, float hexSize);
 
-  TileList Tiles() const { return TileList(store_); }
+  /// The tiles of the current build, following later builds (see TileList); empty before the first.
+  TileList Tiles() const { return TileList(build_); }
   /// The mesh of the last build; null before the first.
   const ::Pelmar::HexSphere::MeshDetails* MeshDetails() const;
   /// Logs "release"; the mesh stays.
@@ -278,6 +292,8 @@ class HexSphere {
   int _divisions = 0;
   float _hexSize = 0;
   std::shared_ptr<detail::Store> store_;
+  // What this sphere's TileLists read: always the same cell, holding store_.
+  std::shared_ptr<std::shared_ptr<detail::Store>> build_ = std::make_shared<std::shared_ptr<detail::Store>>();
   CRANKSET_STORED(_radius, _divisions, _hexSize);
 };
 

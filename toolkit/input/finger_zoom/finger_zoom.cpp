@@ -1,6 +1,7 @@
 #include "toolkit/input/finger_zoom/finger_zoom.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/runtime.h"
 #include "engine/core/screen.h"
@@ -41,6 +42,10 @@ void FingerZoomManager::onUpdate() {
     MouseStep();
   else
     TouchStep();
+  // The wheel zooms by its steps wherever wheel events come from (a mouse, a script, a headless
+  // run), whether or not the pointer steps are the mouse's.
+  const float wheel = Input::mouseWheelDelta();
+  if (useMouse && wheel != 0) Pinch(Input::pointerPosition(), 1, std::pow(mouseScrollSpeed, wheel));
 }
 
 void FingerZoomManager::MouseStep() {
@@ -65,8 +70,6 @@ void FingerZoomManager::MouseStep() {
     isTouching_ = false;
     cameraControlEnabled = true;
   }
-  const float wheel = Input::mouseWheelDelta();
-  if (wheel != 0) Pinch(pointer, 1, wheel > 0 ? mouseScrollSpeed : 1 / mouseScrollSpeed);
 }
 
 void FingerZoomManager::TouchStep() {
@@ -75,7 +78,13 @@ void FingerZoomManager::TouchStep() {
   if (count == 2) {
     const Touch t0 = Input::touch(0), t1 = Input::touch(1);
     if (t0.phase == TouchPhase::Ended || t1.phase == TouchPhase::Ended) return;
-    isTouching_ = true;
+    if (!isTouching_) {
+      // Two fingers down at once: the pinch is the touch, so its end has a start.
+      touch0StartPosition = touch0LastPosition = (t0.position + t1.position) * 0.5f;
+      touch0StartTime = now;
+      isTouching_ = true;
+      onStartTouch(touch0StartPosition);
+    }
     const float oldDistance = glm::distance(t0.position - t0.deltaPosition, t1.position - t1.deltaPosition);
     const float newDistance = glm::distance(t0.position, t1.position);
     if (oldDistance == newDistance) return;

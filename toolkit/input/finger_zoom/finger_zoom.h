@@ -8,6 +8,10 @@
 //   FingerZoomManager::Instance()->useBounds = true;
 //   FingerZoomManager::AddOnTap([](engine::Vec2 at) { ... });
 //
+// Every touch start has one end: a pinch whose two fingers come down together starts a touch
+// at their midpoint. The wheel zooms by mouseScrollSpeed to the power of its steps (2 steps zoom
+// twice, half a step of a touchpad half as much), also headless and from input scripts.
+//
 // Zoom keeps an orthographic size between kMinOrthographicSize and 18: without the floor,
 // zooming in again and again drives the size to 0, a singular projection that turns every
 // screen-to-world point into NaN for good.
@@ -59,7 +63,7 @@ class FingerZoomManager : public Singleton<FingerZoomManager> {
   float maxDurationForTap = 0.4f;
   /// Use the mouse where the platform has one.
   bool useMouse = true;
-  /// Zoom factor of one wheel step.
+  /// Zoom factor of one wheel step (n steps zoom by its n-th power).
   float mouseScrollSpeed = 2;
   /// Gestures move and zoom the camera.
   bool controlCamera = true;

@@ -7,13 +7,6 @@
 
 using namespace engine;
 
-namespace Pelmar {
-// TimeUpdate is private: nothing in the toolkit calls it.
-struct RotateSelfAccess {
-  static void TimeUpdate(RotateSelf& r, int time) { r.TimeUpdate(time); }
-};
-}  // namespace Pelmar
-
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
@@ -42,12 +35,7 @@ TEST(RotateSelf, RampsUpToTheTopSpeedAndDownToAStop) {
     auto* r = o->add<Pelmar::RotateSelf>();
     r->running = c.running;
     r->addSpeed = c.addSpeed;
-    // Speed is private; a short ramp puts it where the case starts.
-    while (r->Speed() < c.startSpeed - 1e-6f) {
-      r->running = true;
-      r->addSpeed = std::min(c.addSpeed, c.startSpeed - r->Speed());
-      rt.frame(kFrame);
-    }
+    r->SetSpeed(c.startSpeed);
     r->running = c.running;
     r->addSpeed = c.addSpeed;
     for (int i = 0; i < c.frames; ++i) rt.frame(kFrame);
@@ -59,7 +47,7 @@ TEST(RotateSelf, TimeUpdateStartsPastSlowTimeWithARampOfSlowTimePlusOneSeconds) 
   for (int time : {3, 4}) {
     Runtime rt;
     auto* r = GameObject::create("prop")->add<Pelmar::RotateSelf>();
-    Pelmar::RotateSelfAccess::TimeUpdate(*r, time);
+    r->TimeUpdate(time);
     EXPECT_EQ(r->running, time > 3);
     EXPECT_FLOAT_EQ(r->addSpeed, 20.0f / 240);  // 20 degrees a second reached in 4 s of frames
   }

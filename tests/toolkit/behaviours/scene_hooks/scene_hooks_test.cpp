@@ -83,11 +83,13 @@ TEST(TriggerInnOut, ShowsItsObjectWhileACountedColliderIsInside) {
     int layer;
     bool listed;
     bool shownInside;
+    bool defaultMask = false;  // a new hook's mask: every layer
   };
   const Case cases[] = {
       {"a collider on the mask shows it", 3, false, true},
       {"a layer off the mask does nothing", 4, false, false},
       {"a listed transform does nothing", 3, true, false},
+      {"a new hook counts every layer", 4, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,7 +99,7 @@ TEST(TriggerInnOut, ShowsItsObjectWhileACountedColliderIsInside) {
     auto* fx = GameObject::create("fx");
     fx->setActive(false);
     auto* hook = zone->add<TriggerInnOut>();
-    hook->layerMask = 1u << 3;
+    if (!c.defaultMask) hook->layerMask = 1u << 3;
     hook->system = fx;
     auto* mover = GameObject::create("mover");
     mover->setLayer(c.layer);

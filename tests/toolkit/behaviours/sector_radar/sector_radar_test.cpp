@@ -107,6 +107,22 @@ TEST(SectorRadar, CatchesATargetSeenForCatchTimeAsTheListenerAndAutoPassSay) {
   }
 }
 
+// What a first program does: a radar added as it is, a target on the default layer.
+TEST(SectorRadar, ANewRadarSeesEveryLayer) {
+  Runtime rt;
+  auto* turret = GameObject::create("turret");
+  auto* listener = turret->add<Turret>();
+  GameObject::create("radar", turret->transform())->add<SectorRadar>();
+  auto* person = GameObject::create("person");
+  person->transform()->setPosition({0, 0, 1.5f});
+  person->add<CapsuleCollider>()->setCenter({0, 1, 0});
+  auto* seen = person->add<Person>();
+  for (int i = 0; i < 30; ++i) rt.frame(kFrame);
+  EXPECT_GT(seen->scans, 0);
+  ASSERT_EQ(listener->caught.size(), 1u);
+  EXPECT_EQ(listener->caught[0], person->transform());
+}
+
 TEST(SectorRadar, TargetsOutsideTheSectorResetTheOneCounter) {
   struct Case {
     const char* what;

@@ -99,6 +99,26 @@ TEST(PageNodes, AMissingTargetOrGroupFailsNamingTheUnit) {
   EXPECT_TRUE(capture.contains("unit \"page\" (DoPageFade): \"Bare\" has no canvas group"));
 }
 
+// A target named by a path is looked up when a flow reads it; one that names nothing when the
+// graph is set up is reported then, with the unit, the input and the path.
+TEST(PageNodes, ATargetPathThatNamesNothingIsReportedWhenTheGraphIsSetUp) {
+  Runtime rt;
+  Page p;
+  log::Capture capture;
+  run(p.page, pageGraph("DoPageMove", "{}", R"({"target": "Canvas/Page"})"));
+  EXPECT_FALSE(capture.contains("no object"));
+  run(p.page, pageGraph("DoPageMove", "{}", R"({"target": "Canvas/Pgae"})"));
+  EXPECT_TRUE(capture.contains(
+      "graph \"test.json\": unit \"page\": input \"target\": no object \"Canvas/Pgae\" in the scene yet"));
+}
+
+TEST(YieldNode, ATypeOutsideItsTableFailsTheLoad) {
+  Graph::LoadResult r = Graph::parse(pageGraph("YieldNode", R"({"type": 7})", "{}"), "test.json");
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error().find("setting \"type\": 7 is none of"), std::string::npos) << r.error();
+  EXPECT_TRUE(Graph::parse(pageGraph("YieldNode", R"({"type": 2})", "{}"), "test.json"));
+}
+
 TEST(YieldNode, AnIterationOfThreePausesThreeTimes) {
   Runtime rt;
   auto* g = run(GameObject::create("a"),

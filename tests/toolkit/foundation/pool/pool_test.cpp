@@ -23,6 +23,19 @@ class Listener : public Component, public Pelmar::IEasyPool {
   void OnObjectRecycle() override { ++recycles; }
 };
 
+// Before any pool has woken (or after the last one is gone), Instance() gives one to use.
+TEST(DictPoolInstance, IsThereBeforeAnyPoolWakes) {
+  Runtime rt;
+  GameObject* box = GameObject::create("Box");
+  box->setActive(false);
+  EXPECT_FALSE(DictPool::instance);
+  DictPool* pool = DictPool::Instance();
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(DictPool::instance.get(), pool);
+  EXPECT_EQ(DictPool::Instance(), pool);
+  EXPECT_EQ(pool->Create(box)->name(), "Box");
+}
+
 struct PoolFixture : ::testing::Test {
   Runtime rt;
   DictPool* pool = GameObject::create("Pool")->add<DictPool>();

@@ -367,6 +367,39 @@ TEST_F(StateMachines, AStoredInitialStateIsEnteredWhenTheHostLoads) {
 }
 TEST_F(StateMachines, ASettingsHostDoesTheSame) { hostRunsItsMachineFromTheFrame<SetActor>(); }
 
+// The first program a game maker writes: a host added as it is, with the default empty prefix,
+// finds the states named after the enumeration; one whose initial state has no class says which
+// class it looked for when it is added, not at a later frame.
+enum class Lamp { Off, On };
+CRANKSET_REGISTER_ENUM(Lamp, Off, On);
+class LampOff : public StateBase {
+  void StateEnter(StateOwner) override { trace.push_back("lamp off"); }
+};
+CRANKSET_REGISTER_STATE(LampOff, "com.pelmar");
+class LampOn : public StateBase {
+  void StateEnter(StateOwner) override { trace.push_back("lamp on"); }
+};
+CRANKSET_REGISTER_STATE(LampOn, "com.pelmar");
+enum class Dark { Idle };
+CRANKSET_REGISTER_ENUM(Dark, Idle);
+
+TEST_F(StateMachines, AHostAddedAsItIsFindsTheStatesOrNamesTheMissingClassAtOnce) {
+  engine::Runtime rt;
+  engine::log::setStderrEnabled(false);
+  auto* lamp = engine::GameObject::create("Lamp")->add<SingletonState<Lamp, StateBase>>();
+  EXPECT_EQ(lamp->States().size(), 2u);
+  rt.frame(1.0 / 60);
+  lamp->CurrentState(Lamp::On);
+  EXPECT_EQ(trace, (Strings{"lamp off", "lamp on"}));
+
+  try {
+    engine::GameObject::create("Dark")->add<SingletonState<Dark, StateBase>>();
+    ADD_FAILURE() << "a host without a state for its initial value was made";
+  } catch (const std::out_of_range& e) {
+    EXPECT_NE(std::string(e.what()).find("no class named \"DarkIdle\""), std::string::npos) << e.what();
+  }
+}
+
 // ---- animator listeners -------------------------------------------------------------------
 
 struct AnimatedRig {

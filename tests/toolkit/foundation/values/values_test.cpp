@@ -274,6 +274,17 @@ using Json = serialize::Json;
 
 struct Scores : SerializedDictionary<std::string, int> {};
 
+TEST(SerializedDictionary, TheListsCanBeSetAndReadWithoutTheSerializer) {
+  Scores d;
+  d.SetLists({"x", "y", "x"}, {1, 2, 3, 4});
+  EXPECT_EQ((std::map<std::string, int>(d.begin(), d.end())), (std::map<std::string, int>{{"x", 3}, {"y", 2}}));
+  EXPECT_EQ(d.Keys(), (std::vector<std::string>{"x", "y", "x"}));
+  EXPECT_EQ(d.Values(), (std::vector<int>{1, 2, 3, 4}));
+  d["z"] = 9;
+  d.onBeforeStore();
+  EXPECT_EQ(d.Keys().size(), 3u);  // the map's entries, in its own order
+}
+
 TEST(SerializedDictionary, StoresItsEntriesAsTwoListsAndLoadsUpToTheShorterList) {
   Scores d;
   d["a"] = 1;
@@ -358,6 +369,13 @@ TEST(UDateTime, TextFormRoundTripsAndLenientReadingFallsBackToTheSmallestDate) {
   EXPECT_LT(drift, std::chrono::seconds(5));
   const auto today = std::chrono::floor<std::chrono::days>(UDateTime::Now());
   EXPECT_EQ(UDateTime::Parse("07:08"), today + std::chrono::hours(7) + std::chrono::minutes(8));
+
+  // The text without the serializer: read as a load reads it; text that is no date changes nothing.
+  UDateTime set = at(2020, 1, 1);
+  EXPECT_TRUE(set.SetText("2026-12-24 08:30"));
+  EXPECT_EQ(set.Text(), "12/24/2026 08:30:00");
+  EXPECT_FALSE(set.SetText("not a date"));
+  EXPECT_EQ(set.dateTime, at(2026, 12, 24, 8, 30));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using Pelmar::HexSphere::Face;
 using Pelmar::HexSphere::HexSphere;
 using Pelmar::HexSphere::Point;
 using Pelmar::HexSphere::Tile;
+using Pelmar::HexSphere::TileList;
 
 namespace {
 
@@ -292,6 +293,25 @@ TEST(HexSphere, GeometryOfTheTiles) {
   }
 }
 
+// The winding rule of the header: outward above radius 1.1; at radius 1 some fans wind inward.
+TEST(HexSphere, FansWindOutwardOnlyAboveRadiusOnePointOne) {
+  for (float radius : {0.5f, 1.0f, 1.15f, 2.0f, 40.0f}) {
+    HexSphere s;
+    s.HexSphereBuild(radius, 3, 1);
+    const auto& v = s.MeshDetails()->Vertices();
+    const auto& tri = s.MeshDetails()->Triangles();
+    size_t inward = 0;
+    for (size_t i = 0; i < tri.size(); i += 3) {
+      const Vec3 a = v[size_t(tri[i])], b = v[size_t(tri[i + 1])], c = v[size_t(tri[i + 2])];
+      if (glm::dot(glm::cross(b - a, c - a), a + b + c) <= 0) ++inward;
+    }
+    if (radius > 1.1f)
+      EXPECT_EQ(inward, 0u) << "radius " << radius;
+    else
+      EXPECT_GT(inward, 0u) << "radius " << radius;
+  }
+}
+
 // Pinned: the first two tiles at one and two divisions (ids and corner positions), and the mesh
 // indices of the first tiles of the smallest sphere.
 TEST(HexSphere, PinnedFirstTiles) {
@@ -345,12 +365,24 @@ TEST(HexSphere, BuildLogsAndRebuildsFromScratch) {
   EXPECT_EQ(capture.lines().back().text, "release");
   EXPECT_NE(s.MeshDetails(), nullptr) << "releasing keeps the mesh";
 
-  const Tile old = s.Tiles()[0];
+  const TileList list = s.Tiles();
+  const Tile old = list[0];
   const std::string firstCorner = old.Points()[0].ID();
   s.HexSphereBuild(1, 2, 1);
   EXPECT_EQ(s.Tiles().size(), 42u);
+  EXPECT_EQ(list.size(), 42u) << "a list taken before the rebuild shows the new build";
+  EXPECT_EQ(list[41], s.Tiles()[41]);
   EXPECT_EQ(s.Tiles()[0].myCenterId(), "0");
   EXPECT_EQ(old.Points()[0].ID(), firstCorner) << "a tile of the earlier build still reads as it was";
+
+  // A copy has lists of its own: the original's rebuild leaves them on the copied build.
+  HexSphere copy = s;
+  const TileList copied = copy.Tiles();
+  s.HexSphereBuild(1, 1, 1);
+  EXPECT_EQ(list.size(), 12u);
+  EXPECT_EQ(copied.size(), 42u);
+  copy = s;
+  EXPECT_EQ(copied.size(), 12u) << "an assignment is a new build for the lists";
 }
 
 TEST(HexSphere, TooFewOrTooManyDivisionsThrowAndKeepTheSphere) {

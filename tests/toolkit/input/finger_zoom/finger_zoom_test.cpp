@@ -103,11 +103,23 @@ TEST_F(FingerZoomTest, WheelStepsHalveAndDoubleTheSizeWithinEighteenAndTheFloor)
   EXPECT_TRUE(std::isfinite(worldAt({10, 10}).x));
 }
 
+// Headless (no mouse present) the wheel still zooms, by one factor per step.
+TEST_F(FingerZoomTest, TheWheelZoomsByItsStepsWithOrWithoutAMouse) {
+  rt.frame(0.1);
+  for (auto [steps, after] : {std::pair{2.0f, 2.0f}, {-1.0f, 16.0f}, {0.5f, 5.6568542f}}) {
+    cam->orthographicSize = 8;
+    input::queue({input::Event::Kind::Wheel, 0, {450, 800}, steps});
+    rt.frame(0.1);
+    EXPECT_NEAR(cam->orthographicSize, after, 1e-4f) << steps << " steps";
+  }
+}
+
 TEST_F(FingerZoomTest, PinchingApartToTwiceTheDistanceHalvesTheSizeAroundTheMidpoint) {
   rt.frame(0.1);
   const Vec3 under = worldAt({500, 900});  // the fingers' midpoint throughout
   play("2 touchdown 0 400 900\n2 touchdown 1 600 900\n3 touchmove 0 300 900\n3 touchmove 1 700 900\n", 3);
   EXPECT_NEAR(cam->orthographicSize, 4, 1e-4f);
+  EXPECT_EQ(log, (std::vector<std::string>{"start"})) << "the pinch is a touch: its end below has a start";
   const Vec3 now = worldAt({500, 900});
   EXPECT_NEAR(now.x, under.x, 1e-3f);
   EXPECT_NEAR(now.y, under.y, 1e-3f);
