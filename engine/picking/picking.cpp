@@ -20,10 +20,10 @@ class PickingService final : public Service {
  public:
   ServiceOrder order() const override { return {ServicePhase::Physics, 10}; }
   void onFrameBegin() override {
-    if (g_listeners.load() == 0 || !Input::pointerDown()) return;
+    if (g_listeners.load() == 0 || !input::pointerDown()) return;
     Camera* cam = Camera::main();
     if (!cam) return;
-    const auto hit = physics::raycast(cam->screenPointToRay(Input::pointerPosition()));
+    const auto hit = physics::raycast(cam->screenPointToRay(input::pointerPosition()));
     if (!hit || !hit->collider) return;
     GameObject* o = hit->collider->gameObject();
     for (MouseDownListener* l : o->components<MouseDownListener>()) {
