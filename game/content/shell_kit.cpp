@@ -24,9 +24,11 @@ engine::GameObject* canvas(const char* name, int sortOrder) {
   c->setSortOrder(sortOrder);
   auto* scaler = o->add<ui::CanvasScaler>();
   // The whole 1080 x 1920 layout stays on screen from tall portrait phones to landscape; the
-  // anchors spread it over the extra room.
+  // anchors spread it over the extra room. Where that makes the layout small (narrow phones,
+  // landscape) the text keeps a readable size and grows past its boxes instead.
   scaler->referenceResolution = {1080, 1920};
   scaler->mode = ui::CanvasScaler::Mode::Expand;
+  scaler->minTextPixelSize = kMinTextPixels;
   return o;
 }
 
