@@ -1,6 +1,5 @@
 #include "game/shell/camera_fit.h"
 
-
 #include "engine/math/elementary.h"
 #include "engine/render/camera.h"
 

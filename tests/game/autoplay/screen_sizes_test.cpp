@@ -70,13 +70,15 @@ void checkLabels(const std::string& where) {
 void checkSelectedBike(const std::string& where) {
   auto* list = engine::findFirstOf<BikeListCtr>();
   ASSERT_TRUE(list) << where;
-  ASSERT_TRUE(list->nowBike >= 0 && list->nowBike < int(list->bikeCList.size()) && list->bikeCList[size_t(list->nowBike)])
+  ASSERT_TRUE(list->nowBike >= 0 && list->nowBike < int(list->bikeCList.size()) &&
+              list->bikeCList[size_t(list->nowBike)])
       << where;
   engine::Camera* cam = engine::Camera::main();
   ASSERT_TRUE(cam) << where;
   const float w = float(engine::Screen::width()), h = float(engine::Screen::height());
   engine::Vec2 lo{1e9f}, hi{-1e9f};
-  for (auto* filter : list->bikeCList[size_t(list->nowBike)]->gameObject()->componentsInChildren<engine::MeshFilter>()) {
+  for (auto* filter :
+       list->bikeCList[size_t(list->nowBike)]->gameObject()->componentsInChildren<engine::MeshFilter>()) {
     if (!filter->sharedMesh()) continue;
     const engine::Mat4& m = filter->transform()->localToWorldMatrix();
     for (engine::Vec3 v : filter->sharedMesh()->vertices()) {
