@@ -21,7 +21,7 @@ struct GarageSceneDef {
   /// Vertical field of view in degrees (at 9:16; narrower screens open it to keep the width).
   float fieldOfView = 40;
   /// The widest view, in 9:16 view widths: wider screens narrow the field of view to it.
-  float widestView = 1.6f;
+  float widestView = 2.2f;
   /// The spray colours as 0xRRGGBB, two rows of five on the colour panel.
   std::array<uint32_t, 10> sprayColors{0xFF3B30, 0xFF9500, 0xFFCC00, 0x4CD964, 0x5AC8FA,
                                        0x007AFF, 0x5856D6, 0xFF2D55, 0xFFFFFF, 0x1C1C1E};

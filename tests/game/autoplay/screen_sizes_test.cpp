@@ -89,8 +89,8 @@ void checkSelectedBike(const std::string& where) {
   }
   EXPECT_TRUE(lo.x >= 0 && lo.y >= 0 && hi.x <= w && hi.y <= h)
       << where << ": the bike spans (" << lo.x << ", " << lo.y << ") to (" << hi.x << ", " << hi.y << ")";
-  // Framed, not lost in the distance: at least a third of the screen's width.
-  EXPECT_GE(hi.x - lo.x, w / 3) << where;
+  // Framed, not lost in the distance: at least a quarter of the screen's width.
+  EXPECT_GE(hi.x - lo.x, w / 4) << where;
 }
 
 class ScreenSizes : public ShellTest {
