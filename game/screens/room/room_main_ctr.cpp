@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/input/input.h"
-#include "engine/math/elementary.h"
 #include "engine/prefs/prefs.h"
 #include "engine/tween/ui_tweens.h"
 #include "engine/ui/ui.h"
