@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/elementary.h"
 #include "engine/ui/ui.h"
 #include "game/models/racer.h"
 #include "game/shell/recent_races.h"
@@ -73,7 +74,7 @@ void StaminaHint::pulseGauge(float dt) {
     amount = kRestPulse;
   }
   phase_ = std::fmod(phase_ + dt * rate, 1.0f);
-  const float swell = 0.5f * (1 - std::cos(phase_ * 6.2831853f));
+  const float swell = 0.5f * (1 - engine::math::cos(phase_ * 6.2831853f));
   gauge->setLocalScale(gaugeScale_ * (1 + amount * swell));
 }
 
