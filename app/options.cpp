@@ -36,6 +36,8 @@ std::string usageText() {
          "  --help               show this text\n"
          "  --version            show the version\n"
          "  --headless           run without a window (null renderer, fixed frame time)\n"
+         "  --verbose            show every log line on stderr (by default only warnings and errors;\n"
+         "                       the log file in the data folder always has every line)\n"
          "  --seed N             seed of the game's random generator (default 1)\n"
          "  --fixed-dt S         frame time of a headless run in seconds, 0.0001 to 1 (default 1/60)\n"
          "  --frames N           stop after N frames\n"
@@ -48,6 +50,7 @@ std::string usageText() {
          "  --bind-rider         run the rider binding tool on the built-in rider, print its lines\n"
          "  --screenshot FILE    save the last frame as a PNG when the run ends\n"
          "  --overlay            show the developer overlay (frame times, phases, scene tree; F3 toggles)\n"
+         "  --watch              reload graph and hierarchy documents when their files change\n"
          "  --workers N          job system worker threads (0: jobs run inline; default: one per core)\n"
          "  --audio-out FILE     write everything the game played to a WAV file (mixed by game frames)\n"
          "  --screen WxH         screen size in pixels, 100 to 8192 each (default 720x1280)\n"
@@ -61,7 +64,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
+      // The next option is not taken as the value ("--report --frames 5").
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
         r.error = "option " + a + " needs a value";
         return false;
       }
@@ -75,6 +79,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--bind-rider") {
@@ -109,6 +115,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.screenshot)) return r;
     } else if (a == "--overlay") {
       o.overlay = true;
+    } else if (a == "--watch") {
+      o.watch = true;
     } else if (a == "--workers") {
       if (!value(v)) return r;
       int64_t n = 0;

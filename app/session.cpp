@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/audio/audio.h"
+#include "engine/authoring/panels.h"
 #include "engine/core/core.h"
 #include "engine/core/files.h"
 #include "engine/core/report.h"
@@ -110,13 +111,18 @@ class Session {
   // 0 when the run is ready to step; otherwise the exit code of a run that cannot start.
   int start() {
     namespace fs = std::filesystem;
+    // Info lines (the game's debug lines) go to the log file only unless asked for.
+    if (!o_.verbose) engine::log::setStderrLevel(engine::log::Level::Warning);
     if (!o_.dataDir.empty()) engine::files::setDataDir(o_.dataDir);
     const fs::path& data = engine::files::dataDir();
     if (!fs::is_directory(data)) {
-      std::fprintf(stderr, "crankset: cannot use the data folder %s\n", data.c_str());
-      return 1;
+      std::fprintf(stderr, "crankset: cannot use the data folder %s (not a folder)\n", data.c_str());
+      return 2;
     }
-    engine::log::openFile((data / "crankset.log").string());
+    // A link or device in place of the log is refused (never written through); the run goes on.
+    if (!engine::log::openFile((data / "crankset.log").string()))
+      std::fprintf(stderr, "crankset: cannot write the log file %s (not a regular file?); logging to stderr only\n",
+                   (data / "crankset.log").c_str());
     // A save killed between writing its temporary and renaming it leaves the temporary behind.
     engine::files::removeStaleTemporaries(data, std::chrono::minutes(1));
     engine::Random::setSeed(o_.seed);
@@ -145,7 +151,7 @@ class Session {
       std::string error;
       if (!engine::input::startRecording(o_.recordFile, &error)) {
         std::fprintf(stderr, "crankset: cannot record to %s: %s\n", o_.recordFile.c_str(), error.c_str());
-        return 2;
+        return 1;
       }
     }
 
@@ -174,6 +180,8 @@ class Session {
     // sets the size itself).
     if (o_.headless && !engine::platform::isOpen()) engine::Screen::setSize(o_.screenWidth, o_.screenHeight);
     if (o_.overlay) engine::platform::setOverlayVisible(true);
+    // The overlay's inspector and graph editor; documents reload only in a window.
+    engine::authoring::enableInOverlay(o_.watch && !o_.headless);
     if (o_.safeArea) engine::Screen::setSafeInsets(*o_.safeArea);
     if (o_.quality >= 0) engine::QualitySettings::setLevel(o_.quality);
     // A person at a window sees the store review stand-in's dialog and answers it.
@@ -186,7 +194,7 @@ class Session {
         std::string fallback;
         if (!engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::Null, &fallback)) {
           std::fprintf(stderr, "crankset: --audio-out: %s\n", fallback.c_str());
-          return 2;
+          return 1;
         }
         engine::log::info(
             "audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend", error);
@@ -267,7 +275,13 @@ class Session {
       std::printf("%s\n", text.c_str());
       std::fflush(stdout);
     }
-    engine::input::stopRecording();
+    {
+      std::string error;
+      if (!engine::input::stopRecording(&error)) {
+        std::fprintf(stderr, "crankset: input recording not saved: %s\n", error.c_str());
+        code = 1;
+      }
+    }
     engine::platform::close();
     engine::log::closeFile();
     runtime_.reset();

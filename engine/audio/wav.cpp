@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/audio/backend.h"
+#include "engine/core/files.h"
 
 namespace engine::audio {
 namespace {
@@ -62,14 +63,16 @@ WavStream::~WavStream() {
 bool WavStream::open(const std::string& path, int sampleRate, int channels, std::string* error) {
   path_ = path;
   channels_ = channels;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) return fail(error, "cannot write " + path + ": " + std::strerror(errno));
+  std::string why;
+  file_ = files::openForWriting(path, false, &why);
+  if (!file_) return fail(error, why);
   unsigned char h[44];
   header(h, sampleRate, channels, 0);
-  if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) {
+  // Flushed at once: a full disk is reported now, not after the first second of sound.
+  if (std::fwrite(h, 1, sizeof h, file_) != sizeof h || std::fflush(file_) != 0) {
     std::fclose(file_);
     file_ = nullptr;
-    return fail(error, "cannot write " + path);
+    return fail(error, "cannot write " + path + ": " + std::strerror(errno));
   }
   frames_ = headerFrames_ = 0;
   failed_ = tooLong_ = false;

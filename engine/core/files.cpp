@@ -1,6 +1,7 @@
 #include "engine/core/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -129,11 +130,65 @@ int removeStaleTemporaries(const fs::path& folder, std::chrono::seconds minAge) 
   return removed;
 }
 
+namespace {
+const char* kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+}  // namespace
+
+std::optional<std::string> notARegularFile(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (const char* kind = kindOf(st.st_mode)) return std::string(kind);
+  return std::nullopt;
+}
+
+std::FILE* openForWriting(const fs::path& path, bool append, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::FILE* {
+    if (error) *error = "cannot write " + path.string() + ": " + why;
+    return nullptr;
+  };
+  if (auto kind = notARegularFile(path)) return fail("it is " + *kind + ", not a regular file");
+  // Not truncated at open: what is found there is checked first. O_NONBLOCK makes a FIFO
+  // without a reader fail at once instead of waiting for one.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0), 0644);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (const char* kind = ::fstat(fd, &st) != 0 ? "unreadable" : kindOf(st.st_mode)) {
+    ::close(fd);
+    return fail(fmt::format("it is {}, not a regular file", kind));
+  }
+  if ((!append && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, append ? O_APPEND : 0) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    return fail(std::strerror(saved));
+  }
+  std::FILE* f = ::fdopen(fd, append ? "ab" : "wb");
+  if (!f) {
+    const int saved = errno;
+    ::close(fd);
+    return fail(std::strerror(saved));
+  }
+  return f;
+}
+
 bool writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
     return false;
   };
+  // The rename would replace whatever is there: only a regular file is ours to replace.
+  if (auto kind = notARegularFile(path)) {
+    if (error) *error = "cannot replace " + path.string() + ": it is " + *kind + ", not a regular file";
+    return false;
+  }
   fs::path tmp = path;
   tmp += ".tmp-" + newGuid().substr(0, 8);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -159,6 +214,12 @@ bool writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::stri
     return fail("cannot flush " + tmp.string());
   }
   ::close(fd);
+  // Checked again just before the rename: something made meanwhile is not replaced either.
+  if (auto kind = notARegularFile(path)) {
+    ::unlink(tmp.c_str());
+    if (error) *error = "cannot replace " + path.string() + ": it is " + *kind + ", not a regular file";
+    return false;
+  }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int saved = errno;
     ::unlink(tmp.c_str());
@@ -179,7 +240,8 @@ bool RotatingFile::open(const fs::path& path, bool append, uint64_t limit) {
   close();
   path_ = path;
   limit_ = limit;
-  file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
+  // A link or a device in place of the file is refused, never written through.
+  file_ = openForWriting(path, append);
   if (!file_) return false;
   std::error_code ec;
   size_ = append ? fs::file_size(path, ec) : 0;
@@ -200,7 +262,7 @@ bool RotatingFile::write(std::string_view text) {
     kept += ".1";
     std::error_code ec;
     fs::rename(path_, kept, ec);
-    file_ = std::fopen(path_.c_str(), ec ? "ab" : "wb");
+    file_ = openForWriting(path_, bool(ec));
     if (!file_) return false;
     size_ = ec ? fs::file_size(path_, ec) : 0;
   }

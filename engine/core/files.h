@@ -29,8 +29,20 @@ bool isInside(const std::filesystem::path& root, const std::filesystem::path& fo
 /// folder cannot be made, or it resolves outside the data folder (logged as a warning).
 std::optional<std::filesystem::path> dataSubdir(std::string_view name);
 
+/// What is at `path` when it is there and not a regular file ("a symbolic link", "a device",
+/// "a FIFO", "a folder", "a socket"); nothing when `path` is missing or a regular file. Links
+/// are not followed: a link is refused too.
+std::optional<std::string> notARegularFile(const std::filesystem::path& path);
+/// Opens a file to write from a path the program was given (a command-line option, the data
+/// folder): never blocks (a FIFO without a reader is refused at once), replaces nothing that is
+/// not a regular file (a device, a FIFO, a folder or a link at `path` is refused before it is
+/// touched) and makes no folder. `append` keeps what the file holds, else it starts empty.
+/// nullptr, with `error` saying why, on failure; the caller closes the file.
+std::FILE* openForWriting(const std::filesystem::path& path, bool append, std::string* error = nullptr);
 /// Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed to disk,
-/// then renamed over the target. On failure the old file is untouched and `error` says why.
+/// then renamed over the target. A target that is not a regular file (a device, a FIFO, a
+/// folder, a link) is refused before anything is written, and no folder is made. On failure the
+/// old file is untouched and `error` says why.
 bool writeAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
 /// How many times the data folder has been changed through the engine (writeAtomic, the
 /// preference store's commits, removals): a build whose files live in memory (the browser's)

@@ -12,6 +12,7 @@ struct State {
   std::mutex mutex;
   files::RotatingFile file;
   bool toStderr = true;
+  Level stderrLevel = Level::Info;
   Counts counts;
   Capture* capture = nullptr;
 };
@@ -47,7 +48,8 @@ void write(Level level, std::string_view text) {
       break;
   }
   if (s.capture) s.capture->lines_.push_back({level, std::string(text)});
-  if (s.toStderr) std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
+  if (s.toStderr && level >= s.stderrLevel)
+    std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
   if (s.file.isOpen()) s.file.write(fmt::format("{}{}\n", prefix(level), text));
 }
 
@@ -71,6 +73,11 @@ void closeFile() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.file.close();
+}
+
+void setStderrLevel(Level least) {
+  std::lock_guard lock(state().mutex);
+  state().stderrLevel = least;
 }
 
 void setStderrEnabled(bool enabled) {

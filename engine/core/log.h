@@ -44,6 +44,9 @@ bool openFile(const std::string& path, uint64_t maxBytes = uint64_t(2) << 20);
 void closeFile();
 /// Stops copying lines to stderr (tests, benchmarks).
 void setStderrEnabled(bool enabled);
+/// The least level copied to stderr (Info by default: every line); lines below it go to the log
+/// file only. The game's executable shows warnings and errors unless told --verbose.
+void setStderrLevel(Level least);
 
 /// Collects the lines written while it lives (tests).
 class Capture {

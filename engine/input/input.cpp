@@ -3,9 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
@@ -81,18 +85,28 @@ class InputService : public Service {
 
   bool openRecording(const std::filesystem::path& path, std::string* error) {
     closeRecording();
-    recordFile_ = std::fopen(path.c_str(), "wb");
+    std::string why;
+    recordFile_ = files::openForWriting(path, false, &why);
     if (!recordFile_) {
-      if (error) *error = fmt::format("cannot write input recording '{}'", path.string());
+      if (error) *error = fmt::format("input recording: {}", why);
       return false;
     }
-    std::fputs("# recorded input: frame verb arguments (positions in pixels, origin bottom left)\n", recordFile_);
-    std::fflush(recordFile_);
+    recordPath_ = path;
+    recordError_.clear();
+    writeRecording("# recorded input: frame verb arguments (positions in pixels, origin bottom left)\n");
+    if (!recordError_.empty()) {
+      if (error) *error = recordError_;
+      closeRecording();
+      return false;
+    }
     return true;
   }
-  void closeRecording() {
-    if (recordFile_) std::fclose(recordFile_);
+  // Closes the file; the first write error met (or the close's own), or empty.
+  std::string closeRecording() {
+    if (recordFile_ && std::fclose(recordFile_) != 0 && recordError_.empty())
+      recordError_ = fmt::format("cannot write input recording '{}': {}", recordPath_.string(), std::strerror(errno));
     recordFile_ = nullptr;
+    return std::exchange(recordError_, {});
   }
   bool isRecording() const { return recordFile_ != nullptr; }
 
@@ -102,8 +116,14 @@ class InputService : public Service {
     // The frame time in full: a replay adds up exactly the same clock.
     std::string text = formatDt(frame, Runtime::current().clock().unscaledDelta);
     for (const Event& e : events) text += formatEvent(frame, e);
-    std::fputs(text.c_str(), recordFile_);
-    std::fflush(recordFile_);
+    writeRecording(text);
+  }
+  // Writes and flushes; the first failure is kept (and the recording stops) so the session
+  // can report it.
+  void writeRecording(const std::string& text) {
+    if (!recordFile_ || !recordError_.empty()) return;
+    if (std::fputs(text.c_str(), recordFile_) < 0 || std::fflush(recordFile_) != 0)
+      recordError_ = fmt::format("cannot write input recording '{}': {}", recordPath_.string(), std::strerror(errno));
   }
 
   Entry* find(bool mouse, int id) {
@@ -193,6 +213,8 @@ class InputService : public Service {
 
   std::vector<Event> carried_;
   std::FILE* recordFile_ = nullptr;
+  std::filesystem::path recordPath_;
+  std::string recordError_;  // the first failed write of the recording
   bool capWarned_ = false;
 };
 
@@ -237,8 +259,13 @@ bool startRecording(const std::filesystem::path& path, std::string* error) {
   return service().openRecording(path, error);
 }
 
-void stopRecording() {
-  if (auto* s = existing()) s->closeRecording();
+bool stopRecording(std::string* error) {
+  auto* s = existing();
+  if (!s) return true;
+  std::string why = s->closeRecording();
+  if (why.empty()) return true;
+  if (error) *error = why;
+  return false;
 }
 
 bool recording() {

@@ -157,10 +157,12 @@ uint64_t scriptLastFrame();
 
 /// Records every event applied from now on, and each frame's real duration, to `path` in the
 /// script format (flushed every frame, so a killed session keeps what it had). Returns false
-/// with `error` set when the file cannot be opened.
+/// with `error` set when the file cannot be opened (files::openForWriting: no device, FIFO or
+/// link is written through) or its first line cannot be written.
 bool startRecording(const std::filesystem::path& path, std::string* error = nullptr);
-/// Closes the recording file (also done when the runtime ends).
-void stopRecording();
+/// Closes the recording file (also done when the runtime ends). False, with `error` saying
+/// why, when a write failed on the way (a full disk): the recording stopped there.
+bool stopRecording(std::string* error = nullptr);
 bool recording();
 
 }  // namespace input

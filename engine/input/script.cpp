@@ -138,7 +138,13 @@ class ScriptReader {
   }
 
   bool fail(std::string what) {
-    error_ = fmt::format("line {}: {}", lineNo_, what);
+    // The line's words are echoed: control bytes (a terminal's escape sequences) shown escaped.
+    std::string shown;
+    for (char c : what) {
+      const auto u = static_cast<unsigned char>(c);
+      shown += u < 0x20 || u == 0x7f ? fmt::format("\\x{:02x}", u) : std::string(1, c);
+    }
+    error_ = fmt::format("line {}: {}", lineNo_, shown);
     return false;
   }
 
@@ -211,9 +217,16 @@ std::optional<Script> Script::read(std::istream& in, std::string* error) {
 }
 
 std::optional<Script> Script::load(const std::filesystem::path& path, std::string* error) {
+  // Only a regular file: a FIFO with no writer would block the open forever, and a device
+  // could be read without end.
   std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (error) *error = fmt::format("cannot read input script '{}': not a regular file", path.string());
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, ec)) {
+  if (!in) {
     if (error) *error = fmt::format("cannot read input script '{}'", path.string());
     return std::nullopt;
   }

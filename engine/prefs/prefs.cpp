@@ -224,6 +224,16 @@ Verdict readStore(const fs::path& path, ValueMap& values, std::string& why, std:
                   bool ignoreLog = false) {
   values.clear();
   std::error_code ec;
+  // The store and its journals are never read or written through a link (it could lead to any
+  // file) or in place of a device: such a file is left alone.
+  for (const char* suffix : {"", "-wal", "-journal", "-shm"}) {
+    fs::path file = path;
+    file += suffix;
+    if (auto kind = files::notARegularFile(file)) {
+      why = fmt::format("'{}' is {}", file.string(), *kind);
+      return Verdict::Unreadable;
+    }
+  }
   const fs::file_status st = fs::status(path, ec);
   if (ec || !fs::exists(st)) {
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {

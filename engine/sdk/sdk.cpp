@@ -1,6 +1,7 @@
 #include "engine/sdk/sdk.h"
 
 #include <cstdio>
+#include <deque>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/files.h"
@@ -73,18 +74,28 @@ const char* unitName(ads::AdUnit unit) {
 
 class SdkService : public Service {
  public:
-  using EventList = std::vector<analytics::DesignEvent>;
+  // The latest events and how many there were in all.
+  struct EventList {
+    std::deque<analytics::DesignEvent> kept;
+    uint64_t total = 0;
+    void add(analytics::DesignEvent e) {
+      kept.push_back(std::move(e));
+      if (kept.size() > analytics::kKeptEvents) kept.pop_front();
+      ++total;
+    }
+  };
 
   SdkService() : events_(std::make_shared<EventList>()) {
-    // The provider holds the list itself, so a report written after the runtime ended still
+    // The providers hold the list themselves, so a report written after the runtime ended still
     // has this run's events.
     std::shared_ptr<EventList> keep = events_;
     report::provide("events", [keep] {
       json list = json::array();
-      for (const auto& e : *keep)
+      for (const auto& e : keep->kept)
         list.push_back({{"name", e.name}, {"value", e.value ? json(*e.value) : json(nullptr)}});
       return list;
     });
+    report::provide("events_total", [keep] { return json(keep->total); });
   }
 
   ServiceOrder order() const override { return {ServicePhase::Input, 10}; }
@@ -208,7 +219,7 @@ bool initialized() { return sdk().analyticsInitialized; }
 namespace {
 void send(std::string_view name, std::optional<float> value) {
   auto& s = sdk();
-  s.events_->push_back({std::string(name), value});
+  s.events_->add({std::string(name), value});
   s.analyticsSink.write(
       "designEvent",
       {{"name", name}, {"value", value ? json(*value) : json(nullptr)}, {"initialized", s.analyticsInitialized}});
@@ -217,7 +228,11 @@ void send(std::string_view name, std::optional<float> value) {
 
 void designEvent(std::string_view name) { send(name, std::nullopt); }
 void designEvent(std::string_view name, float value) { send(name, value); }
-std::vector<DesignEvent> designEvents() { return *sdk().events_; }
+std::vector<DesignEvent> designEvents() {
+  const auto& kept = sdk().events_->kept;
+  return {kept.begin(), kept.end()};
+}
+uint64_t designEventCount() { return sdk().events_->total; }
 
 }  // namespace analytics
 

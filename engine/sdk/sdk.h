@@ -11,8 +11,10 @@
 // Callbacks and asynchronous results are delivered on the main thread at the begin of a later
 // frame, never inside the call that asked for them. State belongs to the current Runtime.
 //
-// The run report gets the key "events": the design events in order, as
-// [{"name": text, "value": number or null}].
+// The run report gets the key "events": the last kKeptEvents design events in order, as
+// [{"name": text, "value": number or null}], and "events_total": how many were sent in the run
+// (a long run's memory stays flat).
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,8 +51,12 @@ struct DesignEvent {
   std::string name;
   std::optional<float> value;
 };
-/// The design events of the current runtime, in the order sent.
+/// How many of the latest design events are kept for designEvents() and the report.
+inline constexpr size_t kKeptEvents = 1000;
+/// The latest design events of the current runtime (at most kKeptEvents), in the order sent.
 std::vector<DesignEvent> designEvents();
+/// How many design events the current runtime was sent, the dropped ones included.
+uint64_t designEventCount();
 }  // namespace analytics
 
 namespace social {

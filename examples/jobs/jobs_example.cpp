@@ -107,5 +107,8 @@ int main(int argc, char** argv) {
                                   : "<color=#7CFC9A>jobs</color> (noise grid + transform setter kernels)",
                               JobSystem::workerCount(), kernelMs, frameMs));
   };
+  ex.finish = [](examples::Context&) {
+    if (heights.isCreated()) heights.dispose();  // a persistent array lives until disposed
+  };
   return examples::run(argc, argv, ex);
 }

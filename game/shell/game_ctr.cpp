@@ -31,14 +31,29 @@ void GameCtr::Init() {
   gameObject()->markSurvivesLoads();
   if (BikeInfo* info = bikeInfo.get()) info->Init();
   CheckSave();
+  // The store moved an unreadable save aside and started afresh: the player hears it once,
+  // here (the next launch reads the new save).
+  if (const auto kept = Prefs::keptAside(); !kept.empty() && makeDamagedSaveDialog) {
+    damagedSaveDialog = makeDamagedSaveDialog(damagedSaveText(kept.filename().string()));
+    if (damagedSaveDialog) damagedSaveDialog->setActive(true);
+  }
   engine::Runtime::current().loadScene(roomScene);
 }
 
+std::string GameCtr::damagedSaveText(const std::string& keptFileName) {
+  return "Your saved progress could not be read, so a new game has started.\n\nThe old save was kept as\n" +
+         keptFileName;
+}
+
 namespace {
-// An integer of the save; a value stored as another type reads as 0 (as a missing one does),
-// with a warning.
+// An integer of the save; a value stored as another type, or missing from a save that exists,
+// reads as 0 with a warning.
 int32_t loadInt(const char* key) {
-  if (Prefs::hasKey(key) && Prefs::typeOf(key) != Prefs::Type::Int) {
+  if (!Prefs::hasKey(key)) {
+    engine::log::warning("Saved progress: \"{}\" is missing; read as 0", key);
+    return 0;
+  }
+  if (Prefs::typeOf(key) != Prefs::Type::Int) {
     engine::log::warning("Saved progress: \"{}\" is not an integer; read as 0", key);
     return 0;
   }

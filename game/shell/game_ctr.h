@@ -54,6 +54,13 @@ class GameCtr : public engine::Component {
   engine::Ref<engine::GameObject> saveNotice;
   std::function<engine::GameObject*()> makeSaveNotice;
   static constexpr const char* kSaveNoticeText = "Progress cannot be saved now. It is kept and saved when possible.";
+  /// Shown once, at the launch that found the save unreadable (damaged, or made by a newer
+  /// version) and started a new game: made by `makeDamagedSaveDialog` (set by the scene) with
+  /// damagedSaveText(); its OK button closes it.
+  engine::Ref<engine::GameObject> damagedSaveDialog;
+  std::function<engine::GameObject*(const std::string& text)> makeDamagedSaveDialog;
+  /// What the dialog says, naming the file the old save was kept as.
+  static std::string damagedSaveText(const std::string& keptFileName);
 
   int32_t nowLv = 1;
   int32_t money = 0;

@@ -24,6 +24,8 @@ TEST(Options, ValuesAndErrors) {
       {{"--fixed-dt", "1"}, true},
       {{"--fixed-dt", "1.5"}, false},
       {{"--report", "xml"}, false},
+      {{"--report", "--frames", "5"}, false},  // the next option is no value
+      {{"--record", "--autoplay"}, false},
       {{"--input", "a.txt", "--autoplay"}, false},
       {{"--workers", "0"}, true},
       {{"--workers", "-1"}, false},
@@ -58,7 +60,7 @@ TEST(Options, HelpListsEveryFlag) {
   std::string help = usageText();
   for (const char* flag :
        {"--headless", "--seed", "--fixed-dt", "--frames", "--seconds", "--data-dir", "--report", "--input", "--record",
-        "--autoplay", "--screenshot", "--workers", "--audio-out", "--overlay"})
+        "--autoplay", "--screenshot", "--workers", "--audio-out", "--overlay", "--verbose"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }
 

@@ -317,9 +317,7 @@ bool saveScreenshot(const std::filesystem::path& path, std::string* error) {
   if (!frame) return fail("no frame has been drawn with GL");
   auto png = encodePng(*frame);
   if (png.empty()) return fail("PNG encoding failed");
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return fail(fmt::format("cannot make the folder: {}", ec.message()));
+  // Into the folder named, which must exist: no folder is made.
   std::string why;
   if (!files::writeAtomic(path, png, &why)) return fail(why);
   return true;

@@ -66,6 +66,33 @@ void buildBootScene() {
     return notice;
   };
 
+  // Made only at the launch that found the save unreadable.
+  game->makeDamagedSaveDialog = [rootRef](const std::string& text) -> GameObject* {
+    if (!rootRef) return nullptr;
+    GameObject* dialog = kit::canvas("DamagedSaveUI", 30);
+    dialog->transform()->setParent(rootRef->transform(), false);
+    // A dimming backdrop over the whole screen takes the taps meant for the game behind it.
+    auto* dim = kit::panel("DamagedSaveDim", dialog->transform(),
+                           {.size = {6000, 6000}, .color = engine::Color(0, 0, 0, 0.6f), .radius = 0});
+    dim->raycastTarget = true;
+    auto* panel =
+        kit::panel("DamagedSave", dim->transform(), {.size = {900, 560}, .color = palette::panel, .radius = 40});
+    kit::label("damagedSaveT", panel->transform(),
+               {.text = text, .pos = {0, 70}, .size = {820, 360}, .fontSize = 40, .color = palette::text});
+    engine::Ref<GameObject> dialogRef = dialog;
+    kit::button("damagedSaveOk", panel->transform(),
+                {.caption = "OK",
+                 .anchor = {0.5f, 0},
+                 .pos = {0, 110},
+                 .size = {320, 130},
+                 .color = palette::accent,
+                 .owner = dialog,
+                 .onClick = [dialogRef] {
+                   if (dialogRef) dialogRef->setActive(false);
+                 }});
+    return dialog;
+  };
+
   GameObject* sdkObject = GameObject::create("SDK");
   auto* sdk = sdkObject->add<DiveZevuvOzovUrOzuDuzERU>();
   sdk->IronSourceID = "crankset-local";

@@ -133,13 +133,14 @@ TEST(InputScript, FramesLinesAndSizeAreBounded) {
   }
 }
 
-// A file that never ends stops at the line bound, having read only that much.
+// A device that never ends is refused before it is read; a stream that never ends stops at
+// the first bound, having read only that much.
 TEST(InputScript, AnEndlessFileStopsAtTheFirstBound) {
   for (const char* device : {"/dev/zero", "/dev/urandom"}) {
     if (!std::filesystem::exists(device)) continue;
     std::string error;
     EXPECT_FALSE(Script::load(device, &error));
-    EXPECT_NE(error.find("line"), std::string::npos) << device << ": " << error;
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << device << ": " << error;
   }
   // An endless stream of short comment lines stops at the size bound.
   struct Endless : std::streambuf {

@@ -91,6 +91,10 @@ TEST_F(Window, ScreenshotIsAPngOfTheFrameAndABadPathIsAnError) {
   std::filesystem::remove_all(dir);
   const auto path = dir / "sub" / "shot.png";
   std::string why;
+  // Into the folder named only: a missing one is an error, and is not made.
+  EXPECT_FALSE(platform::saveScreenshot(path, &why));
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  std::filesystem::create_directories(path.parent_path());
   ASSERT_TRUE(platform::saveScreenshot(path, &why)) << why;
   auto bytes = files::readAll(path);
   ASSERT_TRUE(bytes);

@@ -67,6 +67,20 @@ TEST_F(SdkTest, DesignEventsLandInTheSinkAndTheReportInOrder) {
   EXPECT_EQ(analytics::designEvents()[3].value, 1.5f);
 }
 
+// A long run keeps only the latest events (its memory stays flat) and counts them all.
+TEST_F(SdkTest, TheReportKeepsTheLatestEventsAndCountsThemAll) {
+  Runtime rt;
+  const size_t sent = analytics::kKeptEvents + 500;
+  for (size_t i = 0; i < sent; ++i) analytics::designEvent("tick", float(i));
+  const json r = report::build();
+  ASSERT_EQ(r["events"].size(), analytics::kKeptEvents);
+  EXPECT_EQ(r["events"][0]["value"], 500.0);
+  EXPECT_EQ(r["events"].back()["value"], double(sent - 1));
+  EXPECT_EQ(r["events_total"], sent);
+  EXPECT_EQ(analytics::designEventCount(), sent);
+  EXPECT_EQ(analytics::designEvents().size(), analytics::kKeptEvents);
+}
+
 TEST_F(SdkTest, EachRuntimeStartsItsSinksAfresh) {
   {
     Runtime rt;

@@ -252,6 +252,56 @@ TEST(RunReport, StoredBytesThatAreNotUtf8NeverStopTheReport) {
 
 namespace {
 
+// A save that cannot be read is moved aside by the store; the player is told once, naming the
+// file kept, and the next launch (on the new save) says nothing.
+TEST_F(GameCtrSave, AnUnreadableSaveIsToldOnceNamingTheFileKept) {
+  engine::Prefs::save();
+  std::ofstream(dir_ / "prefs.sqlite", std::ios::binary | std::ios::trunc) << "not a save at all";
+  engine::Prefs::open(dir_ / "prefs.sqlite");
+  const std::filesystem::path kept = Prefs::keptAside();
+  ASSERT_FALSE(kept.empty());
+  std::vector<std::string> shown;
+  auto launch = [&] {
+    engine::Runtime::ActivationBatch batch;
+    engine::GameObject* root = engine::GameObject::create("GameRoot");
+    auto* info = root->add<BikeInfo>();
+    GameCtr* game = root->add<GameCtr>();
+    game->bikeInfo = info;
+    game->makeDamagedSaveDialog = [&shown](const std::string& text) {
+      shown.push_back(text);
+      engine::GameObject* dialog = engine::GameObject::create("dialog");
+      dialog->setActive(false);
+      dialog->markSurvivesLoads();  // it lives under the controller in the game
+      return dialog;
+    };
+    return game;
+  };
+  GameCtr* game = launch();
+  frame();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("could not be read"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find("a new game has started"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find(kept.filename().string()), std::string::npos) << shown[0];
+  EXPECT_TRUE(game->damagedSaveDialog && game->damagedSaveDialog->activeSelf());
+  EXPECT_EQ(game->money, GameCtr::kStartMoney);
+  EXPECT_TRUE(std::filesystem::exists(kept));  // the old file is still there
+
+  relaunch();
+  launch();
+  frame();
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+// A save that exists but lacks a key reads it as 0, and says so.
+TEST_F(GameCtrSave, AKeyMissingFromASaveIsAWarning) {
+  Prefs::setInt("nowLv", 4);
+  Prefs::setInt("money", 50);
+  engine::log::Capture capture;
+  GameCtr* game = boot();
+  EXPECT_EQ(game->nowLv, 4);
+  EXPECT_TRUE(capture.contains("\"lv_speed\" is missing"));
+}
+
 TEST_F(GameCtrSave, AStoreThatCannotBeWrittenIsShownOnScreenOnce) {
   std::ofstream(dir_ / "a file") << "x";
   Prefs::open(dir_ / "a file" / "prefs.sqlite");  // its folder cannot be made
