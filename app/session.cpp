@@ -129,7 +129,7 @@ class Session {
     runtime_ = std::make_unique<engine::Runtime>();
     // Services run their frame hooks in the order they were made: input first, the renderer
     // before anything draws into it.
-    engine::input::setMousePresent(engine::Input::mousePresent());
+    engine::input::setMousePresent(engine::input::mousePresent());
     engine::render::Renderer::get();
 #ifdef CRANKSET_HAS_GAME
     registerGameScenes();

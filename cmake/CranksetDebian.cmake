@@ -60,9 +60,10 @@ bikes. The game also runs without a window: crankset --headless --autoplay
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libcrankset-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-# What the libraries' headers and links need (the CMake package finds them: CranksetExternal.cmake).
+# What the libraries' headers and links need (the CMake package finds them: CranksetExternal.cmake;
+# Debian's libjpeg-turbo CMake file also wants libjpeg62-turbo-dev's static library).
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "libglm-dev, libfmt-dev, nlohmann-json3-dev, libsqlite3-dev, libsdl2-dev, libepoxy-dev, libspng-dev, libimgui-dev, libturbojpeg0-dev, libfreetype-dev, libfontconfig-dev, libopenal-dev, libbullet-dev, libtbb-dev, librecast-dev, pkg-config")
+    "libglm-dev, libfmt-dev, nlohmann-json3-dev, libsqlite3-dev, libsdl2-dev, libepoxy-dev, libspng-dev, libimgui-dev, libturbojpeg0-dev, libjpeg62-turbo-dev, libfreetype-dev, libfontconfig-dev, libopenal-dev, libbullet-dev, libtbb-dev, librecast-dev, pkg-config")
 set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "cmake, g++")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "game engine and toolkit of Crankset (development files)
 The engine (objects, components, scenes, rendering, physics, audio, UI,

@@ -25,8 +25,8 @@
 //   Input          10  SdkService                callbacks asked for in an earlier frame
 //   Ui              0  ui::EventSystem           pointer events after the input; the UI draw list
 //                                                before the renderer draws it
-//   Physics         0  physics World             pointer presses on colliders after the input (frame
-//                                                begin); the simulation, its contact and particle hit calls
+//   Physics         0  physics World             the simulation, its contact and particle hit calls
+//   Physics        10  picking::PickingService   pointer presses on colliders, after the input (frame begin)
 //   Update          0  AnimationSystem           animators after the components' updates
 //   Update         10  TweenSystem               tweens after the animators (they win on a shared field)
 //   Update         20  NavigationService         agents after the updates that set their goals

@@ -68,7 +68,7 @@ class InputService : public Service {
     }
   }
 
-  // State read by Input::.
+  // State read by input::.
   struct Entry {
     Touch touch;
     bool mouse = false;
@@ -172,10 +172,10 @@ class InputService : public Service {
         case Kind::TouchDown:
           if (en) {
             moveTo(*en, e.position);
-          } else if (touches_.size() >= size_t(Input::kMaxTouches)) {
+          } else if (touches_.size() >= size_t(input::kMaxTouches)) {
             // A press past the cap is dropped, and so are its moves and release.
             if (!capWarned_)
-              log::warning("Input: more than {} touches at once; further presses are ignored", Input::kMaxTouches);
+              log::warning("Input: more than {} touches at once; further presses are ignored", input::kMaxTouches);
             capWarned_ = true;
           } else {
             Entry added{Touch{mouse ? 0 : e.id, e.position, Vec2(0), TouchPhase::Began}, mouse};
@@ -275,7 +275,7 @@ bool recording() {
 
 }  // namespace engine::input
 
-namespace engine::Input {
+namespace engine::input {
 namespace {
 using engine::input::existing;
 
@@ -331,4 +331,4 @@ bool keyDown(int key) {
   return s && std::find(s->keysDown_.begin(), s->keysDown_.end(), key) != s->keysDown_.end();
 }
 
-}  // namespace engine::Input
+}  // namespace engine::input

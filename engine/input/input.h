@@ -32,7 +32,9 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-namespace Input {
+// engine::input holds both sides: what this frame's input is (read by components) and the
+// sources that feed it (queue, scripts, recording), below.
+namespace input {
 /// The most touches tracked at once (phones track ten).
 inline constexpr int kMaxTouches = 32;
 /// The primary pointer (first touch or left mouse button) went down this frame.
@@ -54,7 +56,7 @@ bool mousePresent();
 /// The key went down this frame. Keys are lower-case ASCII letters and digits ('a', '7') and the
 /// codes of input::keys; auto-repeat does not count.
 bool keyDown(int key);
-}  // namespace Input
+}  // namespace input
 
 namespace input {
 

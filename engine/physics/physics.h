@@ -13,7 +13,6 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/particle_collision.h"
-#include "engine/physics/pointer_clicks.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/types.h"
 #include "engine/physics/world.h"

@@ -7,10 +7,10 @@ namespace engine::ui {
 // Each touch (the held mouse is touch 0) becomes one pointer, keyed by its finger id.
 std::vector<PointerSample> inputPointerSamples() {
   std::vector<PointerSample> out;
-  int count = Input::touchCount();
+  int count = input::touchCount();
   out.reserve(size_t(count));
   for (int i = 0; i < count; ++i) {
-    Touch t = Input::touch(i);
+    Touch t = input::touch(i);
     PointerSample s;
     s.id = t.fingerId;
     s.position = t.position;

@@ -2,6 +2,15 @@
 // Screen-space UI: rectangles, canvases and their scaler, images, rich-text labels, buttons,
 // toggles, sliders, canvas groups, and the event system that turns pointers into clicks.
 //
+// Sections (in this order; each opens with a ruled comment):
+//   Listeners                  Event<Args...>: a button's onClick and the like
+//   Rectangles                 RectTransform and the layout pass
+//   Canvas, scaler and groups  Canvas, CanvasScaler, CanvasGroup
+//   Graphics                   Sprite, Graphic, Image, RawImage
+//   Text                       rich-text runs, TextSettings, TextLayout, Label
+//   Pointer events             the handler interfaces and the EventSystem service
+//   Controls                   Selectable, Button, Toggle, Slider
+//
 // Coordinates:
 // - Screen: pixels, origin at the bottom left, y up.
 // - Canvas units: the canvas scaler's reference resolution (portrait 1080 x 1920 unless a scene

@@ -1,6 +1,15 @@
 #pragma once
 // Visual scripting: graphs of units that react to events, written as JSON documents.
 //
+// Sections (in this order; each opens with a ruled comment):
+//   Values                  Type, Value: what flows between units
+//   Ports and declarations  port and setting descriptions, Declare (what a unit shows)
+//   Units                   Unit and its kinds: ActionUnit, PlainUnit, WaitUnit, EventUnit
+//   Flows                   Flow (one run through the graph), UnitError
+//   Graph documents         Graph (parse, load, toText), UnitFactory
+//   Running graphs          GraphInstance, GraphComponent
+//   The bus                 hooks and listeners: bus::trigger, HookCallback
+//
 // A graph document lists units by their registered type name, each with its header settings
 // and the literal defaults of its value inputs, the control and value connections between their
 // ports, and graph variables (the format is documented in the README). Graph::parse checks the

@@ -130,7 +130,7 @@ class Driver : public Component {
 
  protected:
   void onUpdate() override {
-    if (Input::keyDown(input::keys::kEscape)) Runtime::current().requestQuit();
+    if (input::keyDown(input::keys::kEscape)) Runtime::current().requestQuit();
     if (example->update) example->update(*context);
   }
 };
@@ -278,14 +278,14 @@ void Context::setStatus(std::string richText) {
 
 std::optional<Vec3> Context::pointerOnPlane(float y) const {
   if (!camera_) return std::nullopt;
-  const Ray ray = camera_->screenPointToRay(Input::pointerPosition());
+  const Ray ray = camera_->screenPointToRay(input::pointerPosition());
   float enter = 0;
   if (!Plane::fromNormalPoint(vec3::up, {0, y, 0}).raycast(ray, enter)) return std::nullopt;
   return ray.at(enter);
 }
 
-bool keyDown(int key) { return Input::keyDown(key); }
-bool pointerDown() { return Input::pointerDown(); }
+bool keyDown(int key) { return input::keyDown(key); }
+bool pointerDown() { return input::pointerDown(); }
 
 int run(int argc, char** argv, const Example& ex) {
   Settings s;
@@ -299,7 +299,7 @@ int run(int argc, char** argv, const Example& ex) {
   }
   Random::setSeed(s.seed);
   Runtime runtime;
-  input::setMousePresent(Input::mousePresent());
+  input::setMousePresent(input::mousePresent());
   render::Renderer::get();
   if (s.quality >= 0) QualitySettings::setLevel(s.quality);
   if (s.safeArea) Screen::setSafeInsets(*s.safeArea);

@@ -174,26 +174,26 @@ int main(int argc, char** argv) {
     // Turning: the drag's pixels become degrees about the camera's up and right axes.
     static Vec2 last{0}, downAt{0};
     static bool dragged = false;
-    if (Input::touchCount() >= 2) {
-      const Touch a = Input::touch(0), b = Input::touch(1);
+    if (input::touchCount() >= 2) {
+      const Touch a = input::touch(0), b = input::touch(1);
       const float now = glm::length(a.position - b.position);
       const float before = glm::length((a.position - a.deltaPosition) - (b.position - b.deltaPosition));
       if (before > 1) planet.distance = glm::clamp(planet.distance * before / now, 1.3f, 8.0f);
       dragged = true;
-    } else if (Input::pointerDown()) {
-      last = downAt = Input::pointerPosition();
+    } else if (input::pointerDown()) {
+      last = downAt = input::pointerPosition();
       dragged = false;
-    } else if (Input::pointerHeld()) {
-      const Vec2 p = Input::pointerPosition(), d = p - last;
+    } else if (input::pointerHeld()) {
+      const Vec2 p = input::pointerPosition(), d = p - last;
       last = p;
       if (glm::length(p - downAt) > 6) dragged = true;
       const float k = 0.25f * planet.distance / 2.7f;
       planet.turn = angleAxis(-d.x * k, vec3::up) * angleAxis(d.y * k, vec3::right) * planet.turn;
-    } else if (Input::pointerUp() && !dragged) {
-      planet.selected = pick(ctx, Input::pointerPosition());
+    } else if (input::pointerUp() && !dragged) {
+      planet.selected = pick(ctx, input::pointerPosition());
       paint();
     }
-    if (float w = Input::mouseWheelDelta(); w != 0)
+    if (float w = input::mouseWheelDelta(); w != 0)
       planet.distance = glm::clamp(planet.distance * std::pow(0.9f, w), 1.3f, 8.0f);
     placeCamera(ctx);
 

@@ -375,7 +375,7 @@ void build(examples::Context& ctx) {
 void update(examples::Context& ctx) {
   Camera* cam = ctx.camera();
   if (Time::frameCount() == 2) EventManager::GameType(true);  // the level starts: guides wake
-  if (s.select->Pause.Value() && !Input::pointerHeld()) s.select->Pause.Value(false);
+  if (s.select->Pause.Value() && !input::pointerHeld()) s.select->Pause.Value(false);
   if (s.demo && Time::frameCount() == 3)
     input::play(demoScript(cam, s.player->transform()->position(), s.finish->position()));
 

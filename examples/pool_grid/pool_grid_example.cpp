@@ -146,7 +146,7 @@ void returnBox(GameObject* box) {
 
 // The box under the pointer: the nearest one whose cube the camera ray passes through.
 GameObject* boxUnderPointer(examples::Context& ctx) {
-  const Ray ray = ctx.camera()->screenPointToRay(Input::pointerPosition());
+  const Ray ray = ctx.camera()->screenPointToRay(input::pointerPosition());
   GameObject* best = nullptr;
   float bestDistance = 1e9f;
   for (const Ref<GameObject>& o : scene.pool->InUsing(scene.boxTemplate)) {

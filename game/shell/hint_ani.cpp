@@ -36,5 +36,5 @@ void HintAni::Hide() {
 }
 
 void HintAni::onUpdate() {
-  if (ifClickToHide && engine::Input::pointerDown()) Hide();
+  if (ifClickToHide && engine::input::pointerDown()) Hide();
 }

@@ -102,8 +102,6 @@ class World final : public engine::Service {
 
   engine::ServiceOrder order() const override { return {engine::ServicePhase::Physics, 0}; }
   void onPhysicsStep(float dt) override;
-  /// Pointer presses on colliders (pointer_clicks.h), once the frame's input is in.
-  void onFrameBegin() override;
 
   /// The hits of a particle system in the last step (particle_collision.h).
   int particleEvents(const ParticleSystem& system, const GameObject* other,

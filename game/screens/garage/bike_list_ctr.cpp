@@ -85,14 +85,14 @@ void BikeListCtr::onUpdate() {
   if (!ifInit) return;
   if (ifPaint) return;
   int holders = static_cast<int>(bikeCList.size());
-  if (engine::Input::pointerDown() && !pointerOverUi()) {
-    startMouseX = lastMouseX = engine::Input::pointerPosition().x;
+  if (engine::input::pointerDown() && !pointerOverUi()) {
+    startMouseX = lastMouseX = engine::input::pointerPosition().x;
     isDrag = true;
     stopSlide();
     dragTarget_ = thisTrans->localPosition().x;
   }
   if (isDrag) {
-    nowMouseX = engine::Input::pointerPosition().x;
+    nowMouseX = engine::input::pointerPosition().x;
     deltaMouseX = (nowMouseX - lastMouseX) / static_cast<float>(std::max(engine::Screen::width(), 1));
     lastMouseX = nowMouseX;
     // The steps add up on the drag's own target, not on where the smoothing has got to, so the
@@ -100,7 +100,7 @@ void BikeListCtr::onUpdate() {
     dragTarget_ = ClampListX(dragTarget_ + deltaMouseX * 15 * bikeGap, holders);
     slideTo(dragTarget_, 0.1f, true);
   }
-  if (isDrag && engine::Input::pointerUp()) {
+  if (isDrag && engine::input::pointerUp()) {
     deltaMouseX = 0;
     isDrag = false;
     slideTo(-static_cast<float>(nowBike) * bikeGap, 0.2f, false);

@@ -83,14 +83,14 @@ void PaintCtr::onUpdate() {
       if (engine::GameObject* panel = label->gameObject()->parentObject()) panel->setActive(false);
   }
   if (!canPaint || !ifChooseColor) return;
-  if (engine::Input::pointerDown() && !pointerOverUi()) {
+  if (engine::input::pointerDown() && !pointerOverUi()) {
     showCan(true);
     isDrawing = true;
     lastStrokePoint_.reset();
     if (paintVFX) paintVFX->play();
     game_sounds::setSpraying(true);
   }
-  if (isDrawing && engine::Input::pointerUp()) {
+  if (isDrawing && engine::input::pointerUp()) {
     showCan(false);
     isDrawing = false;
     lastStrokePoint_.reset();
@@ -100,7 +100,7 @@ void PaintCtr::onUpdate() {
   if (isDrawing) {
     // The paint lands under the finger, where the spray can shows; a drag paints the whole
     // segment it moved along since the last frame, however fast it went.
-    const Vec2 p = engine::Input::pointerPosition();
+    const Vec2 p = engine::input::pointerPosition();
     PaintStroke(lastStrokePoint_.value_or(p), p);
     lastStrokePoint_ = p;
   }

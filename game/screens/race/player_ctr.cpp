@@ -63,9 +63,9 @@ void PlayerCtr::onUpdate() {
 
   // A touch that begins on a button is the button's, not a pedal stroke: neither its press
   // nor its release (which would start the effort's fade) reaches the racer.
-  if (engine::Input::pointerDown()) pressOnControl_ = engine::ui::isPointerOverControl();
-  pendingDown_ = pendingDown_ || (engine::Input::pointerDown() && !pressOnControl_);
-  pendingUp_ = pendingUp_ || (engine::Input::pointerUp() && !pressOnControl_);
+  if (engine::input::pointerDown()) pressOnControl_ = engine::ui::isPointerOverControl();
+  pendingDown_ = pendingDown_ || (engine::input::pointerDown() && !pressOnControl_);
+  pendingUp_ = pendingUp_ || (engine::input::pointerUp() && !pressOnControl_);
   const float t = float(engine::Time::time());
   if (!ifGameStart) {
     // Before the signal only whether the pointer is held is kept; nothing drives the racer.

@@ -235,12 +235,12 @@ void RoomPlayerCtr::onUpdate() {
   float now = static_cast<float>(engine::Time::time());
   // A touch that begins on a button (an upgrade, the garage) is the button's, not a pedal
   // stroke: neither its press nor its release (which would start the fade) pedals.
-  if (engine::Input::pointerDown()) pressOnControl_ = engine::ui::isPointerOverControl();
-  if (engine::Input::pointerDown() && !pressOnControl_) {
+  if (engine::input::pointerDown()) pressOnControl_ = engine::ui::isPointerOverControl();
+  if (engine::input::pointerDown() && !pressOnControl_) {
     ifPressing = true;
     lastPressTime = now;
   }
-  if (engine::Input::pointerUp() && !pressOnControl_) {
+  if (engine::input::pointerUp() && !pressOnControl_) {
     ifPressing = false;
     lastReleaseTime = now;
   }

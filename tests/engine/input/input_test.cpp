@@ -20,20 +20,20 @@ struct PointerFrame {
   bool down, up, held;
   bool operator==(const PointerFrame&) const = default;
 };
-PointerFrame pointer() { return {Input::pointerDown(), Input::pointerUp(), Input::pointerHeld()}; }
+PointerFrame pointer() { return {input::pointerDown(), input::pointerUp(), input::pointerHeld()}; }
 
 TEST(Input, ATapIsDownInOneFrameAndUpInTheNext) {
   Runtime rt;
   input::queue(ev(Kind::Tap, 360, 640));
   rt.frame(1.0 / 60);
   EXPECT_EQ(pointer(), (PointerFrame{true, false, true}));
-  EXPECT_EQ(Input::pointerPosition(), Vec2(360, 640));
+  EXPECT_EQ(input::pointerPosition(), Vec2(360, 640));
   rt.frame(1.0 / 60);
   EXPECT_EQ(pointer(), (PointerFrame{false, true, false}));
   rt.frame(1.0 / 60);
   EXPECT_EQ(pointer(), (PointerFrame{false, false, false}));
-  EXPECT_EQ(Input::touchCount(), 0);
-  EXPECT_EQ(Input::pointerPosition(), Vec2(360, 640));  // where it was last seen
+  EXPECT_EQ(input::touchCount(), 0);
+  EXPECT_EQ(input::pointerPosition(), Vec2(360, 640));  // where it was last seen
 }
 
 TEST(Input, EventsPastAReleaseWaitTheirTurnInOrder) {
@@ -54,35 +54,35 @@ TEST(Input, TheHeldMouseIsTheFirstTouchAndMovesGiveDeltas) {
   Runtime rt;
   input::queue(ev(Kind::PointerMove, 1, 1));  // hover: no touch
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touchCount(), 0);
-  EXPECT_EQ(Input::pointerPosition(), Vec2(1, 1));
+  EXPECT_EQ(input::touchCount(), 0);
+  EXPECT_EQ(input::pointerPosition(), Vec2(1, 1));
 
   input::queue(ev(Kind::PointerDown, 10, 10));
   input::queue(ev(Kind::PointerMove, 12, 10));  // same frame: still Began, delta stays 0
   rt.frame(1.0 / 60);
-  ASSERT_EQ(Input::touchCount(), 1);
-  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Began);
-  EXPECT_EQ(Input::touch(0).position, Vec2(12, 10));
+  ASSERT_EQ(input::touchCount(), 1);
+  EXPECT_EQ(input::touch(0).phase, TouchPhase::Began);
+  EXPECT_EQ(input::touch(0).position, Vec2(12, 10));
 
   input::queue(ev(Kind::PointerMove, 15, 14));
   input::queue(ev(Kind::PointerMove, 20, 20));
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Moved);
-  EXPECT_EQ(Input::touch(0).deltaPosition, Vec2(8, 10));  // both moves of the frame
-  EXPECT_TRUE(Input::pointerHeld());
+  EXPECT_EQ(input::touch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(input::touch(0).deltaPosition, Vec2(8, 10));  // both moves of the frame
+  EXPECT_TRUE(input::pointerHeld());
 
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Stationary);
-  EXPECT_EQ(Input::touch(0).deltaPosition, Vec2(0));
+  EXPECT_EQ(input::touch(0).phase, TouchPhase::Stationary);
+  EXPECT_EQ(input::touch(0).deltaPosition, Vec2(0));
 
   input::queue(ev(Kind::PointerUp, 21, 20));
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended);
-  EXPECT_EQ(Input::touch(0).deltaPosition, Vec2(1, 0));
-  EXPECT_TRUE(Input::pointerUp());
+  EXPECT_EQ(input::touch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(input::touch(0).deltaPosition, Vec2(1, 0));
+  EXPECT_TRUE(input::pointerUp());
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touchCount(), 0);
-  EXPECT_EQ(Input::touch(0).fingerId, 0);  // out of range: a default touch
+  EXPECT_EQ(input::touchCount(), 0);
+  EXPECT_EQ(input::touch(0).fingerId, 0);  // out of range: a default touch
 }
 
 TEST(Input, TouchesKeepTheirIdsAndPhasesAndThePrimaryIsTheFirst) {
@@ -92,25 +92,25 @@ TEST(Input, TouchesKeepTheirIdsAndPhasesAndThePrimaryIsTheFirst) {
   input::queue(ev(Kind::TouchDown, 300, 300, 9));
   input::queue(ev(Kind::TouchMove, 90, 100, 4));
   rt.frame(1.0 / 60);
-  ASSERT_EQ(Input::touchCount(), 2);
-  EXPECT_EQ(Input::touch(0).fingerId, 4);
-  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Moved);
-  EXPECT_EQ(Input::touch(1).fingerId, 9);
-  EXPECT_EQ(Input::touch(1).phase, TouchPhase::Began);
-  EXPECT_FALSE(Input::pointerDown()) << "a second finger is not the primary pointer";
-  EXPECT_EQ(Input::pointerPosition(), Vec2(90, 100));
+  ASSERT_EQ(input::touchCount(), 2);
+  EXPECT_EQ(input::touch(0).fingerId, 4);
+  EXPECT_EQ(input::touch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(input::touch(1).fingerId, 9);
+  EXPECT_EQ(input::touch(1).phase, TouchPhase::Began);
+  EXPECT_FALSE(input::pointerDown()) << "a second finger is not the primary pointer";
+  EXPECT_EQ(input::pointerPosition(), Vec2(90, 100));
 
   input::queue(ev(Kind::TouchCancel, 300, 300, 9));
   input::queue(ev(Kind::TouchMove, 1, 1, 77));  // unknown finger: ignored
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touch(1).phase, TouchPhase::Cancelled);
-  EXPECT_FALSE(Input::pointerUp());
+  EXPECT_EQ(input::touch(1).phase, TouchPhase::Cancelled);
+  EXPECT_FALSE(input::pointerUp());
 
   input::queue(ev(Kind::TouchUp, 90, 100, 4));
   rt.frame(1.0 / 60);
-  ASSERT_EQ(Input::touchCount(), 1);
-  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended);
-  EXPECT_TRUE(Input::pointerUp());
+  ASSERT_EQ(input::touchCount(), 1);
+  EXPECT_EQ(input::touch(0).phase, TouchPhase::Ended);
+  EXPECT_TRUE(input::pointerUp());
 }
 
 TEST(Input, PausingTheAppCancelsItsTouches) {
@@ -120,12 +120,12 @@ TEST(Input, PausingTheAppCancelsItsTouches) {
   rt.frame(1.0 / 60);
   rt.setApplicationPaused(true);
   rt.frame(1.0 / 60);
-  ASSERT_EQ(Input::touchCount(), 2);
-  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended);
-  EXPECT_EQ(Input::touch(1).phase, TouchPhase::Cancelled);
-  EXPECT_TRUE(Input::pointerUp());
+  ASSERT_EQ(input::touchCount(), 2);
+  EXPECT_EQ(input::touch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(input::touch(1).phase, TouchPhase::Cancelled);
+  EXPECT_TRUE(input::pointerUp());
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touchCount(), 0);
+  EXPECT_EQ(input::touchCount(), 0);
 }
 
 TEST(Input, WheelStepsCountForOneFrame) {
@@ -133,22 +133,22 @@ TEST(Input, WheelStepsCountForOneFrame) {
   input::queue(input::Event{Kind::Wheel, 0, Vec2(0), 1});
   input::queue(input::Event{Kind::Wheel, 0, Vec2(0), 0.5f});
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::mouseWheelDelta(), 1.5f);
+  EXPECT_EQ(input::mouseWheelDelta(), 1.5f);
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::mouseWheelDelta(), 0);
-  EXPECT_FALSE(Input::mousePresent());
+  EXPECT_EQ(input::mouseWheelDelta(), 0);
+  EXPECT_FALSE(input::mousePresent());
   input::setMousePresent(true);
-  EXPECT_TRUE(Input::mousePresent());
+  EXPECT_TRUE(input::mousePresent());
 }
 
 TEST(Input, AKeyIsDownForTheFrameItWentDownIn) {
   Runtime rt;
   input::queue(ev(Kind::Key, 0, 0, 's'));
   rt.frame(1.0 / 60);
-  EXPECT_TRUE(Input::keyDown('s'));
-  EXPECT_FALSE(Input::keyDown('k'));
+  EXPECT_TRUE(input::keyDown('s'));
+  EXPECT_FALSE(input::keyDown('k'));
   rt.frame(1.0 / 60);
-  EXPECT_FALSE(Input::keyDown('s'));
+  EXPECT_FALSE(input::keyDown('s'));
 }
 
 // A component that writes down what it sees each frame, for comparing runs.
@@ -157,11 +157,11 @@ struct Observer : Component {
 
  protected:
   void onUpdate() override {
-    *log << Time::frameCount() << ' ' << Input::pointerDown() << Input::pointerUp() << Input::pointerHeld() << ' '
-         << Input::pointerPosition().x << ',' << Input::pointerPosition().y << ' ' << Input::touchCount();
-    for (int i = 0; i < Input::touchCount(); ++i)
-      *log << " [" << Input::touch(i).fingerId << ' ' << int(Input::touch(i).phase) << ' '
-           << Input::touch(i).deltaPosition.x << ']';
+    *log << Time::frameCount() << ' ' << input::pointerDown() << input::pointerUp() << input::pointerHeld() << ' '
+         << input::pointerPosition().x << ',' << input::pointerPosition().y << ' ' << input::touchCount();
+    for (int i = 0; i < input::touchCount(); ++i)
+      *log << " [" << input::touch(i).fingerId << ' ' << int(input::touch(i).phase) << ' '
+           << input::touch(i).deltaPosition.x << ']';
     *log << ' ' << Time::unscaledDeltaTime() << '\n';
   }
 };
@@ -244,17 +244,17 @@ TEST(Input, TouchesAreCappedAndTheRestIgnoredWithOneWarning) {
   constexpr int kFingers = 40'000;
   for (int id = 0; id < kFingers; ++id) input::queue(input::Event{Kind::TouchDown, id, Vec2(1, 1), 0});
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touchCount(), Input::kMaxTouches);
-  EXPECT_EQ(Input::touch(Input::kMaxTouches - 1).fingerId, Input::kMaxTouches - 1);
+  EXPECT_EQ(input::touchCount(), input::kMaxTouches);
+  EXPECT_EQ(input::touch(input::kMaxTouches - 1).fingerId, input::kMaxTouches - 1);
   // Moves and releases of the ignored fingers change nothing; a lifted finger frees a place.
-  for (int id = kFingers - 1; id >= Input::kMaxTouches - 1; --id)
+  for (int id = kFingers - 1; id >= input::kMaxTouches - 1; --id)
     input::queue(input::Event{Kind::TouchUp, id, Vec2(2, 2), 0});
   rt.frame(1.0 / 60);
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touchCount(), Input::kMaxTouches - 1);
+  EXPECT_EQ(input::touchCount(), input::kMaxTouches - 1);
   input::queue(input::Event{Kind::TouchDown, kFingers, Vec2(3, 3), 0});
   rt.frame(1.0 / 60);
-  EXPECT_EQ(Input::touchCount(), Input::kMaxTouches);
+  EXPECT_EQ(input::touchCount(), input::kMaxTouches);
   EXPECT_EQ(capture.count(log::Level::Warning), 1);
   log::setStderrEnabled(true);
 }

@@ -45,8 +45,8 @@ TEST_F(Window, MouseIsTheFirstTouchWithYFlipped) {
   push(e);
   ASSERT_TRUE(platform::pumpEvents());
   rt_->frame(1.0 / 60);
-  EXPECT_TRUE(Input::pointerDown());
-  EXPECT_EQ(Input::pointerPosition(), Vec2(10, 40));
+  EXPECT_TRUE(input::pointerDown());
+  EXPECT_EQ(input::pointerPosition(), Vec2(10, 40));
 }
 
 TEST_F(Window, SpaceTapsTheCentre) {
@@ -56,10 +56,10 @@ TEST_F(Window, SpaceTapsTheCentre) {
   push(e);
   platform::pumpEvents();
   rt_->frame(1.0 / 60);
-  EXPECT_TRUE(Input::pointerDown());
-  EXPECT_EQ(Input::pointerPosition(), Vec2(32, 24));
+  EXPECT_TRUE(input::pointerDown());
+  EXPECT_EQ(input::pointerPosition(), Vec2(32, 24));
   rt_->frame(1.0 / 60);
-  EXPECT_TRUE(Input::pointerUp());
+  EXPECT_TRUE(input::pointerUp());
 }
 
 TEST_F(Window, FocusPausesAndQuitEndsThePump) {

@@ -4,14 +4,15 @@
 // trigger that shows an object while something is inside (TriggerInnOut).
 //
 // Costs: RogdollToggle gathers its bodies once, when made; a toggle touches each body and
-// collider once. ChildMouseDown costs nothing until a press hits its collider (the physics
-// world then casts one ray a press). TriggerInnOut acts only on trigger enters and exits (a
+// collider once. ChildMouseDown costs nothing until a press hits its collider (engine
+// picking then casts one ray a press). TriggerInnOut acts only on trigger enters and exits (a
 // scan of `withOut` each).
 #include <vector>
 
 #include "engine/animation/animator.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics.h"
+#include "engine/picking/picking.h"
 
 namespace Pelmar {
 
@@ -46,7 +47,7 @@ class IChildMouseDown {
 
 /// On a child with a collider: a pointer press on that collider calls ChildMouseDownEvt() of
 /// the first IChildMouseDown on this object or its ancestors (nothing when there is none).
-class ChildMouseDown : public engine::Component, public engine::physics::MouseDownListener {
+class ChildMouseDown : public engine::Component, public engine::picking::MouseDownListener {
  public:
   void onMouseDown() override;
 };

@@ -37,7 +37,7 @@ bool CommonPelmar::IsOverUi() {
   auto* events = Runtime::current().findService<ui::EventSystem>();
   if (!events) return false;
   _eventDataCurrentPosition = ui::PointerEvent{};
-  _eventDataCurrentPosition.position = Input::pointerPosition();
+  _eventDataCurrentPosition.position = input::pointerPosition();
   _results = events->raycastAll(_eventDataCurrentPosition.position);
   return !_results.empty();
 }

@@ -9,6 +9,14 @@
 // Two animator state behaviours report when the animator enters or leaves named states:
 // SingleStateMachineBehaviour (one name) and StateMachineBehaviorListener (a fixed table).
 //
+// Sections (in this order; each opens with a ruled comment):
+//   States            StateOwner, StateBase, StateNormalBase
+//   Tables            StateTable, InvalidCastException
+//   Building tables   PelmarExtensions::ToDictionary, ToClass
+//   Nested machines   StateMachineBase (a machine that is a state)
+//   Component hosts   SingletonState, SingletonStateSetting
+//   Animator states   SingleStateMachineBehaviour, StateMachineBehaviorListener
+//
 //   enum class Mode { Walk, Jump, Rest };
 //   CRANKSET_REGISTER_ENUM(Mode, Walk, Jump, Rest);
 //   class Actor : public SingletonState<Mode, StateBase> { void SetDefault() override {} };
@@ -65,6 +73,9 @@
 #include "engine/physics/types.h"
 #include "engine/serialize/stored.h"
 #include "toolkit/foundation/singleton/singleton.h"
+
+// ---------------------------------------------------------------------------------------------
+// States
 
 /// The owner a machine hands to its states: any object, with its type kept, so that a state asks
 /// for it as the type it expects (`owner.as<Actor>()`, null when the owner is no Actor).
@@ -193,6 +204,9 @@ class StateNormalBase : public StateBase {
 
 namespace Pelmar {
 
+// ---------------------------------------------------------------------------------------------
+// Tables
+
 /// A machine's table: one state object per value name that has a class. Keyed by name (as
 /// stored) with a quick lookup by value for changes.
 template <class E, class S>
@@ -286,6 +300,9 @@ std::unique_ptr<S> make(const engine::types::ClassInfo& info) {
 
 }  // namespace Pelmar
 
+// ---------------------------------------------------------------------------------------------
+// Building tables
+
 namespace Pelmar::PelmarExtensions {
 
 // Pelmar::detail is named in full here: collections.h (which extensions.h includes) opens a
@@ -347,6 +364,9 @@ void changeType(E& currentState, S*& Current, const StateTable<E, S>& table, Sta
 }
 
 }  // namespace Pelmar::detail
+
+// ---------------------------------------------------------------------------------------------
+// Nested machines
 
 /// A machine that is itself a state, so machines nest. Its owner (T3) is any object; it passes
 /// Self to its states. Call Init to build its table and enter the current value.
@@ -414,6 +434,9 @@ class StateMachineBase : public StateNormalBase<T3> {
   T1 currentState{};
   Pelmar::StateTable<T1, T2> stateDict;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Component hosts
 
 namespace Pelmar::detail {
 
@@ -529,6 +552,9 @@ class SingletonStateSetting : public Pelmar::detail::StateHost<T, T1, Pelmar::Co
   using Host::onDisable;
   using Host::onEnable;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Animator states
 
 namespace Pelmar {
 

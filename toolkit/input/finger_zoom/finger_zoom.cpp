@@ -25,14 +25,14 @@ float clampLowFirst(float v, float lo, float hi) { return v < lo ? lo : (v > hi 
 
 bool FingerZoomManager::IsPointerOverUIObject() const {
   auto* events = Runtime::current().findService<ui::EventSystem>();
-  return events && events->raycast(Input::pointerPosition()) != nullptr;
+  return events && events->raycast(input::pointerPosition()) != nullptr;
 }
 
 void FingerZoomManager::onStart() {
 #if defined(__ANDROID__) || (defined(__APPLE__) && defined(TARGET_OS_IPHONE) && TARGET_OS_IPHONE)
   canUseMouse = false;
 #else
-  canUseMouse = Input::mousePresent();
+  canUseMouse = input::mousePresent();
 #endif
 }
 
@@ -44,26 +44,26 @@ void FingerZoomManager::onUpdate() {
     TouchStep();
   // The wheel zooms by its steps wherever wheel events come from (a mouse, a script, a headless
   // run), whether or not the pointer steps are the mouse's.
-  const float wheel = Input::mouseWheelDelta();
-  if (useMouse && wheel != 0) Pinch(Input::pointerPosition(), 1, std::pow(mouseScrollSpeed, wheel));
+  const float wheel = input::mouseWheelDelta();
+  if (useMouse && wheel != 0) Pinch(input::pointerPosition(), 1, std::pow(mouseScrollSpeed, wheel));
 }
 
 void FingerZoomManager::MouseStep() {
-  const Vec2 pointer = Input::pointerPosition();
+  const Vec2 pointer = input::pointerPosition();
   const float now = float(Time::time());
-  if (Input::pointerDown() && (ignoreUI || !IsPointerOverUIObject())) {
+  if (input::pointerDown() && (ignoreUI || !IsPointerOverUIObject())) {
     touch0StartPosition = pointer;
     touch0StartTime = now;
     isTouching_ = true;
     touch0LastPosition = touch0StartPosition;
     onStartTouch(pointer);
   }
-  if (Input::pointerHeld() && isTouching_) {
+  if (input::pointerHeld() && isTouching_) {
     const Vec2 delta = pointer - touch0LastPosition;
     touch0LastPosition = pointer;
     if (moved(delta)) Swipe(delta);
   }
-  if (Input::pointerUp() && isTouching_) {
+  if (input::pointerUp() && isTouching_) {
     if (now - touch0StartTime <= maxDurationForTap && glm::distance(pointer, touch0StartPosition) <= maxDistanceForTap)
       Tap(pointer);
     onEndTouch(pointer);
@@ -73,10 +73,10 @@ void FingerZoomManager::MouseStep() {
 }
 
 void FingerZoomManager::TouchStep() {
-  const int count = Input::touchCount();
+  const int count = input::touchCount();
   const float now = float(Time::time());
   if (count == 2) {
-    const Touch t0 = Input::touch(0), t1 = Input::touch(1);
+    const Touch t0 = input::touch(0), t1 = input::touch(1);
     if (t0.phase == TouchPhase::Ended || t1.phase == TouchPhase::Ended) return;
     if (!isTouching_) {
       // Two fingers down at once: the pinch is the touch, so its end has a start.
@@ -92,7 +92,7 @@ void FingerZoomManager::TouchStep() {
     return;
   }
   if (count == 1) {
-    const Touch t = Input::touch(0);
+    const Touch t = input::touch(0);
     switch (t.phase) {
       case TouchPhase::Began:
         if (!ignoreUI && IsPointerOverUIObject()) break;

@@ -28,11 +28,11 @@ void PlayerSelectTileController::onDestroy() { Pause.ValueChanged.remove(pauseLi
 
 void PlayerSelectTileController::onUpdate() {
   if (Pause.Value()) return;
-  if (Input::pointerDown()) {
+  if (input::pointerDown()) {
     canSelected = true;
     if (Before) Before();
   }
-  if (Input::pointerUp()) {
+  if (input::pointerUp()) {
     canSelected = false;
     if (After) After();
   }
@@ -46,7 +46,7 @@ void PlayerSelectTileController::onUpdate() {
 void PlayerSelectTileController::LayerRay() {
   Camera* camera = CommonPelmar::Camera();
   if (!camera) return;
-  const Vec2 p = Input::pointerPosition();
+  const Vec2 p = input::pointerPosition();
   const Ray ray = camera->screenPointToRay(Vec3(p.x, p.y, 10));
   const auto hit = physics::raycast(ray, std::numeric_limits<float>::max(), layer);
   if (!hit) return;
@@ -61,7 +61,7 @@ void PlayerSelectTileController::LayerRay() {
 void PlayerSelectTileController::DiagnosticRay() {
   Camera* camera = CommonPelmar::Camera();
   if (!camera) return;
-  const Vec2 p = Input::pointerPosition();
+  const Vec2 p = input::pointerPosition();
   const Ray ray = camera->screenPointToRay(Vec3(p.x, p.y, 10));
   const auto hits = physics::raycastAll(ray);
   if (hits.empty()) return;
