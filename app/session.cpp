@@ -34,10 +34,11 @@ namespace {
 
 constexpr int64_t kDefaultHeadlessFrames = 600;
 
-// Every live transform, then every saved preference, as the run left them.
+// Every live transform with its components' state, the random stream, then every saved
+// preference, as the run left them.
 std::string stateHash() {
   engine::StateHash hash;
-  engine::hashTransforms(hash);
+  engine::hashWorld(hash);
   engine::Prefs::hashInto(hash);
   return hash.hex();
 }

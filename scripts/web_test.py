@@ -4,8 +4,8 @@
 Chromium is driven through its DevTools protocol over a pipe (--remote-debugging-pipe), with
 nothing but Python's standard library. Usage: scripts/web_test.py BUILD_WEB_DIR (scripts/web test
 runs it). Checks:
-  1. the seed-1 autoplay report equals the desktop headless report, "wall_seconds" and
-     "state_hash" aside (see MAY_DIFFER);
+  1. the seed-1 autoplay report equals the desktop headless report, "state_hash" included
+     ("wall_seconds" aside, see MAY_DIFFER);
   2. screenshots of the room, a race and the garage at 540x1170 (build/web/screens/);
   3. a reload keeps the saves: after the autoplay (which buys and paints a bike), a new page load
      reports what the desktop reports on the same saves, and the paintings are the same files;
@@ -180,13 +180,10 @@ def native_report(binary, data_dir, *args):
     return last_json(out), time.monotonic() - start
 
 
-# Keys that may differ between the browser and the desktop: the run's own wall time, and the
-# hash of every transform's bits. The browser's C library (Emscripten's, from musl) rounds
-# sinf, cosf, tanf, atan2f and acosf (and the double sin, cos, exp, pow, atan2) differently from
-# glibc in the last bit for some inputs, so rotations built from angles differ in their last
-# bits; everything the game decides from them (events, races, places, racers' positions and
-# speeds, saves, labels) must still be equal.
-MAY_DIFFER = {"wall_seconds", "state_hash"}
+# The only key that may differ between the browser and the desktop: the run's own wall time.
+# The state hash is equal too: the game's math is the engine's own (engine/math/elementary.h),
+# never the C library's, whose rounding differs between Emscripten's musl and glibc.
+MAY_DIFFER = {"wall_seconds"}
 
 
 def differences(web, desktop):

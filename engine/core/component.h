@@ -29,6 +29,7 @@
 namespace engine {
 
 class GameObject;
+class StateHash;
 class Transform;
 
 namespace detail {
@@ -90,6 +91,11 @@ class Component : public Object {
   void stopRoutine(RoutineHandle handle);
   void stopRoutine(std::string_view name);
   void stopAllRoutines();
+
+  /// Feeds the state this component keeps beyond its object's transform (a body's simulated
+  /// velocity, a racer's progress) to the run's state hash; by value, in a fixed order. The
+  /// default feeds nothing: override it for state that decides what the game does next.
+  virtual void hashState(StateHash& hash) const { (void)hash; }
 
  protected:
   Component();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/core/state_hash.h"
+
 namespace engine {
 
 static uint64_t splitmix64(uint64_t& x) {
@@ -11,6 +13,10 @@ static uint64_t splitmix64(uint64_t& x) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
+}
+
+void RandomStream::hashInto(StateHash& hash) const {
+  for (uint32_t word : s_) hash.add(int64_t(word));
 }
 
 void RandomStream::setSeed(uint64_t seed) {

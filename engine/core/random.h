@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class StateHash;
+
 /// A small, fast generator (xoshiro128**), usable on its own where a separate stream is wanted.
 class RandomStream {
  public:
@@ -24,6 +26,8 @@ class RandomStream {
   Vec3 insideUnitSphere();
   Vec2 insideUnitCircle();
   Vec3 onUnitSphere();
+  /// Feeds the generator's state to a state hash: two streams that will draw alike hash alike.
+  void hashInto(StateHash& hash) const;
 
  private:
   uint32_t s_[4];

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/game_object.h"
+#include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 
@@ -23,6 +24,13 @@ void StateHash::add(float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   for (int i = 0; i < 4; ++i) addByte(uint8_t(bits >> (8 * i)));
+}
+
+void StateHash::add(double v) {
+  if (v == 0.0) v = 0.0;
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  add(int64_t(bits));
 }
 
 void StateHash::add(Vec3 v) {
@@ -54,6 +62,7 @@ void hashTree(StateHash& hash, const Transform* t) {
   hash.add(t->localPosition());
   hash.add(t->localRotation());
   hash.add(t->localScale());
+  g->forEachComponent<Component>([&](const Component* c) { c->hashState(hash); });
   hash.add(int64_t(t->childCount()));
   for (const Transform* child : t->children()) hashTree(hash, child);
 }
@@ -64,6 +73,11 @@ void hashTransforms(StateHash& hash) {
   std::vector<GameObject*> roots = Runtime::current().roots();
   hash.add(int64_t(roots.size()));
   for (const GameObject* root : roots) hashTree(hash, root->transform());
+}
+
+void hashWorld(StateHash& hash) {
+  hashTransforms(hash);
+  Random::stream().hashInto(hash);
 }
 
 }  // namespace engine

@@ -18,6 +18,7 @@ class StateHash {
   void add(int64_t v);
   /// Floats by bit pattern, with -0 read as 0 so a sign of zero does not move the digest.
   void add(float v);
+  void add(double v);
   void add(Vec3 v);
   void add(Quat q);
   uint64_t value() const { return h_; }
@@ -32,8 +33,11 @@ class StateHash {
   uint64_t h_ = 14695981039346656037ull;
 };
 
-/// Feeds every live game object of the current runtime: its name, active flag and local pose,
-/// depth first from the roots in creation order.
+/// Feeds every live game object of the current runtime: its name, active flag, local pose and
+/// what its components add (Component::hashState, in the order they were added), depth first
+/// from the roots in creation order.
 void hashTransforms(StateHash& hash);
+/// hashTransforms, then the global random stream's state (engine/core/random.h).
+void hashWorld(StateHash& hash);
 
 }  // namespace engine

@@ -79,6 +79,9 @@ class Rigidbody final : public Component {
   void wakeUp();
   bool isSleeping() const;
 
+  /// The simulated pose, velocities and sleep state.
+  void hashState(StateHash& hash) const override;
+
   /// The simulation's state while in the world (attached and detached by the world alone).
   detail::BodyState* nativeState() const { return native_.ptr; }
 

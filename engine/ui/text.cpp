@@ -248,7 +248,7 @@ void measure(std::span<const TextRun> runs, const TextSettings& st, float scale,
   runK.clear();
   runPx.clear();
   for (const TextRun& r : runs) {
-    float size = std::max(r.size * scale, 0.01f);
+    float size = std::max({r.size * scale, st.minPixelSize / st.pixelsPerUnit, 0.01f});
     int px = text::pixelSizeFor(size, st.pixelsPerUnit);
     float k = size / float(px);
     text::LineMetrics m = text::lineMetrics(r.bold, px);
@@ -433,6 +433,8 @@ TextSettings Label::settings() const {
   s.overflow = overflow;
   Canvas* c = gameObject()->componentInParent<Canvas>(true);
   s.pixelsPerUnit = c ? c->scaleFactor() : 1;
+  if (c)
+    if (auto* scaler = c->component<CanvasScaler>()) s.minPixelSize = std::max(scaler->minTextPixelSize, 0.0f);
   return s;
 }
 

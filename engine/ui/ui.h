@@ -222,6 +222,9 @@ class CanvasScaler final : public Component {
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0;   // 0..1
   float constantScaleFactor = 1;  // for ConstantPixelSize
+  /// Font size floor in screen pixels for every label under the canvas (0: none). Where the scale
+  /// would make text smaller, labels keep this size and may run past their rectangles.
+  float minTextPixelSize = 0;
 
   /// Scale factor for a screen of `screenSize` pixels.
   float scaleFactorFor(Vec2 screenSize) const;
@@ -234,7 +237,7 @@ class CanvasScaler final : public Component {
     Mode mode = Mode::ScaleWithScreenSize;
   };
   mutable Memo memo_;
-  CRANKSET_STORED(mode, referenceResolution, matchWidthOrHeight, constantScaleFactor);
+  CRANKSET_STORED(mode, referenceResolution, matchWidthOrHeight, constantScaleFactor, minTextPixelSize);
 };
 
 /// Fades and gates a whole subtree: alpha multiplies down the hierarchy (0..1), interactable
@@ -406,6 +409,9 @@ struct TextSettings {
   float lineSpacing = 1;  // multiplies the line height
   TextOverflow overflow = TextOverflow::Visible;
   float pixelsPerUnit = 1;  // the canvas scale factor: glyphs are rasterised at size * this
+  // No run (size tags and shrinking included) is set smaller than this many screen pixels a line;
+  // 0 leaves every size as asked.
+  float minPixelSize = 0;
   friend bool operator==(const TextSettings&, const TextSettings&) = default;
 };
 

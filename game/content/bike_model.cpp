@@ -2,6 +2,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/math/elementary.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "game/content/models.h"
@@ -189,7 +190,8 @@ engine::Transform* wheel(const char* name, engine::Transform* body, engine::Vec3
   }
   for (int k = 0; k < s.spokes; ++k) {
     const float a = float(k) / float(s.spokes) * 6.2831853f;
-    m.tube({0, 0, 0}, engine::Vec3(std::cos(a), std::sin(a), 0) * (s.wheelRadius - tyre * 2.2f), 0.004f, 4);
+    m.tube({0, 0, 0}, engine::Vec3(engine::math::cos(a), engine::math::sin(a), 0) * (s.wheelRadius - tyre * 2.2f),
+           0.004f, 4);
   }
   auto mesh = keptMesh(g.id, name, m);
   attachMesh(w->gameObject(), mesh, bikeMaterial());

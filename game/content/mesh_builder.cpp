@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/elementary.h"
 #include "engine/render/render.h"
 #include "game/content/models.h"
 
@@ -83,7 +84,7 @@ void MeshBuilder::tube(engine::Vec3 a, engine::Vec3 b, float radius, int segment
   for (int i = 0; i <= segments; ++i) {
     const float t = float(i) / float(segments);
     const float ang = t * 6.2831853f;
-    const engine::Vec3 n = side * std::cos(ang) + up * std::sin(ang);
+    const engine::Vec3 n = side * engine::math::cos(ang) + up * engine::math::sin(ang);
     vertex(a + n * radius, n, {0, t});
     vertex(b + n * radius, n, {1, t});
   }
@@ -99,11 +100,11 @@ void MeshBuilder::torus(engine::Vec3 center, float major, float minor, int aroun
   for (int i = 0; i <= around; ++i) {
     const float u = float(i) / float(around);
     const float a = u * 6.2831853f;
-    const engine::Vec3 ring{std::cos(a), std::sin(a), 0};
+    const engine::Vec3 ring{engine::math::cos(a), engine::math::sin(a), 0};
     for (int j = 0; j <= tubeSegments; ++j) {
       const float v = float(j) / float(tubeSegments);
       const float b = v * 6.2831853f;
-      const engine::Vec3 n = ring * std::cos(b) + engine::Vec3(0, 0, std::sin(b));
+      const engine::Vec3 n = ring * engine::math::cos(b) + engine::Vec3(0, 0, engine::math::sin(b));
       vertex(center + ring * major + n * minor, n, {u, v});
     }
   }
@@ -125,7 +126,8 @@ void MeshBuilder::sphere(engine::Vec3 center, engine::Vec3 radii, int segments) 
     for (int j = 0; j <= segments; ++j) {
       const float u = float(j) / float(segments);
       const float theta = u * 6.2831853f;
-      const engine::Vec3 n{std::sin(phi) * std::cos(theta), -std::cos(phi), std::sin(phi) * std::sin(theta)};
+      const engine::Vec3 n{engine::math::sin(phi) * engine::math::cos(theta), -engine::math::cos(phi),
+                           engine::math::sin(phi) * engine::math::sin(theta)};
       vertex(center + n * radii, glm::normalize(n / radii), {u, v});
     }
   }

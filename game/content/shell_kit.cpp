@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/math/elementary.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -23,9 +24,11 @@ engine::GameObject* canvas(const char* name, int sortOrder) {
   c->setSortOrder(sortOrder);
   auto* scaler = o->add<ui::CanvasScaler>();
   // The whole 1080 x 1920 layout stays on screen from tall portrait phones to landscape; the
-  // anchors spread it over the extra room.
+  // anchors spread it over the extra room. Where that makes the layout small (narrow phones,
+  // landscape) the text keeps a readable size and grows past its boxes instead.
   scaler->referenceResolution = {1080, 1920};
   scaler->mode = ui::CanvasScaler::Mode::Expand;
+  scaler->minTextPixelSize = kMinTextPixels;
   return o;
 }
 
@@ -168,7 +171,7 @@ void ButtonLook::onLateUpdate() {
 void Pulse::onUpdate() {
   age_ += engine::Time::unscaledDeltaTime();
   float phase = period > 0 ? age_ / period : 0;
-  float s = 1 + amount * 0.5f * (1 - std::cos(phase * 6.2831853f));
+  float s = 1 + amount * 0.5f * (1 - engine::math::cos(phase * 6.2831853f));
   transform()->setLocalScale({s, s, 1});
 }
 

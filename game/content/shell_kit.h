@@ -21,7 +21,10 @@ class RectTransform;
 
 namespace shell_kit {
 
-/// A root canvas with the portrait scaler.
+/// The smallest font size, in screen pixels, a game canvas draws (its capitals stay 11 px or taller).
+inline constexpr float kMinTextPixels = 16;
+
+/// A root canvas with the portrait scaler and the text size floor.
 engine::GameObject* canvas(const char* name, int sortOrder = 0);
 /// A UI object anchored at `anchor` (fractions of the parent) with its pivot there.
 engine::GameObject* node(const char* name, engine::Transform* parent, engine::Vec2 anchor, engine::Vec2 pos,

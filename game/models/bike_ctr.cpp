@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/elementary.h"
 #include "engine/tween/tween.h"
 
 BikeCtr::SeatPose BikeCtr::SeatTarget(float staminaRatio, float effort) {
@@ -23,7 +24,7 @@ void BikeCtr::onUpdate() {
     crank->setLocalRotation(crank->localRotation() * engine::angleAxis(bikeSpeed * 360 * dt, engine::vec3::back));
     if (engine::Transform* body = bikeBody.get()) {
       const float z = crank->localEulerAngles().z;
-      body->setLocalEulerAngles({std::sin(z / 180 * 3.1416f) * shakeBikeStr, 0, 0});
+      body->setLocalEulerAngles({engine::math::sin(z / 180 * 3.1416f) * shakeBikeStr, 0, 0});
     }
   }
 
@@ -49,7 +50,7 @@ void BikeCtr::SetCharactorPose(float dt) {
   // seat its lag behind the effort without piling up short-lived animations.
   const float k = std::min(dt / 0.1f, 1.0f);
   seat->setLocalPosition(seat->localPosition() + (target.position - seat->localPosition()) * k);
-  seat->setLocalRotation(glm::slerp(seat->localRotation(), engine::quatFromEuler(target.euler), k));
+  seat->setLocalRotation(engine::slerp(seat->localRotation(), engine::quatFromEuler(target.euler), k));
 }
 
 void BikeCtr::setSmoke(bool on) {

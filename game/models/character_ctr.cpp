@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/animation/animator.h"
+#include "engine/math/elementary.h"
 #include "engine/physics/physics.h"
 #include "game/models/bike_ctr.h"
 
@@ -65,7 +66,7 @@ void CharacterCtr::stepGlue(float dt) {
     }
     const float turn = std::min(t / kTurn, 1.0f);
     const float eased = turn * (2 - turn);
-    const engine::Quat rotation = glm::slerp(g.startRotation, g.endRotation, eased);
+    const engine::Quat rotation = engine::slerp(g.startRotation, g.endRotation, eased);
     if (!g.parented) {
       const float move = std::min(t / kMove, 1.0f);
       e->setPositionAndRotation(g.startPosition + (g.endPosition - g.startPosition) * move, rotation);
@@ -191,12 +192,12 @@ Quat CharacterCtr::solveLimb(const Limb& limb, Vec3 parentAt, Quat parentRotatio
     // 1. Bend the middle joint until the limb spans the distance to the target.
     const float d = std::clamp(dist, std::fabs(la - lb) + 1e-4f, la + lb - 1e-4f);
     const Vec3 back = -toLower / la, ahead = toEnd / lb;
-    const float now = std::acos(std::clamp(glm::dot(back, ahead), -1.0f, 1.0f));
-    const float want = std::acos(std::clamp((la * la + lb * lb - d * d) / (2 * la * lb), -1.0f, 1.0f));
+    const float now = engine::math::acos(std::clamp(glm::dot(back, ahead), -1.0f, 1.0f));
+    const float want = engine::math::acos(std::clamp((la * la + lb * lb - d * d) / (2 * la * lb), -1.0f, 1.0f));
     Vec3 hinge = glm::cross(ahead, back);
     if (glm::dot(hinge, hinge) < 1e-10f) hinge = glm::cross(ahead, pole);  // straight: the twist below sides it
     Quat bend{1, 0, 0, 0};
-    if (glm::dot(hinge, hinge) >= 1e-10f) bend = glm::angleAxis(now - want, glm::normalize(hinge));
+    if (glm::dot(hinge, hinge) >= 1e-10f) bend = engine::angleAxisRadians(now - want, glm::normalize(hinge));
     // 2. Swing the limb so its end points at the target.
     const Quat swing = engine::fromToRotation(toLower + bend * toEnd, at);
     upper = swing * upperRest;
@@ -207,7 +208,8 @@ Quat CharacterCtr::solveLimb(const Limb& limb, Vec3 parentAt, Quat parentRotatio
     side -= n * glm::dot(side, n);
     const Vec3 toward = pole - n * glm::dot(pole, n);
     if (glm::dot(side, side) > 1e-10f && glm::dot(toward, toward) > 1e-10f) {
-      const Quat turn = glm::angleAxis(std::atan2(glm::dot(glm::cross(side, toward), n), glm::dot(side, toward)), n);
+      const Quat turn = engine::angleAxisRadians(
+          engine::math::atan2(glm::dot(glm::cross(side, toward), n), glm::dot(side, toward)), n);
       upper = turn * upper;
       lower = turn * lower;
     }

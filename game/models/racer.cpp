@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/state_hash.h"
+#include "engine/math/elementary.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_color_ctr.h"
 #include "game/models/character_ctr.h"
@@ -85,8 +87,23 @@ void Racer::UpdateCharacterVisual() {
   if (BikeCtr* bike = _bikeCtr.get()) {
     bike->bikeSpeed = w;
     const float effort = std::max(fPercent, 0.0f);
-    bike->shakeBikeStr = std::pow(effort, 0.6f) * (16 + 4 * std::clamp(1 - w / 3, 0.0f, 1.0f));
+    bike->shakeBikeStr = engine::math::pow(effort, 0.6f) * (16 + 4 * std::clamp(1 - w / 3, 0.0f, 1.0f));
   }
+}
+
+void Racer::hashState(engine::StateHash& hash) const {
+  hash.add(int64_t(place));
+  for (float v : {_speed, _stamina, _maxStamina, _staminaRecovery, racerF, racerA, dragA, dragForce, bikeDrag, airDrag,
+                  airForce, speedMultiplier, fPercent})
+    hash.add(v);
+  hash.add(_v);
+  hash.add(int64_t(ifGameStar) | int64_t(ifStop) << 1 | int64_t(ifFinished) << 2);
+}
+
+void Racer_room::hashState(engine::StateHash& hash) const {
+  Racer::hashState(hash);
+  hash.add(baseSpeed);
+  hash.add(wakeTime_);
 }
 
 void Racer_room::onWake() { wakeTime_ = engine::Time::time(); }

@@ -69,6 +69,9 @@ class Racer : public engine::Component {
   static constexpr float kMinRaceSpeed = 1.6f;
   static constexpr float kMinRaceCrankRate = 0.36f;
 
+  /// Place, speed, stamina, forces and flags.
+  void hashState(engine::StateHash& hash) const override;
+
  protected:
   engine::StepOrder stepOrder() const override { return {engine::StepGroup::Motion}; }
   void onStart() override;
@@ -82,6 +85,7 @@ class Racer_room : public Racer {
  public:
   void UpdateCharacterVisual() override;
   float baseSpeedValue() const { return baseSpeed; }
+  void hashState(engine::StateHash& hash) const override;
 
  protected:
   void onWake() override;

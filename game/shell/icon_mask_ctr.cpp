@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/elementary.h"
+
 void IconMaskCtr::onWake() {
   thisTrans = transform();
   engine::Transform* cam = cameraTrans.get();
@@ -44,7 +46,7 @@ void IconMaskCtr::onUpdate() {
   elapsed_ += engine::Time::deltaTime();
   float t = duration_ > 0 ? std::min(elapsed_ / duration_, 1.0f) : 1.0f;
   if (phase_ == Phase::Closing) {
-    float e = 1 - std::pow(1 - t, 5.0f);
+    float e = 1 - engine::math::pow(1 - t, 5.0f);
     setScale(kCloseFromScale + (kClosedScale - kCloseFromScale) * e);
     if (t >= 1) {
       setScale(kClosedScale);
@@ -52,7 +54,7 @@ void IconMaskCtr::onUpdate() {
       if (fillQuad) fillQuad->setActive(true);
     }
   } else {
-    float e = std::pow(t, 5.0f);
+    float e = engine::math::pow(t, 5.0f);
     setScale(kClosedScale + (kOpenScale - kClosedScale) * e);
     if (t >= 1) {
       setScale(kOpenScale);

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/state_hash.h"
 #include "engine/core/time.h"
 #include "engine/physics/bullet/world.h"
 #include "engine/serialize/serialize.h"
@@ -317,6 +318,15 @@ void Rigidbody::wakeUp() {
 bool Rigidbody::isSleeping() const {
   auto* s = nativeState();
   return s && !isKinematic() && s->rb->getActivationState() == ISLAND_SLEEPING;
+}
+
+void Rigidbody::hashState(StateHash& hash) const {
+  // The simulation's own pose and motion: a body can hold velocity its transform does not show.
+  hash.add(position());
+  hash.add(rotation());
+  hash.add(velocity());
+  hash.add(angularVelocity());
+  hash.add(int64_t(isSleeping()));
 }
 
 // ---- joints ------------------------------------------------------------------------------

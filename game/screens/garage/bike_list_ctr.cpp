@@ -192,8 +192,16 @@ void BikeListCtr::OnPaintBtn() {
   ifPaint = true;
   setActive(selectMainUI, false);
   setActive(paintMainUI, true);
+  showNeighbours(false);
   if (_paintCtr) _paintCtr->StartPaintMode(nowBike);
   turnHolderTo({0, 0, 0}, 0.5f);
+}
+
+// The painted bike turns side-on, as long as the gap to the next holder: the others leave the
+// view (and the spray) while it is painted.
+void BikeListCtr::showNeighbours(bool shown) {
+  for (size_t i = 0; i < bikeCList.size(); ++i)
+    if (static_cast<int>(i) != nowBike && bikeCList[i]) bikeCList[i]->gameObject()->setActive(shown);
 }
 
 void BikeListCtr::OnLeftBtn() {
@@ -212,6 +220,7 @@ void BikeListCtr::BackToSelect() {
   deltaMouseX = 0;
   setActive(selectMainUI, true);
   setActive(paintMainUI, false);
+  showNeighbours(true);
   if (_paintCtr) _paintCtr->StopPaintMode();
   std::vector<std::string> names;
   for (size_t i = 0; i < bikeCList.size(); ++i)

@@ -100,6 +100,7 @@ class BikeListCtr : public engine::Component {
   void stopSlide() { engine::tween::killTarget(thisTrans.get()); }
   void turnHolderTo(engine::Vec3 euler, float seconds);
   void applyPanel();
+  void showNeighbours(bool shown);
   float dragTarget_ = 0;
 };
 

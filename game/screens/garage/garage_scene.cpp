@@ -7,6 +7,7 @@
 
 #include "engine/core/core.h"
 #include "engine/core/report.h"
+#include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/render/texture.h"
 #include "engine/ui/ui.h"
@@ -16,6 +17,7 @@
 #include "game/content/shell_kit.h"
 #include "game/screens/garage/bike_shop.h"
 #include "game/screens/garage/paint_stamp.h"
+#include "game/shell/camera_fit.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -186,6 +188,12 @@ GameObject* garageWorld(const GarageSceneDef& def) {
   GameObject* cam =
       kit::camera("Main Camera", world->transform(), def.cameraAt, {0, 0, 0}, def.background, def.fieldOfView);
   cam->transform()->lookAt(def.cameraLooksAt);
+  // A narrow phone sees the bike as wide as a 9:16 one does, never cut at the sides; landscape
+  // comes closer, so the bike fills about half the height, clear of the top bar and the hint.
+  auto* fit = cam->add<CameraWidthFit>();
+  fit->camera = cam->component<engine::Camera>();
+  fit->baseFov = def.fieldOfView;
+  fit->widestView = def.widestView;
   return world;
 }
 
@@ -327,10 +335,12 @@ void paintingUi(engine::Transform* canvas, BikeListCtr* list, PaintCtr* painter,
   list->paintMainUI = paintUI;
   auto* hint =
       kit::panel("paintHint", paintUI->transform(),
-                 {.anchor = kTop, .pos = {0, -172}, .size = {760, 100}, .color = palette::panel, .radius = 40});
+                 {.anchor = kTop, .pos = {0, -220}, .size = {820, 130}, .color = palette::panel, .radius = 40});
+  // Two lines where the text size floor makes one too wide for a narrow screen.
   kit::label(
       "paintHintT", hint->transform(),
-      {.text = "Pick a colour, then drag on the bike", .size = {740, 100}, .fontSize = 38, .color = palette::text});
+      {.text = "Pick a colour, then drag on the bike", .size = {800, 130}, .fontSize = 38, .color = palette::text})
+      ->wrap = true;
   colorPanel(paintUI->transform(), painter, def);
   paintButton("cancelBtn", paintUI->transform(), "CANCEL", -1, palette::barrierRed, painter,
               [painter] { painter->OnCancelBtn(); });

@@ -18,8 +18,10 @@ struct GarageSceneDef {
   engine::Vec3 cameraAt{-0.65f, 1.75f, -8.4f};
   engine::Vec3 cameraLooksAt{-0.65f, 0.3f, -0.35f};
   engine::Color background = engine::Color::fromHex(0x6C7CF0);
-  /// Vertical field of view in degrees.
+  /// Vertical field of view in degrees (at 9:16; narrower screens open it to keep the width).
   float fieldOfView = 40;
+  /// The widest view, in 9:16 view widths: wider screens narrow the field of view to it.
+  float widestView = 2.2f;
   /// The spray colours as 0xRRGGBB, two rows of five on the colour panel.
   std::array<uint32_t, 10> sprayColors{0xFF3B30, 0xFF9500, 0xFFCC00, 0x4CD964, 0x5AC8FA,
                                        0x007AFF, 0x5856D6, 0xFF2D55, 0xFFFFFF, 0x1C1C1E};

@@ -73,7 +73,9 @@ std::vector<engine::Color32> softDiscBrush(int size) {
   float c = (static_cast<float>(size) - 1) / 2, radius = static_cast<float>(size) / 2;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      float d = std::hypot(static_cast<float>(x) - c, static_cast<float>(y) - c) / radius;
+      // In double, where the squares are exact: the same bits wherever the C library's hypot rounds.
+      const double dx = static_cast<float>(x) - c, dy = static_cast<float>(y) - c;
+      float d = static_cast<float>(std::sqrt(dx * dx + dy * dy)) / radius;
       float a = std::clamp(1.0f - d, 0.0f, 1.0f);
       a = a * a * (3 - 2 * a);  // smoothstep: a soft rim without a visible edge
       out[static_cast<size_t>(y * size + x)] = {255, 255, 255, static_cast<uint8_t>(std::lround(a * 255))};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/elementary.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/shell/game_sounds.h"
@@ -10,8 +11,8 @@
 
 namespace {
 constexpr float kPi = 3.14159265f;
-float sineInOut(float t) { return -(std::cos(kPi * t) - 1) / 2; }
-float sineOut(float t) { return std::sin(t * kPi / 2); }
+float sineInOut(float t) { return -(engine::math::cos(kPi * t) - 1) / 2; }
+float sineOut(float t) { return engine::math::sin(t * kPi / 2); }
 constexpr float kOpeningSeconds = 2;
 }  // namespace
 

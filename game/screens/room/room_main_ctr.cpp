@@ -207,16 +207,6 @@ void RoomMainCtr::GoBike() {
 
 void RoomPlayerCtr::onStart() { Init(); }
 
-float RoomCamFit::FovFor(float aspect) const {
-  if (!(aspect > 0) || aspect >= baseAspect) return baseFov;
-  const float halfWidth = std::tan(glm::radians(baseFov) * 0.5f) * baseAspect;  // at unit distance
-  return glm::degrees(2 * std::atan(halfWidth / aspect));
-}
-
-void RoomCamFit::onLateUpdate() {
-  if (engine::Camera* cam = camera.get()) cam->fieldOfView = FovFor(cam->aspect());
-}
-
 void RoomPlayerCtr::Init() {
   if (ifInit) return;
   ifInit = true;

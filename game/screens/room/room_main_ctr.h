@@ -19,20 +19,6 @@ class Racer_room;
 class UI_playerStateCtr;
 
 /// The floating idle payment (`moneyPer3Sec`, as "10"): rises and fades over `lifetime` seconds, then removes itself.
-/// Keeps the room's view as wide as on a 9:16 phone on narrower screens, so a tall phone sees
-/// the whole bike and rider: the vertical field of view opens up as the screen narrows.
-class RoomCamFit : public engine::Component {
- public:
-  engine::Ref<engine::Camera> camera;
-  float baseFov = 40;               // vertical, degrees, at baseAspect and wider
-  float baseAspect = 9.0f / 16.0f;  // width / height
-  /// The vertical field of view for a screen of this width / height.
-  float FovFor(float aspect) const;
-
- protected:
-  void onLateUpdate() override;
-};
-
 class MoneyPopup : public engine::Component {
  public:
   engine::Ref<engine::ui::Label> label;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/core.h"
+#include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/ui/ui.h"
 #include "game/content/models.h"
@@ -15,6 +16,7 @@
 #include "game/models/player_bike_tex_ctr.h"
 #include "game/models/racer.h"
 #include "game/screens/room/room_main_ctr.h"
+#include "game/shell/camera_fit.h"
 #include "game/shell/game_ctr.h"
 #include "game/shell/game_sounds.h"
 #include "game/shell/icon_mask_ctr.h"
@@ -453,7 +455,9 @@ void buildRoomSceneWith(const RoomSceneDef& def) {
   GameObject* cam =
       kit::camera("Main Camera", world->transform(), def.cameraAt, {0, 0, 0}, def.background, def.fieldOfView);
   cam->transform()->lookAt(def.cameraLooksAt);
-  cam->add<RoomCamFit>()->camera = cam->component<engine::Camera>();
+  auto* fit = cam->add<CameraWidthFit>();
+  fit->camera = cam->component<engine::Camera>();
+  fit->baseFov = def.fieldOfView;
   IconMaskCtr* iconMask = mask(cam->transform());
 
   GameObject* ctrObject = empty("RoomMainCtr", world->transform());

@@ -233,3 +233,22 @@ TEST(Simulation, ForcesImpulsesAndSleep) {
 }
 
 }  // namespace
+
+// The world's state hash reads what the simulation holds beyond the transforms: two balls posed
+// alike but moving differently hash differently, and so do random streams that drew differently.
+TEST(Simulation, TheStateHashReadsBodiesMotionAndTheRandomStream) {
+  auto hashOf = [](Vec3 velocity, int draws) {
+    Runtime rt;
+    Random::setSeed(5);
+    for (int i = 0; i < draws; ++i) Random::value();
+    ground();
+    ball({0, 3, 0})->component<Rigidbody>()->setVelocity(velocity);  // no step: the same pose
+    StateHash hash;
+    hashWorld(hash);
+    return hash.value();
+  };
+  const uint64_t plain = hashOf({1, 0, 0}, 0);
+  EXPECT_EQ(hashOf({1, 0, 0}, 0), plain);
+  EXPECT_NE(hashOf({1, 0, 1e-3f}, 0), plain);
+  EXPECT_NE(hashOf({1, 0, 0}, 1), plain);
+}

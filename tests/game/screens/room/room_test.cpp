@@ -7,6 +7,7 @@
 #include "game/models/bike_ctr.h"
 #include "game/models/racer.h"
 #include "game/screens/room/room_main_ctr.h"
+#include "game/shell/camera_fit.h"
 #include "game/shell/hint_ani.h"
 #include "game/shell/icon_mask_ctr.h"
 
@@ -250,17 +251,24 @@ TEST_F(HintTest, PulsesFiveSecondsThenFadesOrHidesOnTap) {
 
 }  // namespace
 
-TEST(RoomCamFit, NarrowScreensOpenTheViewSoItIsAsWideAsOnAPhone) {
-  RoomCamFit fit;
+TEST(CameraWidthFit, NarrowScreensOpenTheViewSoItIsAsWideAsOnAPhone) {
+  CameraWidthFit fit;
+  const float phoneHalfWidth = std::tan(glm::radians(40.0f) * 0.5f) * 9 / 16;  // at unit distance
   struct Case {
-    float aspect, fov;
+    float widest, aspect, fov;
   };
-  for (Case c :
-       {Case{9.0f / 16.0f, 40}, Case{1066.0f / 600.0f, 40}, Case{0.25f, 78.63f}, Case{540.0f / 1170.0f, 47.84f}}) {
+  for (Case c : {Case{0, 9.0f / 16.0f, 40}, Case{0, 1066.0f / 600.0f, 40}, Case{0, 0.25f, 78.63f},
+                 Case{0, 540.0f / 1170.0f, 47.84f}, Case{1.6f, 0.25f, 78.63f}, Case{1.6f, 9.0f / 16.0f, 40},
+                 Case{1.6f, 1.0f, 36.27f}, Case{1.6f, 16.0f / 9.0f, 20.88f}}) {
+    fit.widestView = c.widest;
     const float fov = fit.FovFor(c.aspect);
-    EXPECT_NEAR(fov, c.fov, 0.1f) << c.aspect;
-    // The horizontal half-width at unit distance never drops below the phone's.
-    EXPECT_GE(std::tan(glm::radians(fov) * 0.5f) * c.aspect, std::tan(glm::radians(40.0f) * 0.5f) * 9 / 16 - 1e-5f);
+    EXPECT_NEAR(fov, c.fov, 0.1f) << c.widest << " " << c.aspect;
+    const float halfWidth = std::tan(glm::radians(fov) * 0.5f) * c.aspect;
+    // Never narrower than the phone's view, never wider than the cap.
+    EXPECT_GE(halfWidth, phoneHalfWidth - 1e-5f) << c.aspect;
+    if (c.widest > 0) {
+      EXPECT_LE(halfWidth, phoneHalfWidth * c.widest + 1e-5f) << c.aspect;
+    }
   }
 }
 
