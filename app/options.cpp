@@ -50,6 +50,7 @@ std::string usageText() {
          "  --bind-rider         run the rider binding tool on the built-in rider, print its lines\n"
          "  --screenshot FILE    save the last frame as a PNG when the run ends\n"
          "  --overlay            show the developer overlay (frame times, phases, scene tree; F3 toggles)\n"
+         "  --watch              reload graph and hierarchy documents when their files change\n"
          "  --workers N          job system worker threads (0: jobs run inline; default: one per core)\n"
          "  --audio-out FILE     write everything the game played to a WAV file (mixed by game frames)\n"
          "  --screen WxH         screen size in pixels, 100 to 8192 each (default 720x1280)\n"
@@ -114,6 +115,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.screenshot)) return r;
     } else if (a == "--overlay") {
       o.overlay = true;
+    } else if (a == "--watch") {
+      o.watch = true;
     } else if (a == "--workers") {
       if (!value(v)) return r;
       int64_t n = 0;

@@ -27,6 +27,7 @@ struct Options {
   std::string inputScript;
   std::string recordFile;
   std::string screenshot;
+  bool watch = false;     // documents reload when their files change (windowed runs)
   bool overlay = false;   // the developer overlay shows from the start (F3 toggles it in a window)
   int workers = -1;       // job system worker threads; -1: the machine's cores
   std::string audioOut;   // WAV file that receives everything the game played

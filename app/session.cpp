@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/audio/audio.h"
+#include "engine/authoring/panels.h"
 #include "engine/core/core.h"
 #include "engine/core/files.h"
 #include "engine/core/report.h"
@@ -179,6 +180,8 @@ class Session {
     // sets the size itself).
     if (o_.headless && !engine::platform::isOpen()) engine::Screen::setSize(o_.screenWidth, o_.screenHeight);
     if (o_.overlay) engine::platform::setOverlayVisible(true);
+    // The overlay's inspector and graph editor; documents reload only in a window.
+    engine::authoring::enableInOverlay(o_.watch && !o_.headless);
     if (o_.safeArea) engine::Screen::setSafeInsets(*o_.safeArea);
     if (o_.quality >= 0) engine::QualitySettings::setLevel(o_.quality);
     // A person at a window sees the store review stand-in's dialog and answers it.

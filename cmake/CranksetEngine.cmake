@@ -12,6 +12,8 @@
 #            camera), render_gl (render's GL back end), prefs_kill_trial
 #   layer 5: picking (physics, input, render), platform (input, render_gl), sdk, vscript and
 #            tween_ui (ui)
+#   layer 6: authoring (serialize, vscript: edits, documents that reload)
+#   layer 7: authoring_panels (authoring, platform: the overlay's inspector and graph editor)
 # crankset_library records every engine_* library; crankset_engine_check_layers (at the end of
 # engine/CMakeLists.txt) checks what each links, and a broken rule stops the configure with a
 # message naming both libraries. A new module gets its line here.
@@ -30,6 +32,8 @@ endforeach()
 foreach(lib picking platform sdk vscript tween_ui)
   set(CRANKSET_ENGINE_LAYER_engine_${lib} 5)
 endforeach()
+set(CRANKSET_ENGINE_LAYER_engine_authoring 6)
+set(CRANKSET_ENGINE_LAYER_engine_authoring_panels 7)
 
 # Checks every engine library's links (PUBLIC and PRIVATE, also those added after
 # crankset_library) against the layers: engine libraries of a lower layer and outside

@@ -15,7 +15,12 @@
 // minimising pauses the application; closing the window requests quit.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+namespace engine {
+class GameObject;
+}
 
 namespace engine::platform {
 
@@ -59,6 +64,12 @@ std::string glDescription();
 /// scene tree with each object's components and active state. Hidden, it costs nothing.
 void setOverlayVisible(bool visible);
 bool overlayVisible();
+/// Adds a window of its own to the overlay: `draw` runs inside the overlay's ImGui frame each
+/// shown frame (never while it is hidden), after the overlay's own window.
+void addOverlayPanel(std::function<void()> draw);
+/// The object picked in the overlay's scene tree (nullptr when none, or once destroyed).
+GameObject* overlaySelection();
+void setOverlaySelection(GameObject* object);
 
 /// Real intervals between shown frames (swap to swap) since the window opened, in milliseconds.
 struct FrameTimes {

@@ -36,12 +36,14 @@ void Flow::report(std::string_view message) {
 
 void Flow::fail(const Unit& unit, std::string_view message) {
   std::string text = fmt::format("{}: {}", unit.label(), message);
+  unit.lastError_ = std::string(message);
   if (!failed_) report(text);
   failed_ = true;
   throw UnitError(text);
 }
 
 void Flow::caught(const std::exception& e, bool unitError) {
+  if (current_ && !unitError) current_->lastError_ = e.what();
   if (!unitError || !failed_) report(current_ ? fmt::format("{}: {}", current_->label(), e.what()) : e.what());
   failed_ = true;
 }

@@ -296,6 +296,9 @@ class Unit {
   /// How many times a flow entered this unit (or read it, for plain units): for tools that
   /// draw a running graph.
   uint32_t entries() const { return entries_; }
+  /// The last run-time error of a flow in this unit ("" when none): for tools that draw a
+  /// running graph.
+  const std::string& lastError() const { return lastError_; }
   GraphInstance* graph() const { return graph_; }
   /// "unit \"id\" (Type)", as messages name it.
   std::string label() const;
@@ -335,6 +338,7 @@ class Unit {
   std::vector<Target> targets_;  // per control output
   std::vector<Value> outputs_;   // per value output
   uint32_t entries_ = 0;
+  mutable std::string lastError_;
 };
 
 class ActionUnit : public Unit {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/authoring/authoring.h"
 #include "examples/harness/harness.h"
 #include "toolkit/foundation/event_units/event_units.h"
 #include "toolkit/foundation/graph_nodes/graph_nodes.h"
@@ -183,12 +184,27 @@ struct Drawing {
 
 struct State {
   Drawing drawing;
+  Ref<vs::GraphComponent> runner;
+  Ref<GameObject> drawingRoot;  // holds the drawing, made again when the graph reloads
+  Transform* overlay = nullptr;
   ui::Label* log = nullptr;
   std::deque<std::string> lines;
   int frame = 0;
 };
 State* state = nullptr;
 std::unique_ptr<State> ownedState;  // freed at exit
+
+// Draws the graph the runner runs now (again after a reload, which makes a new instance).
+void redraw() {
+  if (GameObject* old = state->drawingRoot.get()) destroyImmediate(old);
+  state->drawing = {};
+  vs::GraphInstance* instance = state->runner ? state->runner->instance() : nullptr;
+  if (!instance) return;
+  GameObject* root = ui::createUiObject("Graph drawing", state->overlay);
+  ui::rectOf(root)->stretch();
+  state->drawingRoot = root;
+  state->drawing.build(root->transform(), instance);
+}
 
 void note(std::string line) {
   state->lines.push_back(std::move(line));
@@ -259,10 +275,13 @@ void build(examples::Context& ctx) {
   Pelmar::EventManager::GamePause.add([](bool b) { note(fmt::format("GamePause({})", b)); });
   Pelmar::EventManager::GameType.add([](bool b) { note(fmt::format("GameType({})", b)); });
 
-  // The graph and its drawing.
+  // The graph and its drawing. The graph is a document of the authoring tools: the overlay's
+  // graph editor opens it, and with --watch a change of the file reloads it.
   auto* runner = GameObject::create("Pages graph")->add<vs::GraphComponent>();
-  const std::string error = runner->loadFile(graphsDir + "/pages.json").error();
-  if (runner->instance()) state->drawing.build(overlay, runner->instance());
+  const std::string error = authoring::documents().loadGraph(*runner, graphsDir + "/pages.json");
+  state->runner = runner;
+  state->overlay = overlay;
+  redraw();
   // The faulty graph: its load error is shown, nothing of it runs.
   vs::Graph::LoadResult broken = vs::Graph::loadFile(graphsDir + "/broken.json");
   label(overlay, "Load error", {20, 100}, {640, 60}, 16, Color::fromHex(0xFF6B6B))
@@ -283,6 +302,7 @@ void update(examples::Context& ctx) {
     static const std::unordered_map<int, int> script = {{24, 1}, {30, 2}, {62, 2}, {70, 3}};
     if (auto it = script.find(state->frame); it != script.end()) press(it->second);
   }
+  if (state->runner && state->runner->instance() != state->drawing.graph) redraw();
   if (state->drawing.graph) state->drawing.update(Time::deltaTime());
 }
 

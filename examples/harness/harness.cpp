@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/authoring/panels.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/sdk/sdk.h"
@@ -33,6 +34,9 @@ struct Settings {
   std::optional<Screen::SafeInsets> safeArea;
   std::string inputScript;
   bool roundTrip = false;
+  bool watch = false;
+  bool overlay = false;
+  std::string select, openGraph;
 };
 
 bool parseWhole(const std::string& s, uint64_t& out) {
@@ -52,6 +56,10 @@ std::string usage(const Example& ex) {
                      "  --safe-area L,T,R,B  simulate a phone's safe area: pixels kept clear at each edge\n"
                      "  --quality N          graphics quality level, 0 (lowest) to 5 (default 3)\n"
                      "  --input FILE         play an input script (the format is in the README)\n"
+                     "  --watch              reload graph and hierarchy documents when their files change\n"
+                     "  --overlay            show the F3 overlay (inspector, graph editor) from the start\n"
+                     "  --select NAME        the object the inspector shows (a name or a path \"Overlay/Title\")\n"
+                     "  --open-graph FILE    open a graph document in the overlay's graph editor\n"
                      "  --round-trip         store the built scene as hierarchy documents, load them back and\n"
                      "                       check that they store the same again (exit 1 when not)\n";
   for (const Option& o : ex.options) {
@@ -106,6 +114,14 @@ std::string parse(int argc, char** argv, const Example& ex, Settings& s) {
       const auto level = QualitySettings::parseLevel(v, &why);
       if (!level) return "--quality: " + why;
       s.quality = *level;
+    } else if (a == "--watch") {
+      s.watch = true;
+    } else if (a == "--overlay") {
+      s.overlay = true;
+    } else if (a == "--select") {
+      if (!value(s.select) || s.select.empty()) return "--select needs an object's name or path";
+    } else if (a == "--open-graph") {
+      if (!value(s.openGraph) || s.openGraph.empty()) return "--open-graph needs a graph file";
     } else if (a == "--round-trip") {
       s.roundTrip = true;
     } else if (a == "--input") {
@@ -340,6 +356,8 @@ int run(int argc, char** argv, const Example& ex) {
   if (s.headless && s.frames < 0)
     s.frames = std::max<int64_t>(kDefaultHeadlessFrames, int64_t(input::scriptLastFrame()));
 
+  // The inspector and graph editor live in the F3 overlay; documents reload only in a window.
+  authoring::enableInOverlay(s.watch && !s.headless);
   Context ctx;
   ctx.headless_ = s.headless;
   ctx.seed_ = s.seed;
@@ -351,6 +369,15 @@ int run(int argc, char** argv, const Example& ex) {
                               driver->context = &ctx;
                             }});
   runtime.loadSceneImmediate(0);
+  if (s.overlay) platform::setOverlayVisible(true);
+  if (!s.select.empty()) {
+    GameObject* picked = GameObject::find(s.select);
+    if (!picked) std::fprintf(stderr, "example_%s: --select: no object '%s'\n", ex.name.c_str(), s.select.c_str());
+    platform::setOverlaySelection(picked);
+  }
+  if (!s.openGraph.empty())
+    if (std::string why = authoring::openGraphInEditor(s.openGraph); !why.empty())
+      std::fprintf(stderr, "example_%s: --open-graph: %s\n", ex.name.c_str(), why.c_str());
   if (s.roundTrip && !roundTrip(ex.name)) return 1;
 
   int64_t frames = 0;

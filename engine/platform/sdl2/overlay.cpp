@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -54,6 +56,8 @@ struct Overlay {
   bool failed = false;
 };
 Overlay g_overlay;
+std::vector<std::function<void()>> g_panels;
+Ref<GameObject> g_selected;
 
 void setTiming(bool on) {
   if (Runtime::exists()) Runtime::current().setPhaseTiming(on);
@@ -95,8 +99,11 @@ void objectTree(GameObject* g, int depth) {
   const auto& children = g->transform()->children();
   ImGui::PushID(g);
   if (depth == 0) ImGui::SetNextItemOpen(true, ImGuiCond_Once);  // roots show their parts at first
-  const bool open = ImGui::TreeNodeEx("object", ImGuiTreeNodeFlags_None, "%s%s", g->name().c_str(),
-                                      g->activeSelf() ? "" : "  (inactive)");
+  const ImGuiTreeNodeFlags flags =
+      ImGuiTreeNodeFlags_OpenOnArrow | (g_selected.get() == g ? ImGuiTreeNodeFlags_Selected : ImGuiTreeNodeFlags_None);
+  const bool open =
+      ImGui::TreeNodeEx("object", flags, "%s%s", g->name().c_str(), g->activeSelf() ? "" : "  (inactive)");
+  if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) g_selected = g;  // the inspector shows it
   if (!active) ImGui::PopStyleColor();
   if (open) {
     for (Component* c : g->allComponents()) {
@@ -173,6 +180,9 @@ void setOverlayVisible(bool visible) {
   setTiming(visible);
 }
 bool overlayVisible() { return g_overlay.visible; }
+void addOverlayPanel(std::function<void()> draw) { g_panels.push_back(std::move(draw)); }
+GameObject* overlaySelection() { return g_selected.get(); }
+void setOverlaySelection(GameObject* object) { g_selected = object; }
 
 namespace detail {
 
@@ -233,6 +243,7 @@ void overlayDraw() {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   panel();
+  for (const auto& draw : g_panels) draw();
   ImGui::Render();
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(frame));
   glViewport(0, 0, w, h);

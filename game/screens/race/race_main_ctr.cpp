@@ -9,11 +9,13 @@
 #include "game/screens/race/race_cam_ctr.h"
 #include "game/screens/race/race_results.h"
 #include "game/screens/race/race_ui.h"
+#include "game/screens/race/race_watch.h"
 #include "game/screens/race/racer_creator.h"
 #include "game/shell/game_ctr.h"
 #include "game/shell/game_sounds.h"
 #include "game/shell/icon_mask_ctr.h"
 #include "game/shell/player_hud.h"
+#include "game/shell/recent_races.h"
 #include "game/shell/widgets.h"
 
 void RaceMainCtr::onWake() {
@@ -25,8 +27,8 @@ void RaceMainCtr::onWake() {
 }
 
 void RaceMainCtr::onDestroy() {
-  // Leaving mid-finish must not leave the next scene in slow motion.
-  if (finishTime_ >= 0 && !resultsShown_ && engine::Time::timeScale() != 1) {
+  // Leaving mid-finish (or mid-skip) must not leave the next scene in slow or fast motion.
+  if (((finishTime_ >= 0 && !resultsShown_) || (fastForward_ && finishTime_ < 0)) && engine::Time::timeScale() != 1) {
     engine::Time::setTimeScale(1);
     engine::Time::setFixedDeltaTime(kNormalFixedStep);
   }
@@ -60,6 +62,10 @@ void RaceMainCtr::InitRaceScene() {
     };
     player->Init();
   }
+  if (RaceWatch* w = watch.get())
+    w->onSkip = [self = engine::Ref<RaceMainCtr>(this)] {
+      if (self) self->FastForward();
+    };
 }
 
 void RaceMainCtr::onLateUpdate() { RankRacers(); }
@@ -92,6 +98,7 @@ void RaceMainCtr::GameStart() {
   if (goTime_ >= 0) return;
   goTime_ = engine::Time::time();
   if (UI_RaceBarCtr* bar = raceBarUI.get()) bar->Init(tracks, playerTrackID, racerList, trackLength);
+  if (RaceWatch* w = watch.get()) w->Init(racerList, playerTrackID);
   ShowUI();
   if (PlayerCtr* player = _playerCtr.get()) player->ifGameStart = true;
   for (size_t i = 0; i < racerList.size(); ++i) {
@@ -110,6 +117,12 @@ void RaceMainCtr::OnPlayerFinish(int place) {
   PlayerFinish();
   playerPlace = place;
   race_results::recordFinish(racerList);
+}
+
+void RaceMainCtr::FastForward() {
+  if (fastForward_ || finishTime_ >= 0 || !watch || !watch->canSkip()) return;
+  fastForward_ = true;
+  engine::Time::setTimeScale(kSkipScale);
 }
 
 void RaceMainCtr::PlayerFinish() {
@@ -140,6 +153,7 @@ void RaceMainCtr::SetWinScene() {
   if (engine::GameObject* panel = gameEndUIpanel.get()) panel->setActive(true);
   if (playerPlace == 1)
     if (GameCtr* game = GameCtr::_self.get()) game->levelUp();
+  recent_races::record(playerPlace);
   int prize = 0;
   if (UI_GameEndCtr* end = gameEndUI.get()) {
     end->Init(playerPlace);

@@ -23,6 +23,7 @@ class UI_CountDownCtr;
 class UI_playerStateCtr;
 class UI_RaceBarCtr;
 class UI_GameEndCtr;
+class RaceWatch;
 class IconMaskCtr;
 
 class RaceMainCtr : public engine::Component {
@@ -41,6 +42,8 @@ class RaceMainCtr : public engine::Component {
   /// Objects whose UI rectangles slide in at GO (HUD from (-300, 0), race bar from (0, 300)).
   engine::Ref<engine::GameObject> playerStateUIRectTrans, raceBarUIRectTrans;
   engine::Ref<IconMaskCtr> iconMask;
+  /// The leader's picture and the skip button for a player left behind.
+  engine::Ref<RaceWatch> watch;
 
   // The shared race record.
   /// Number of lanes (4).
@@ -72,6 +75,15 @@ class RaceMainCtr : public engine::Component {
   /// Slow-motion scale and its physics step after the player's finish.
   static constexpr float kSlowScale = 0.2f;
   static constexpr float kNormalFixedStep = 0.02f;
+  /// Time scale while the player skips the rest of a race every rival has finished. The
+  /// physics step stays 0.02 s (more steps a frame) and every component runs as ever, only
+  /// with longer frames, so the player still finishes last with the last place's prize.
+  static constexpr float kSkipScale = 4;
+
+  /// Runs the rest of the player's race at kSkipScale; only once every rival has finished and
+  /// before the player has. The finish's slow motion then takes over as usual.
+  void FastForward();
+  bool fastForwarding() const { return fastForward_; }
 
   /// Scaled seconds from GO to the player's finish (negative before).
   double raceSeconds() const { return finishTime_ >= 0 && goTime_ >= 0 ? finishTime_ - goTime_ : -1; }
@@ -87,6 +99,7 @@ class RaceMainCtr : public engine::Component {
  private:
   double goTime_ = -1, finishTime_ = -1;
   bool resultsShown_ = false;
+  bool fastForward_ = false;
 };
 
 /// Base of scene-bound rocket effects; the scene may call these.

@@ -17,6 +17,7 @@
 #include "game/screens/race/race_main_ctr.h"
 #include "game/screens/race/race_results.h"
 #include "game/screens/race/race_ui.h"
+#include "game/screens/race/race_watch.h"
 #include "game/screens/race/racer_creator.h"
 #include "game/screens/race/stamina_hint.h"
 #include "game/shell/hint_ani.h"
@@ -458,6 +459,8 @@ Gauges gauges(engine::Transform* canvas, const PlayerRig& rig) {
   staminaHint->racer = rig.racer;
   staminaHint->hintLine = hintLine->gameObject();
   staminaHint->staminaGauge = sliders[0]->transform();
+  staminaHint->cueLabel = outlined("staminaCue", g.rect->transform(),
+                                   {.pos = {235, 60}, .size = {170, 64}, .fontSize = 46, .color = palette::text}, 4);
   return g;
 }
 
@@ -533,6 +536,56 @@ UI_GameEndCtr* resultsPanel(engine::Transform* canvas, RaceCamFit* fit, IconMask
   return gameEnd;
 }
 
+// For a player left behind: the leader's picture in the top corner (a second camera drawing
+// into that corner, under a thin frame and its caption) and the SKIP button, both hidden until
+// needed.
+RaceWatch* raceWatch(engine::Transform* world, engine::Transform* canvas) {
+  constexpr engine::Vec2 kMin{0.55f, 0.6f}, kMax{0.96f, 0.82f};  // screen fractions
+  engine::GameObject* camObject = make("LeaderCam", world);
+  auto* cam = camObject->add<engine::Camera>();
+  cam->backgroundColor = palette::sky;
+  cam->fieldOfView = 38;
+  cam->depth = 1;
+  cam->rect = {kMin.x, kMin.y, kMax.x - kMin.x, kMax.y - kMin.y};
+  cam->setEnabled(false);
+  auto* watch = camObject->add<RaceWatch>();
+  watch->camera = cam;
+
+  engine::GameObject* frame = kit::node("leaderFrame", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  auto* rect = engine::ui::rectOf(frame);
+  rect->setAnchors(kMin, kMax);
+  rect->setSizeDelta({0, 0});
+  rect->setAnchoredPosition({0, 0});
+  const engine::Vec2 edges[4][2] = {{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}, {{0, 0}, {0, 1}}, {{1, 0}, {1, 1}}};
+  for (const auto& edge : edges) {
+    engine::GameObject* bar = kit::node("edge", frame->transform(), edge[0], {0, 0}, {8, 8});
+    auto* r = engine::ui::rectOf(bar);
+    r->setAnchors(edge[0], edge[1]);
+    r->setSizeDelta({8, 8});
+    r->setAnchoredPosition({0, 0});
+    bar->add<engine::ui::Image>()->setRounded(4, palette::text);
+  }
+  engine::GameObject* captionAt = kit::node("captionAt", frame->transform(), {0.5f, 0}, {0, 0}, {0, 0});
+  watch->caption = outlined(
+      "leaderT", captionAt->transform(),
+      {.text = RaceWatch::GapText(0), .pos = {0, -44}, .size = {440, 70}, .fontSize = 46, .color = palette::text}, 4);
+  frame->setActive(false);
+  watch->frame = frame;
+
+  auto* skip = kit::button("skipBtn", canvas,
+                           {.caption = "SKIP >>",
+                            .anchor = {0.5f, 0},
+                            .pos = {0, 230},
+                            .size = {460, 140},
+                            .color = palette::speed,
+                            .fontSize = 64,
+                            .owner = watch,
+                            .onClick = [watch] { watch->Skip(); }});
+  skip->gameObject()->setActive(false);
+  watch->skipButton = skip->gameObject();
+  return watch;
+}
+
 }  // namespace
 
 void buildRaceSceneWith(const RaceSceneDef& def) {
@@ -568,6 +621,7 @@ void buildRaceSceneWith(const RaceSceneDef& def) {
   director->playerStateUIRectTrans = hud.rect;
   director->raceBarUIRectTrans = bar.rect;
   director->iconMask = mask;
+  director->watch = raceWatch(world->transform(), canvas);
   cam->iconMask = mask->gameObject();
   countdown->onGo = [d = engine::Ref<RaceMainCtr>(director)] {
     if (d) d->GameStart();

@@ -52,6 +52,33 @@ void MoneyPopup::onStart() {
 
 // ---------------------------------------------------------------------------------------------
 
+void RaceUnlockCountdown::Begin(float seconds) {
+  total_ = std::max(seconds, 0.0f);
+  endsAt_ = engine::Time::time() + total_;
+  gameObject()->setActive(true);
+  onUpdate();
+}
+
+void RaceUnlockCountdown::End() { gameObject()->setActive(false); }
+
+int RaceUnlockCountdown::secondsLeft() const {
+  return std::max(0, static_cast<int>(std::ceil(endsAt_ - engine::Time::time() - 1e-6)));
+}
+
+std::string RaceUnlockCountdown::TextFor(int seconds) { return fmt::format("RACE in {} s", seconds); }
+
+void RaceUnlockCountdown::onUpdate() {
+  const double left = std::max(0.0, endsAt_ - engine::Time::time());
+  const float done = total_ > 0 ? std::clamp(1 - static_cast<float>(left / total_), 0.0f, 1.0f) : 1.0f;
+  if (engine::ui::RectTransform* f = fill.get()) f->setSizeDelta({fullWidth * done, fillHeight});
+  if (engine::ui::Label* l = label.get()) {
+    std::string text = TextFor(secondsLeft());
+    if (l->text() != text) l->setText(std::move(text));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
 void RoomMainCtr::onStart() {
   HideAll();
   if (BikeCtr* bike = _bike.get()) game_sounds::followCrank(bike->frontWheelAxit.get());
@@ -64,6 +91,7 @@ void RoomMainCtr::onStart() {
 
 void RoomMainCtr::HideAll() {
   if (GameCtr* game = GameCtr::_self.get()) game->HideUI();
+  if (RaceUnlockCountdown* lock = raceLock.get()) lock->End();
   if (RoomUI) RoomUI->setActive(false);
 }
 
@@ -75,6 +103,7 @@ void RoomMainCtr::ShowUI() {
     if (raceUIPanel) raceUIPanel->setAnchoredPosition({0, 0});
     return;
   }
+  if (RaceUnlockCountdown* lock = raceLock.get()) lock->Begin(kRaceButtonDelay);
   if (raceUIPanel) {
     raceUIPanel->setAnchoredPosition({0, kPanelHiddenY});
     raceUIPanel->gameObject()->setActive(false);
@@ -85,6 +114,7 @@ void RoomMainCtr::ShowUI() {
 void RoomMainCtr::ShowRaceUIPanel() {
   if (leaving_) return;
   engine::Prefs::setInt("ifShowRaceBtn", 1);
+  if (RaceUnlockCountdown* lock = raceLock.get()) lock->End();
   if (raceBtnVFX) raceBtnVFX->setActive(true);
   if (raceUIPanel) {
     raceUIPanel->gameObject()->setActive(true);

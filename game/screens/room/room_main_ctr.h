@@ -30,12 +30,43 @@ class MoneyPopup : public engine::Component {
   void onStart() override;
 };
 
+/// Stands where the race button will appear while it is still locked: a grey button whose fill
+/// grows over the wait and a line saying how long is left ("RACE in 23 s"). It only shows the
+/// time; the room decides when the button comes.
+class RaceUnlockCountdown : public engine::Component {
+ public:
+  /// The fill, anchored at its left end; its width runs from 0 to `fullWidth` over the wait.
+  engine::Ref<engine::ui::RectTransform> fill;
+  engine::Ref<engine::ui::Label> label;
+  /// Canvas units.
+  float fullWidth = 640;
+  float fillHeight = 150;
+
+  /// Shows the lock, counting down `seconds` of game time from now.
+  void Begin(float seconds);
+  /// Hides the lock (the button has come, or the player is leaving).
+  void End();
+  /// Whole seconds left, rounded up; 0 once the wait is over.
+  int secondsLeft() const;
+  /// The line shown for `seconds` left, e.g. "RACE in 23 s".
+  static std::string TextFor(int seconds);
+
+ protected:
+  void onUpdate() override;
+
+ private:
+  double endsAt_ = 0;
+  float total_ = 0;
+};
+
 class RoomMainCtr : public engine::Component {
  public:
   engine::Ref<IconMaskCtr> _iconMaskCtr;
   engine::Ref<engine::GameObject> RoomUI;
   engine::Ref<engine::ui::RectTransform> raceUIPanel;
   engine::Ref<engine::GameObject> raceBtnVFX;
+  /// Where the race button will appear, shown while it waits on the first visits.
+  engine::Ref<RaceUnlockCountdown> raceLock;
   /// The level-up burst; played by activating it again.
   engine::Ref<engine::GameObject> lvUpVFX;
   engine::Ref<engine::ui::Label> staLvT, staPriceT;

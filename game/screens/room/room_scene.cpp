@@ -374,6 +374,30 @@ void roomSet(engine::Transform* world) {
   floorProps(world);
 }
 
+// Where the race button will come on the first visits: a grey button that fills over the wait,
+// with the seconds left on it. Not a control: a tap on it pedals like a tap on the floor.
+void raceLock(engine::Transform* roomUI, RoomMainCtr* room) {
+  constexpr Vec2 kSize{640, 150};
+  GameObject* lock = kit::node("raceLock", roomUI, kBottom, {0, 26}, kSize);
+  auto* back = lock->add<ui::Image>();
+  back->setRounded(kSize.y / 2, Color(0.35f, 0.36f, 0.42f, 0.85f));
+  back->raycastTarget = false;
+  GameObject* fill = kit::node("fill", lock->transform(), {0, 0.5f}, {0, 0}, {0, kSize.y});
+  ui::rectOf(fill)->setPivot({0, 0.5f});
+  auto* fillImage = fill->add<ui::Image>();
+  fillImage->setRounded(kSize.y / 2, Color(palette::barrierRed.r, palette::barrierRed.g, palette::barrierRed.b, 0.7f));
+  fillImage->raycastTarget = false;
+  auto* countdown = lock->add<RaceUnlockCountdown>();
+  countdown->fill = fill->component<ui::RectTransform>();
+  countdown->fullWidth = kSize.x;
+  countdown->fillHeight = kSize.y;
+  countdown->label =
+      kit::label("raceLockT", lock->transform(),
+                 {.text = RaceUnlockCountdown::TextFor(36), .size = kSize, .fontSize = 64, .color = palette::text});
+  lock->setActive(false);
+  room->raceLock = countdown;
+}
+
 // The race button along the bottom, with the glow that draws the eye to it.
 void raceButton(engine::Transform* roomUI, RoomMainCtr* room) {
   GameObject* racePanel = kit::node("raceUIPanel", roomUI, kBottom, {0, 0}, {1080, 200});
@@ -394,6 +418,7 @@ void raceButton(engine::Transform* roomUI, RoomMainCtr* room) {
                .owner = room,
                .onClick = [room] { room->OnRaceBtn(); }});
   room->raceBtnVFX = attention;
+  raceLock(roomUI, room);
 }
 
 // The garage button: a little bike drawn with rings and bars over its caption.

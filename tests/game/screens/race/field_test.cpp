@@ -6,6 +6,9 @@
 #include "engine/animation/animator.h"
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui.h"
 #include "game/models/bike_ctr.h"
 #include "game/models/character_ctr.h"
 #include "game/models/racer.h"
@@ -13,6 +16,7 @@
 #include "game/screens/race/race_main_ctr.h"
 #include "game/screens/race/race_scene.h"
 #include "game/screens/race/race_ui.h"
+#include "game/screens/race/race_watch.h"
 #include "game/screens/race/racer_creator.h"
 #include "game/shell/game_ctr.h"
 
@@ -117,6 +121,7 @@ TEST(RacePrize, AWinLevelsUpAndThePrizeIsPaidOnceOnTheButton) {
   while (!d.resultsShown()) run.rt.frame(kDt);
   EXPECT_EQ(d.playerPlace, 1);
   EXPECT_EQ(run.game->nowLv, level + 1);
+  EXPECT_EQ(engine::Prefs::getString("recentPlaces"), "1") << "the place joins the record of recent races";
   UI_GameEndCtr& end = *d.gameEndUI.get();
   EXPECT_EQ(end.reward, 550);
   EXPECT_EQ(end.moneyText(), "550");
@@ -150,6 +155,95 @@ TEST(RacePrize, ALaterPlaceKeepsTheLevel) {
   while (!d.resultsShown()) run.rt.frame(kDt);
   EXPECT_EQ(d.playerPlace, 4);
   EXPECT_EQ(run.game->nowLv, level);
+  EXPECT_EQ(engine::Prefs::getString("recentPlaces"), "4");
   EXPECT_EQ(d.gameEndUI->reward, 100);
   EXPECT_EQ(d._playerCtr->posedState(), "Defeat");
+}
+
+// A player left behind sees the leader in the corner picture, and a rival's finish as a cut-away.
+TEST(RaceWatchTest, ThePictureShowsTheLeaderOfAPlayerLeftBehindAndCutsToAFinish) {
+  GameRun run;
+  RaceMainCtr& d = run.director();
+  while (!d.started()) run.rt.frame(kDt);
+  RaceWatch& watch = *d.watch.get();
+  auto place = [&](int lane, float x) {
+    d.racerList[size_t(lane)]->transform()->setPosition({x, 0, float(lane) - 1.5f});
+  };
+  place(2, 50);
+  for (int lane : {0, 1, 3}) place(lane, 55);
+  run.rt.frame(kDt);
+  EXPECT_FALSE(watch.showing()) << "the rivals are in the frame";
+  EXPECT_FALSE(watch.camera->enabled());
+
+  place(1, 120);
+  run.rt.frame(kDt);
+  ASSERT_TRUE(watch.showing());
+  EXPECT_EQ(watch.watchedLane(), 1);
+  EXPECT_TRUE(watch.camera->enabled());
+  EXPECT_TRUE(watch.frame->activeSelf());
+  EXPECT_NEAR(watch.camera->transform()->position().x, 120 + watch.cameraOffset.x, 1);
+  EXPECT_EQ(watch.caption->text(), RaceWatch::GapText(70)) << watch.caption->text();
+
+  place(0, 200);  // a new leader takes the picture
+  run.rt.frame(kDt);
+  EXPECT_EQ(watch.watchedLane(), 0);
+  place(1, 349.9f);  // lane 1 crosses the line: the picture cuts to it at the finish
+  for (int i = 0; i < 10; ++i) run.rt.frame(kDt);
+  EXPECT_EQ(watch.watchedLane(), 1);
+  EXPECT_EQ(watch.caption->text(), RaceWatch::kFinishedText);
+  for (int i = 0; i < int(watch.finishCutSeconds * 60) + 5; ++i) run.rt.frame(kDt);
+  EXPECT_EQ(watch.watchedLane(), 0) << "back to the leader still riding";
+
+  place(2, d.racerList[0]->transform()->position().x);  // the player catches up: the picture goes
+  run.rt.frame(kDt);
+  EXPECT_FALSE(watch.showing());
+  EXPECT_FALSE(watch.camera->enabled());
+}
+
+// SKIP comes once every rival has finished and runs the same race faster: the place, the prize and
+// the level are those of the race ridden out at normal speed.
+TEST(RaceWatchTest, SkipFastForwardsToTheSameFinishPlaceAndPrize) {
+  struct Outcome {
+    int place, prize, level, frames;
+    float playerX;
+  };
+  auto ride = [](bool skip) {
+    GameRun run;
+    RaceMainCtr& d = run.director();
+    while (!d.started()) run.rt.frame(kDt);
+    run.game->winMoney = 100;
+    run.game->lv_income = 120;
+    RaceWatch& watch = *d.watch.get();
+    for (int lane : {0, 1, 3}) d.racerList[size_t(lane)]->transform()->setPosition({349, 0, float(lane) - 1.5f});
+    d.racerList[2]->transform()->setPosition({280, 0, 0.5f});
+    run.rt.frame(kDt);
+    EXPECT_FALSE(watch.skipButton->activeSelf()) << "rivals still riding";
+    watch.Skip();
+    EXPECT_FALSE(d.fastForwarding()) << "no skip before every rival has finished";
+    int frames = 0;
+    while (!watch.canSkip()) run.rt.frame(kDt);
+    run.rt.frame(kDt);
+    EXPECT_TRUE(watch.skipButton->activeSelf());
+    if (skip) {
+      watch.skipButton->component<engine::ui::Button>()->onClick.invoke();
+      EXPECT_TRUE(d.fastForwarding());
+      EXPECT_EQ(engine::Time::timeScale(), RaceMainCtr::kSkipScale);
+      run.rt.frame(kDt);
+      EXPECT_FALSE(watch.skipButton->activeSelf()) << "one skip";
+    }
+    while (!d.resultsShown()) {
+      run.rt.frame(kDt);
+      ++frames;
+    }
+    EXPECT_EQ(engine::Time::timeScale(), 1) << "normal speed on the results";
+    return Outcome{d.playerPlace, d.gameEndUI->reward, run.game->nowLv, frames,
+                   d.racerList[2]->transform()->position().x};
+  };
+  const Outcome normal = ride(false), skipped = ride(true);
+  EXPECT_EQ(normal.place, 4);
+  EXPECT_EQ(skipped.place, normal.place);
+  EXPECT_EQ(skipped.prize, normal.prize);
+  EXPECT_EQ(normal.prize, 120);  // 100 x 1 for the last place x 120 / 100
+  EXPECT_EQ(skipped.level, normal.level);
+  EXPECT_LT(skipped.frames * 2, normal.frames) << "the ride to the line went by faster";
 }

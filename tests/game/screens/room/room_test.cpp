@@ -154,6 +154,41 @@ TEST_F(RoomTest, TheRacePanelWaitsThirtySixSecondsOnTheFirstVisits) {
   EXPECT_NEAR(panel->anchoredPosition().y, 0, 0.5f);
 }
 
+// The locked button stands where the race button will come and counts the wait down; it goes
+// when the button comes and never shows once the button has been unlocked.
+TEST_F(RoomTest, TheLockedRaceButtonCountsDownTheWait) {
+  makeRoom();
+  auto* canvas = engine::GameObject::create("canvas");
+  canvas->add<engine::ui::Canvas>();
+  room->raceUIPanel = engine::GameObject::create("raceUIPanel", canvas->transform())->add<engine::ui::RectTransform>();
+  engine::GameObject* lockObject = engine::GameObject::create("raceLock", canvas->transform());
+  lockObject->add<engine::ui::RectTransform>();
+  auto* lock = lockObject->add<RaceUnlockCountdown>();
+  lock->fill = engine::GameObject::create("fill", lockObject->transform())->add<engine::ui::RectTransform>();
+  lock->label = engine::GameObject::create("label", lockObject->transform())->add<engine::ui::Label>();
+  lockObject->setActive(false);
+  room->raceLock = lock;
+  run(0.6);  // the UI shows at 0.5 s: the wait starts there
+  ASSERT_TRUE(lockObject->activeSelf());
+  EXPECT_EQ(lock->label->text(), "RACE in 36 s");
+  EXPECT_LT(lock->fill->sizeDelta().x, 0.01f * lock->fullWidth);
+  run(18.0);
+  EXPECT_EQ(lock->secondsLeft(), 18);
+  EXPECT_EQ(lock->label->text(), "RACE in 18 s");
+  EXPECT_NEAR(lock->fill->sizeDelta().x, 0.5f * lock->fullWidth, 0.02f * lock->fullWidth);
+  run(17.5);
+  EXPECT_EQ(lock->label->text(), "RACE in 1 s");
+  EXPECT_FALSE(room->raceUIPanel->gameObject()->activeSelf());
+  run(0.6);
+  EXPECT_TRUE(room->raceUIPanel->gameObject()->activeSelf());
+  EXPECT_FALSE(lockObject->activeSelf());
+  EXPECT_EQ(Prefs::getInt("ifShowRaceBtn"), 1);
+
+  room->ShowUI();  // a later visit: the button is there at once, no lock
+  EXPECT_FALSE(lockObject->activeSelf());
+  EXPECT_EQ(room->raceUIPanel->anchoredPosition().y, 0);
+}
+
 TEST_F(RoomTest, LeavingClosesTheMaskAndLoadsASecondLater) {
   makeRoom();
   frame();
