@@ -1,4 +1,4 @@
-// The game events (EventManager's engine::Event), beside ../shared/peers bench-events.js:
+// The game events (EventManager's engine::Event), beside bench/peers bench-events.js:
 // a raise with 0, 1, 10 and 100 listeners, each its own closure adding the float argument to one
 // shared sum (x changes every raise, as in the peer script); add plus remove of one listener
 // beside 0 or 10 others, cycling through 1,024 distinct closures. "allocs" is heap allocations

@@ -1,5 +1,5 @@
 // The noise kernel over a 1024 x 1024 grid, one DoJob call on 64 and on 1,000,000 elements, and
-// the bare kernel loop they are measured against. Compare with ../shared/peers/bench-noise.js
+// the bare kernel loop they are measured against. Compare with bench/peers/bench-noise.js
 // (the same grid and scale 0.01, one thread) run right before or after.
 //   build/release/bench/toolkit/bench_toolkit_jobs --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include <benchmark/benchmark.h>

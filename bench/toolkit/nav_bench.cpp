@@ -1,4 +1,4 @@
-// Navigation on the geometry of ../shared/peers/bench-navmesh.mjs (the same library compiled to
+// Navigation on the geometry of bench/peers/bench-navmesh.mjs (the same library compiled to
 // WebAssembly there): a flat 100 x 100 m ground of 1 m quads with 50 seeded 2 m boxes, the same
 // build settings, the same seeded query inputs. Bake, nearest point within half extents
 // (2, 1, 2), a path between random ground points (snap both ends, corridor, corners) and a

@@ -1,4 +1,4 @@
-// State machines, beside ../shared/peers bench-state-machine.js: 4 states a -> b -> c -> d -> a
+// State machines, beside bench/peers bench-state-machine.js: 4 states a -> b -> c -> d -> a
 // in a cycle, every state with an entry and an exit action that each increment their own counter
 // (so one transition runs one exit and one entry action); and making a machine of those 4 states
 // (its table of state objects found by class name, the initial entry included). "allocs" is

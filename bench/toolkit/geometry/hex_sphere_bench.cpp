@@ -1,6 +1,6 @@
 // The hex sphere build at 4 to 100 divisions (10n² + 2 tiles, their corners, fan triangles,
 // neighbour ids and the mesh record), per build and per tile, with the memory the built sphere
-// holds. Compare with ../shared/peers bench-three-icosahedron.mjs (bare icosahedron triangles at
+// holds. Compare with bench/peers bench-three-icosahedron.mjs (bare icosahedron triangles at
 // the same detail) run right before or after:
 //   build/release/bench/toolkit/geometry/bench_toolkit_hex_sphere --benchmark_repetitions=5
 //   (add --benchmark_report_aggregates_only for the medians alone)
