@@ -167,13 +167,18 @@ void buildFinish(engine::Transform* end) {
   models::attachMesh(make("finishBanner", end), banner, bannerMaterial);
 }
 
-// A burst of coloured confetti, played by code: `count` pieces in each of `waves` bursts,
-// 0.45 s apart.
-engine::ParticleSystem* confetti(engine::GameObject* o, engine::Color color, int count = 80, int waves = 1) {
-  auto* ps = o->add<engine::ParticleSystem>();
+// `count` pieces in each of `waves` bursts, 0.45 s apart, and how long that takes.
+std::vector<engine::ParticleBurst> waveBursts(int count, int waves) {
   std::vector<engine::ParticleBurst> bursts;
   for (int w = 0; w < waves; ++w) bursts.push_back({0.45f * float(w), count});
-  ps->configure({.duration = 1.5f + 0.45f * float(waves - 1),
+  return bursts;
+}
+float waveDuration(int waves) { return 1.5f + 0.45f * float(waves - 1); }
+
+// A burst of coloured confetti, played by code: `count` pieces in each of `waves` bursts.
+engine::ParticleSystem* confetti(engine::GameObject* o, engine::Color color, int count = 80, int waves = 1) {
+  auto* ps = o->add<engine::ParticleSystem>();
+  ps->configure({.duration = waveDuration(waves),
                  .looping = false,
                  .playOnAwake = false,
                  .startLifetime = {1.2f, 2.0f},
@@ -183,7 +188,7 @@ engine::ParticleSystem* confetti(engine::GameObject* o, engine::Color color, int
                  .gravityModifier = 0.5f,
                  .maxParticles = 2 * count * waves,
                  .rateOverTime = 0,
-                 .bursts = bursts,
+                 .bursts = waveBursts(count, waves),
                  .shapeAngle = 35});
   return ps;
 }
@@ -202,9 +207,7 @@ engine::ParticleSystem* celebration(engine::GameObject* o, engine::Color color, 
     return m;
   }();
   auto* ps = o->add<engine::ParticleSystem>();
-  std::vector<engine::ParticleBurst> bursts;
-  for (int w = 0; w < waves; ++w) bursts.push_back({0.45f * float(w), count});
-  ps->configure({.duration = 1.5f + 0.45f * float(waves - 1),
+  ps->configure({.duration = waveDuration(waves),
                  .looping = false,
                  .playOnAwake = false,
                  .startLifetime = {3.0f, 4.5f},
@@ -218,7 +221,7 @@ engine::ParticleSystem* celebration(engine::GameObject* o, engine::Color color, 
                  .gravityModifier = 0.08f,
                  .maxParticles = count * waves,
                  .rateOverTime = 0,
-                 .bursts = bursts,
+                 .bursts = waveBursts(count, waves),
                  .shape = engine::ParticleShape::Sphere,
                  .shapeRadius = 2.2f,
                  .material = material});
