@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 
 #include "../../shell/shell_fixture.h"
 #include "engine/input/input.h"
@@ -17,6 +16,7 @@
 #include "game/screens/boot/boot_scene.h"
 #include "game/screens/garage/bike_shop.h"
 #include "game/screens/room/room_main_ctr.h"
+#include "mesh_parts.h"
 
 namespace {
 
@@ -33,17 +33,9 @@ struct Tube {
 // The frame mesh's long parts: the shapes joined through shared vertices whose patch is long,
 // their ends found where the patch's long coordinate is least and greatest.
 std::vector<Tube> tubesOf(const engine::Mesh& mesh) {
-  const auto& idx = mesh.indices();
-  std::vector<uint32_t> root(mesh.vertexCount());
-  std::iota(root.begin(), root.end(), 0u);
-  auto find = [&](uint32_t v) {
-    while (root[v] != v) v = root[v] = root[root[v]];
-    return v;
-  };
-  for (size_t t = 0; t < idx.size(); t += 3)
-    for (int k = 1; k < 3; ++k) root[find(idx[t + k])] = find(idx[t]);
+  const std::vector<uint32_t> shape = gametest::shapeOfEachVertex(mesh);
   std::vector<std::vector<uint32_t>> groups(mesh.vertexCount());
-  for (uint32_t v = 0; v < mesh.vertexCount(); ++v) groups[find(v)].push_back(v);
+  for (uint32_t v = 0; v < mesh.vertexCount(); ++v) groups[shape[v]].push_back(v);
   std::vector<Tube> tubes;
   for (const auto& vertices : groups) {
     if (vertices.empty()) continue;

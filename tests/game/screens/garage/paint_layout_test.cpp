@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
@@ -9,6 +8,7 @@
 #include "game/content/models.h"
 #include "game/models/bike_ctr.h"
 #include "game/screens/garage/paint_stamp.h"
+#include "mesh_parts.h"
 
 namespace {
 
@@ -23,18 +23,11 @@ struct Part {
 
 std::vector<Part> partsOf(const engine::Mesh& mesh) {
   const auto& idx = mesh.indices();
-  std::vector<uint32_t> root(mesh.vertexCount());
-  std::iota(root.begin(), root.end(), 0u);
-  auto find = [&](uint32_t v) {
-    while (root[v] != v) v = root[v] = root[root[v]];
-    return v;
-  };
-  for (size_t t = 0; t < idx.size(); t += 3)
-    for (int k = 1; k < 3; ++k) root[find(idx[t + k])] = find(idx[t]);
+  const std::vector<uint32_t> shape = gametest::shapeOfEachVertex(mesh);
   std::vector<Part> parts;
   std::vector<int> partOf(mesh.vertexCount(), -1);
   for (size_t t = 0; t < idx.size(); t += 3) {
-    uint32_t r = find(idx[t]);
+    uint32_t r = shape[idx[t]];
     if (partOf[r] < 0) {
       partOf[r] = int(parts.size());
       parts.emplace_back();
