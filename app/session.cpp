@@ -139,40 +139,36 @@ class Session {
     if (!runtime_->hasScene(0)) runtime_->registerScene(0, {"empty", [] {}});
 
     if (!o_.inputScript.empty()) {
-      std::string error;
-      auto script = engine::input::Script::load(o_.inputScript, &error);
+      auto script = engine::input::Script::load(o_.inputScript);
       if (!script) {
-        std::fprintf(stderr, "crankset: bad input script: %s\n", error.c_str());
+        std::fprintf(stderr, "crankset: bad input script: %s\n", script.error().c_str());
         return 2;
       }
       engine::input::play(std::move(*script));
     }
     if (!o_.recordFile.empty()) {
-      std::string error;
-      if (!engine::input::startRecording(o_.recordFile, &error)) {
-        std::fprintf(stderr, "crankset: cannot record to %s: %s\n", o_.recordFile.c_str(), error.c_str());
+      if (auto started = engine::input::startRecording(o_.recordFile); !started) {
+        std::fprintf(stderr, "crankset: cannot record to %s: %s\n", o_.recordFile.c_str(), started.error().c_str());
         return 1;
       }
     }
 
     if (!o_.headless || kHeadlessDrawsToWindow) {
-      std::string error;
       engine::platform::WindowOptions window;
       window.width = o_.screenWidth;
       window.height = o_.screenHeight;
-      if (!engine::platform::openWindow(window, &error)) {
+      if (auto opened = engine::platform::openWindow(window); !opened) {
         if (kHeadlessDrawsToWindow) {
-          std::fprintf(stderr, "crankset: cannot draw on the page (%s)\n", error.c_str());
+          std::fprintf(stderr, "crankset: cannot draw on the page (%s)\n", opened.error().c_str());
           return 1;
         }
-        std::fprintf(stderr, "crankset: cannot open a window (%s); running headless instead\n", error.c_str());
+        std::fprintf(stderr, "crankset: cannot open a window (%s); running headless instead\n", opened.error().c_str());
         o_.headless = true;
       }
     } else if (!o_.screenshot.empty()) {
       // Screenshots of a headless run come from an offscreen GL context.
-      std::string error;
-      if (!engine::platform::openOffscreen(o_.screenWidth, o_.screenHeight, &error)) {
-        std::fprintf(stderr, "crankset: no offscreen GL context for the screenshot: %s\n", error.c_str());
+      if (auto opened = engine::platform::openOffscreen(o_.screenWidth, o_.screenHeight); !opened) {
+        std::fprintf(stderr, "crankset: no offscreen GL context for the screenshot: %s\n", opened.error().c_str());
         return 1;
       }
     }
@@ -189,19 +185,18 @@ class Session {
     // Sound: a capture mixes by game frames (deterministic headless, silent on the speakers); a
     // window plays on the sound device; a headless run stays on the silent null backend.
     if (!o_.audioOut.empty()) {
-      std::string error;
-      if (!engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::OpenAl, &error)) {
-        std::string fallback;
-        if (!engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::Null, &fallback)) {
-          std::fprintf(stderr, "crankset: --audio-out: %s\n", fallback.c_str());
+      if (auto loopback = engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::OpenAl); !loopback) {
+        if (auto fallback = engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::Null); !fallback) {
+          std::fprintf(stderr, "crankset: --audio-out: %s\n", fallback.error().c_str());
           return 1;
         }
         engine::log::info(
-            "audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend", error);
+            "audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend",
+            loopback.error());
       }
     } else if (!o_.headless) {
-      std::string error;
-      if (!engine::audio::useOpenAlDevice(&error)) engine::log::warning("audio: {0}; the game plays silently", error);
+      if (auto device = engine::audio::useOpenAlDevice(); !device)
+        engine::log::warning("audio: {0}; the game plays silently", device.error());
     }
     // Nothing sees a headless frame unless it is drawn offscreen for a screenshot (or, in a
     // browser, on the page).
@@ -257,16 +252,17 @@ class Session {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
     int code = 0;
     if (!o_.screenshot.empty()) {
-      std::string error;
-      if (!engine::platform::isOpen() || !engine::platform::saveScreenshot(o_.screenshot, &error)) {
-        std::fprintf(stderr, "crankset: screenshot not saved: %s\n", error.empty() ? "no window" : error.c_str());
+      if (!engine::platform::isOpen()) {
+        std::fprintf(stderr, "crankset: screenshot not saved: no window\n");
+        code = 1;
+      } else if (auto saved = engine::platform::saveScreenshot(o_.screenshot); !saved) {
+        std::fprintf(stderr, "crankset: screenshot not saved: %s\n", saved.error().c_str());
         code = 1;
       }
     }
     if (!o_.audioOut.empty()) {
-      std::string error;
-      if (!engine::audio::finishCapture(&error)) {
-        std::fprintf(stderr, "crankset: audio not saved: %s\n", error.c_str());
+      if (auto saved = engine::audio::finishCapture(); !saved) {
+        std::fprintf(stderr, "crankset: audio not saved: %s\n", saved.error().c_str());
         code = 1;
       }
     }
@@ -275,12 +271,9 @@ class Session {
       std::printf("%s\n", text.c_str());
       std::fflush(stdout);
     }
-    {
-      std::string error;
-      if (!engine::input::stopRecording(&error)) {
-        std::fprintf(stderr, "crankset: input recording not saved: %s\n", error.c_str());
-        code = 1;
-      }
+    if (auto stopped = engine::input::stopRecording(); !stopped) {
+      std::fprintf(stderr, "crankset: input recording not saved: %s\n", stopped.error().c_str());
+      code = 1;
     }
     engine::platform::close();
     engine::log::closeFile();
