@@ -372,8 +372,8 @@ int run(int argc, char** argv, const Example& ex) {
     platform::setOverlaySelection(picked);
   }
   if (!s.openGraph.empty())
-    if (std::string why = authoring::openGraphInEditor(s.openGraph); !why.empty())
-      std::fprintf(stderr, "example_%s: --open-graph: %s\n", ex.name.c_str(), why.c_str());
+    if (auto opened = authoring::openGraphInEditor(s.openGraph); !opened)
+      std::fprintf(stderr, "example_%s: --open-graph: %s\n", ex.name.c_str(), opened.error().c_str());
   if (s.roundTrip && !roundTrip(ex.name)) return 1;
 
   int64_t frames = 0;
