@@ -7,9 +7,11 @@
 //   after Dispose, disposing twice or indexing out of range throws JobError instead of touching
 //   freed memory. Costs: allocate/dispose take a lock and one allocation; an element access is a
 //   generation check and a bounds check.
-// - TransformAccessArray: the transforms a transform job works on. At schedule time the main
-//   thread copies each transform's local pose into the array (and its parent's world frame, for
-//   transforms that have a parent); workers read and write those copies only; complete() writes
+// - TransformAccessArray: the transforms a transform job works on. At schedule time each
+//   transform's local pose is copied into the array (and its parent's world frame, for
+//   transforms that have a parent), by the workers in blocks while the main thread waits when the
+//   array is large and known to list each transform once; workers read and write those copies
+//   only; complete() writes
 //   the changed values back, as if in index order: transforms without children (that nothing
 //   else mirrors, and that appear once in the array) are written in blocks on the workers, the
 //   rest on the calling thread. So the main thread sees the world as it was before the job
@@ -71,7 +73,11 @@ NativeId nativeAllocate(void* data, std::size_t length, bool owned = true);
 /// Releases the slot and returns its data pointer (nullptr for a view); throws when `id` is not
 /// live.
 void* nativeRelease(NativeId id, const char* what);
-NativeSlot& nativeSlot(uint32_t slot);
+inline constexpr uint32_t kNativeChunkSize = 4096, kNativeMaxChunks = 1024;
+/// The slots in chunks of kNativeChunkSize. A chunk is added under the registry's lock before any
+/// handle to its slots exists and is never freed, so a handle's slot is found without a lock.
+inline NativeSlot* nativeChunks[kNativeMaxChunks] = {};
+inline NativeSlot& nativeSlot(uint32_t slot) { return nativeChunks[slot / kNativeChunkSize][slot % kNativeChunkSize]; }
 [[noreturn]] void throwNotLive(NativeId id, const char* what);
 [[noreturn]] void throwIndex(std::size_t index, std::size_t length, const char* what);
 std::size_t nativeLiveCount();

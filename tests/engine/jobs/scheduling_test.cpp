@@ -229,6 +229,37 @@ TEST(Jobs, LargeTransformJobsWriteBackAsIfInIndexOrder) {
   }
 }
 
+TEST(Jobs, LargeTransformArraysCapturedInBlocksKeepParentsAndRepeats) {
+  Workers w(3);
+  Runtime rt;
+  // Children of two parents interleaved with roots: once the array is known to list each
+  // transform once, its capture runs in blocks and the parents' frames are found afterwards.
+  Transform* parents[2] = {GameObject::create("a")->transform(), GameObject::create("b")->transform()};
+  parents[0]->setPosition({10, 0, 0});
+  parents[1]->setEulerAngles({0, 90, 0});
+  parents[1]->setLocalScale(Vec3(2));
+  std::vector<Transform*> ts;
+  for (int i = 0; i < 3000; ++i) {
+    auto* t = GameObject::create("t")->transform();
+    t->setPosition({static_cast<float>(i), 0, 0});
+    if (i % 3) t->setParent(parents[(i / 7) % 2], true);
+    ts.push_back(t);
+  }
+  TransformAccessArray access(ts);
+  for (int round = 1; round <= 3; ++round) {
+    scheduleTransforms(LiftJob{1}, access).complete();
+    for (int i = 0; i < 3000; i += 1 + i % 5)
+      ASSERT_TRUE(near(ts[i]->position(), {static_cast<float>(i), static_cast<float>(round), 0}, 1e-3f))
+          << "round " << round << " index " << i;
+  }
+  // A repeat brought in by setTransforms is written back in index order again.
+  ts[2500] = ts[5];
+  access.setTransforms(ts);
+  scheduleTransforms(MarkJob{100}, access).complete();
+  EXPECT_EQ(ts[5]->localScale(), Vec3(2600));
+  access.dispose();
+}
+
 TEST(Jobs, TransformAccessesOutsideTheirArrayAreAnError) {
   Runtime rt;
   auto* t = GameObject::create("t")->transform();
