@@ -139,18 +139,16 @@ class Session {
     if (!runtime_->hasScene(0)) runtime_->registerScene(0, {"empty", [] {}});
 
     if (!o_.inputScript.empty()) {
-      std::string error;
-      auto script = engine::input::Script::load(o_.inputScript, &error);
+      auto script = engine::input::Script::load(o_.inputScript);
       if (!script) {
-        std::fprintf(stderr, "crankset: bad input script: %s\n", error.c_str());
+        std::fprintf(stderr, "crankset: bad input script: %s\n", script.error().c_str());
         return 2;
       }
       engine::input::play(std::move(*script));
     }
     if (!o_.recordFile.empty()) {
-      std::string error;
-      if (!engine::input::startRecording(o_.recordFile, &error)) {
-        std::fprintf(stderr, "crankset: cannot record to %s: %s\n", o_.recordFile.c_str(), error.c_str());
+      if (auto started = engine::input::startRecording(o_.recordFile); !started) {
+        std::fprintf(stderr, "crankset: cannot record to %s: %s\n", o_.recordFile.c_str(), started.error().c_str());
         return 1;
       }
     }
@@ -275,12 +273,9 @@ class Session {
       std::printf("%s\n", text.c_str());
       std::fflush(stdout);
     }
-    {
-      std::string error;
-      if (!engine::input::stopRecording(&error)) {
-        std::fprintf(stderr, "crankset: input recording not saved: %s\n", error.c_str());
-        code = 1;
-      }
+    if (auto stopped = engine::input::stopRecording(); !stopped) {
+      std::fprintf(stderr, "crankset: input recording not saved: %s\n", stopped.error().c_str());
+      code = 1;
     }
     engine::platform::close();
     engine::log::closeFile();

@@ -63,9 +63,9 @@ WavStream::~WavStream() {
 bool WavStream::open(const std::string& path, int sampleRate, int channels, std::string* error) {
   path_ = path;
   channels_ = channels;
-  std::string why;
-  file_ = files::openForWriting(path, false, &why);
-  if (!file_) return fail(error, why);
+  auto opened = files::openForWriting(path, false);
+  if (!opened) return fail(error, opened.error());
+  file_ = *opened;
   unsigned char h[44];
   header(h, sampleRate, channels, 0);
   // Flushed at once: a full disk is reported now, not after the first second of sound.

@@ -149,11 +149,8 @@ std::optional<std::string> notARegularFile(const fs::path& path) {
   return std::nullopt;
 }
 
-std::FILE* openForWriting(const fs::path& path, bool append, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::FILE* {
-    if (error) *error = "cannot write " + path.string() + ": " + why;
-    return nullptr;
-  };
+Result<std::FILE*> openForWriting(const fs::path& path, bool append) {
+  auto fail = [&](const std::string& why) -> Error { return Error{"cannot write " + path.string() + ": " + why}; };
   if (auto kind = notARegularFile(path)) return fail("it is " + *kind + ", not a regular file");
   // Not truncated at open: what is found there is checked first. O_NONBLOCK makes a FIFO
   // without a reader fail at once instead of waiting for one.
@@ -179,16 +176,11 @@ std::FILE* openForWriting(const fs::path& path, bool append, std::string* error)
   return f;
 }
 
-bool writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what + ": " + std::strerror(errno);
-    return false;
-  };
+Result<> writeAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+  auto fail = [&](const std::string& what) -> Error { return Error{what + ": " + std::strerror(errno)}; };
   // The rename would replace whatever is there: only a regular file is ours to replace.
-  if (auto kind = notARegularFile(path)) {
-    if (error) *error = "cannot replace " + path.string() + ": it is " + *kind + ", not a regular file";
-    return false;
-  }
+  if (auto kind = notARegularFile(path))
+    return Error{"cannot replace " + path.string() + ": it is " + *kind + ", not a regular file"};
   fs::path tmp = path;
   tmp += ".tmp-" + newGuid().substr(0, 8);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -217,8 +209,7 @@ bool writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::stri
   // Checked again just before the rename: something made meanwhile is not replaced either.
   if (auto kind = notARegularFile(path)) {
     ::unlink(tmp.c_str());
-    if (error) *error = "cannot replace " + path.string() + ": it is " + *kind + ", not a regular file";
-    return false;
+    return Error{"cannot replace " + path.string() + ": it is " + *kind + ", not a regular file"};
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int saved = errno;
@@ -233,7 +224,7 @@ bool writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::stri
     ::fsync(dfd);
     ::close(dfd);
   }
-  return true;
+  return {};
 }
 
 bool RotatingFile::open(const fs::path& path, bool append, uint64_t limit) {
@@ -241,8 +232,9 @@ bool RotatingFile::open(const fs::path& path, bool append, uint64_t limit) {
   path_ = path;
   limit_ = limit;
   // A link or a device in place of the file is refused, never written through.
-  file_ = openForWriting(path, append);
-  if (!file_) return false;
+  auto opened = openForWriting(path, append);
+  if (!opened) return false;
+  file_ = *opened;
   std::error_code ec;
   size_ = append ? fs::file_size(path, ec) : 0;
   if (ec) size_ = 0;
@@ -262,7 +254,7 @@ bool RotatingFile::write(std::string_view text) {
     kept += ".1";
     std::error_code ec;
     fs::rename(path_, kept, ec);
-    file_ = openForWriting(path_, bool(ec));
+    file_ = openForWriting(path_, bool(ec)).valueOr(nullptr);
     if (!file_) return false;
     size_ = ec ? fs::file_size(path_, ec) : 0;
   }
@@ -271,17 +263,11 @@ bool RotatingFile::write(std::string_view text) {
   return ok;
 }
 
-std::optional<std::vector<uint8_t>> readAll(const fs::path& path, std::string* error) {
+Result<std::vector<uint8_t>> readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open " + path.string();
-    return std::nullopt;
-  }
+  if (!in) return Error{"cannot open " + path.string()};
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = "cannot read " + path.string();
-    return std::nullopt;
-  }
+  if (in.bad()) return Error{"cannot read " + path.string()};
   return data;
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine::files {
 
 /// The data folder (made on first use). Defaults to $XDG_DATA_HOME/crankset or ~/.local/share/crankset.
@@ -37,13 +39,13 @@ std::optional<std::string> notARegularFile(const std::filesystem::path& path);
 /// folder): never blocks (a FIFO without a reader is refused at once), replaces nothing that is
 /// not a regular file (a device, a FIFO, a folder or a link at `path` is refused before it is
 /// touched) and makes no folder. `append` keeps what the file holds, else it starts empty.
-/// nullptr, with `error` saying why, on failure; the caller closes the file.
-std::FILE* openForWriting(const std::filesystem::path& path, bool append, std::string* error = nullptr);
+/// The open file (never nullptr; the caller closes it), or why it cannot be written.
+Result<std::FILE*> openForWriting(const std::filesystem::path& path, bool append);
 /// Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed to disk,
 /// then renamed over the target. A target that is not a regular file (a device, a FIFO, a
 /// folder, a link) is refused before anything is written, and no folder is made. On failure the
-/// old file is untouched and `error` says why.
-bool writeAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
+/// old file is untouched and the error says why.
+Result<> writeAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 /// How many times the data folder has been changed through the engine (writeAtomic, the
 /// preference store's commits, removals): a build whose files live in memory (the browser's)
 /// copies them to lasting storage after a frame in which this moved.
@@ -79,7 +81,7 @@ class RotatingFile {
   uint64_t size_ = 0, limit_ = kDefaultLimit;
 };
 
-/// Reads a whole file; nothing when it cannot be read.
-std::optional<std::vector<uint8_t>> readAll(const std::filesystem::path& path, std::string* error = nullptr);
+/// Reads a whole file, or says why it cannot be read ("cannot open <path>", "cannot read <path>").
+Result<std::vector<uint8_t>> readAll(const std::filesystem::path& path);
 
 }  // namespace engine::files

@@ -83,23 +83,20 @@ class InputService : public Service {
   std::optional<Script> script_;
   size_t scriptNext_ = 0;
 
-  bool openRecording(const std::filesystem::path& path, std::string* error) {
+  Result<> openRecording(const std::filesystem::path& path) {
     closeRecording();
-    std::string why;
-    recordFile_ = files::openForWriting(path, false, &why);
-    if (!recordFile_) {
-      if (error) *error = fmt::format("input recording: {}", why);
-      return false;
-    }
+    auto file = files::openForWriting(path, false);
+    if (!file) return Error{fmt::format("input recording: {}", file.error())};
+    recordFile_ = *file;
     recordPath_ = path;
     recordError_.clear();
     writeRecording("# recorded input: frame verb arguments (positions in pixels, origin bottom left)\n");
     if (!recordError_.empty()) {
-      if (error) *error = recordError_;
+      Error failed{recordError_};
       closeRecording();
-      return false;
+      return failed;
     }
-    return true;
+    return {};
   }
   // Closes the file; the first write error met (or the close's own), or empty.
   std::string closeRecording() {
@@ -255,17 +252,14 @@ uint64_t scriptLastFrame() {
   return s && s->script_ ? s->script_->endFrame() : 0;
 }
 
-bool startRecording(const std::filesystem::path& path, std::string* error) {
-  return service().openRecording(path, error);
-}
+Result<> startRecording(const std::filesystem::path& path) { return service().openRecording(path); }
 
-bool stopRecording(std::string* error) {
+Result<> stopRecording() {
   auto* s = existing();
-  if (!s) return true;
+  if (!s) return {};
   std::string why = s->closeRecording();
-  if (why.empty()) return true;
-  if (error) *error = why;
-  return false;
+  if (why.empty()) return {};
+  return Error{std::move(why)};
 }
 
 bool recording() {

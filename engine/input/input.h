@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -115,11 +116,11 @@ class Script {
     std::vector<Event> events;  // in file order
   };
 
-  /// The script, or nothing with `error` set to "line N: what is wrong" (or why the file
-  /// could not be read).
-  static std::optional<Script> parse(std::string_view text, std::string* error);
-  static std::optional<Script> read(std::istream& in, std::string* error);
-  static std::optional<Script> load(const std::filesystem::path& path, std::string* error);
+  /// The script, or the error "line N: what is wrong" (load: "<path>: line N: ...", or why
+  /// the file could not be read).
+  static Result<Script> parse(std::string_view text);
+  static Result<Script> read(std::istream& in);
+  static Result<Script> load(const std::filesystem::path& path);
 
   /// Frames that carry events or a frame time, in increasing frame order.
   const std::vector<Frame>& frames() const { return frames_; }
@@ -156,13 +157,13 @@ std::optional<double> dtForFrame(uint64_t n);
 uint64_t scriptLastFrame();
 
 /// Records every event applied from now on, and each frame's real duration, to `path` in the
-/// script format (flushed every frame, so a killed session keeps what it had). Returns false
-/// with `error` set when the file cannot be opened (files::openForWriting: no device, FIFO or
-/// link is written through) or its first line cannot be written.
-bool startRecording(const std::filesystem::path& path, std::string* error = nullptr);
-/// Closes the recording file (also done when the runtime ends). False, with `error` saying
-/// why, when a write failed on the way (a full disk): the recording stopped there.
-bool stopRecording(std::string* error = nullptr);
+/// script format (flushed every frame, so a killed session keeps what it had). Fails when the
+/// file cannot be opened (files::openForWriting: no device, FIFO or link is written through)
+/// or its first line cannot be written.
+Result<> startRecording(const std::filesystem::path& path);
+/// Closes the recording file (also done when the runtime ends). Fails, saying why, when a write
+/// failed on the way (a full disk): the recording stopped there.
+Result<> stopRecording();
 bool recording();
 
 }  // namespace input

@@ -158,7 +158,7 @@ class ScriptReader {
 
 }  // namespace
 
-std::optional<Script> Script::parse(std::string_view text, std::string* error) {
+Result<Script> Script::parse(std::string_view text) {
   ScriptReader reader;
   bool ok = true;
   if (text.size() > kMaxBytes) ok = reader.fail(fmt::format("the script is larger than {} bytes", kMaxBytes));
@@ -168,14 +168,11 @@ std::optional<Script> Script::parse(std::string_view text, std::string* error) {
     ok = reader.line(text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos));
     pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
   }
-  if (!ok) {
-    if (error) *error = reader.error_;
-    return std::nullopt;
-  }
+  if (!ok) return Error{reader.error_};
   return std::move(reader.script_);
 }
 
-std::optional<Script> Script::read(std::istream& in, std::string* error) {
+Result<Script> Script::read(std::istream& in) {
   ScriptReader reader;
   std::streambuf* buf = in.rdbuf();
   std::string line;
@@ -209,30 +206,21 @@ std::optional<Script> Script::read(std::istream& in, std::string* error) {
       rest.remove_prefix(nl + 1);
     }
   }
-  if (!ok) {
-    if (error) *error = reader.error_;
-    return std::nullopt;
-  }
+  if (!ok) return Error{reader.error_};
   return std::move(reader.script_);
 }
 
-std::optional<Script> Script::load(const std::filesystem::path& path, std::string* error) {
+Result<Script> Script::load(const std::filesystem::path& path) {
   // Only a regular file: a FIFO with no writer would block the open forever, and a device
   // could be read without end.
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    if (error) *error = fmt::format("cannot read input script '{}': not a regular file", path.string());
-    return std::nullopt;
-  }
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return Error{fmt::format("cannot read input script '{}': not a regular file", path.string())};
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = fmt::format("cannot read input script '{}'", path.string());
-    return std::nullopt;
-  }
-  std::string inner;
-  auto script = read(in, &inner);
-  if (!script && error) *error = fmt::format("{}: {}", path.string(), inner);
+  if (!in) return Error{fmt::format("cannot read input script '{}'", path.string())};
+  auto script = read(in);
+  if (!script) return Error{fmt::format("{}: {}", path.string(), script.error())};
   return script;
 }
 

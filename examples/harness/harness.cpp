@@ -319,10 +319,9 @@ int run(int argc, char** argv, const Example& ex) {
   if (s.quality >= 0) QualitySettings::setLevel(s.quality);
   if (s.safeArea) Screen::setSafeInsets(*s.safeArea);
   if (!s.inputScript.empty()) {
-    std::string why;
-    auto script = input::Script::load(s.inputScript, &why);
+    auto script = input::Script::load(s.inputScript);
     if (!script) {
-      std::fprintf(stderr, "example_%s: bad input script: %s\n", ex.name.c_str(), why.c_str());
+      std::fprintf(stderr, "example_%s: bad input script: %s\n", ex.name.c_str(), script.error().c_str());
       return 2;
     }
     input::play(std::move(*script));

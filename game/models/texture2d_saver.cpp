@@ -86,8 +86,7 @@ std::optional<std::string> Texture2DSaver::Save(const engine::Texture& t, std::o
   std::error_code ec;
   std::filesystem::create_directories(folderPath(), ec);
   if (ec) return fail("cannot make the folder " + folderPath().string() + ": " + ec.message());
-  std::string why;
-  if (!engine::files::writeAtomic(*path, bytes, &why)) return fail(why);
+  if (auto written = engine::files::writeAtomic(*path, bytes); !written) return fail(written.error());
   return name;
 }
 

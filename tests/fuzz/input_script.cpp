@@ -11,18 +11,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  auto script = engine::input::Script::parse(text, &error);
+  auto script = engine::input::Script::parse(text);
   std::istringstream in{std::string(text)};
-  std::string streamError;
-  auto streamed = engine::input::Script::read(in, &streamError);
-  if (script.has_value() != streamed.has_value() || error != streamError) std::abort();
+  auto streamed = engine::input::Script::read(in);
+  if (script.ok() != streamed.ok() || script.error() != streamed.error()) std::abort();
   if (!script) {
-    if (error.rfind("line ", 0) != 0) std::abort();
+    if (script.error().rfind("line ", 0) != 0) std::abort();
     return 0;
   }
   const std::string once = script->toText();
-  auto again = engine::input::Script::parse(once, &error);
+  auto again = engine::input::Script::parse(once);
   if (!again || again->toText() != once) std::abort();
   return 0;
 }

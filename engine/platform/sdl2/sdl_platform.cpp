@@ -318,8 +318,7 @@ bool saveScreenshot(const std::filesystem::path& path, std::string* error) {
   auto png = encodePng(*frame);
   if (png.empty()) return fail("PNG encoding failed");
   // Into the folder named, which must exist: no folder is made.
-  std::string why;
-  if (!files::writeAtomic(path, png, &why)) return fail(why);
+  if (auto written = files::writeAtomic(path, png); !written) return fail(written.error());
   return true;
 }
 

@@ -80,9 +80,9 @@ TEST(Files, AtomicWriteReplacesWholeOrKeepsTheOld) {
   ASSERT_TRUE(files::writeAtomic(dir / "f", a));
   ASSERT_TRUE(files::writeAtomic(dir / "f", b));
   EXPECT_EQ(*files::readAll(dir / "f"), b);
-  std::string error;
-  EXPECT_FALSE(files::writeAtomic(dir / "missing" / "f", a, &error));
-  EXPECT_FALSE(error.empty());
+  auto missing = files::writeAtomic(dir / "missing" / "f", a);
+  EXPECT_FALSE(missing);
+  EXPECT_FALSE(missing.error().empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temp left
   fs::remove_all(dir);
 }

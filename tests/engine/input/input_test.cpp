@@ -179,7 +179,6 @@ std::string runSession(const std::function<void(uint64_t frame)>& beforeFrame, u
 }
 
 TEST(Input, AScriptPlaysFrameForFrameAndARecordingReplaysTheSame) {
-  std::string error;
   auto script = input::Script::parse(
       "2 dt 0.05\n"
       "2 tap 100 200\n"
@@ -189,9 +188,8 @@ TEST(Input, AScriptPlaysFrameForFrameAndARecordingReplaysTheSame) {
       "7 up 8 9\n"
       "7 touchmove 2 60 50\n"
       "8 dt 0.1\n"
-      "9 touchup 2 60 50\n",
-      &error);
-  ASSERT_TRUE(script) << error;
+      "9 touchup 2 60 50\n");
+  ASSERT_TRUE(script) << script.error();
   const uint64_t frames = script->lastFrame() + 2;
 
   auto played = [&] {
@@ -212,15 +210,15 @@ TEST(Input, AScriptPlaysFrameForFrameAndARecordingReplaysTheSame) {
   const std::string live = runSession(
       [&](uint64_t n) {
         if (n == 1) {
-          ASSERT_TRUE(input::startRecording(file));
+          ASSERT_TRUE(input::startRecording(file).ok());
         }
         for (const auto& f : script->frames())
           if (f.frame == n)
             for (const auto& e : f.events) input::queue(e);
       },
       frames);
-  auto recorded = input::Script::load(file, &error);
-  ASSERT_TRUE(recorded) << error;
+  auto recorded = input::Script::load(file);
+  ASSERT_TRUE(recorded) << recorded.error();
   std::filesystem::remove(file);
   const std::string replayed = runSession(
       [&](uint64_t n) {

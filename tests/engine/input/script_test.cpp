@@ -9,7 +9,6 @@ namespace engine::input {
 namespace {
 
 TEST(InputScript, ReadsEveryVerbCommentsAndBlankLines) {
-  std::string error;
   auto script = Script::parse(
       "# a recorded session\n"
       "\n"
@@ -22,9 +21,8 @@ TEST(InputScript, ReadsEveryVerbCommentsAndBlankLines) {
       "7 touchdown 3 1 2\n"
       "7 touchmove 3 4 5\r\n"
       "8 touchup 3 4 5\n"
-      "8 touchcancel 1 0 0\n",
-      &error);
-  ASSERT_TRUE(script) << error;
+      "8 touchcancel 1 0 0\n");
+  ASSERT_TRUE(script) << script.error();
   ASSERT_EQ(script->frames().size(), 5u);
   EXPECT_EQ(script->dtForFrame(1), 0.016);
   EXPECT_EQ(script->dtForFrame(2), std::nullopt);
@@ -68,9 +66,9 @@ TEST(InputScript, AMalformedLineIsNamedWithItsNumber) {
       {"1 dt", "line 1: 'dt' takes one number: the frame's duration in seconds"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(Script::parse(c.text, &error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
+    auto script = Script::parse(c.text);
+    EXPECT_FALSE(script) << c.text;
+    EXPECT_EQ(script.error(), c.error) << c.text;
   }
 }
 
@@ -81,9 +79,8 @@ TEST(InputScript, TextRoundTripsExactly) {
   s.add(3, Event{Event::Kind::TouchCancel, 9, Vec2(-2, 3), 0});
   s.add(2, Event{Event::Kind::Wheel, 0, Vec2(0), 0.25f});  // added out of order: kept sorted
   s.add(3, Event{Event::Kind::Key, 'k', Vec2(0), 0});
-  std::string error;
-  auto back = Script::parse(s.toText(), &error);
-  ASSERT_TRUE(back) << error;
+  auto back = Script::parse(s.toText());
+  ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->toText(), s.toText());
   EXPECT_EQ(back->dtForFrame(1), 1.0 / 60);
   ASSERT_EQ(back->frames().size(), 3u);
@@ -92,10 +89,10 @@ TEST(InputScript, TextRoundTripsExactly) {
 }
 
 TEST(InputScript, AMissingFileIsAnError) {
-  std::string error;
-  EXPECT_FALSE(Script::load("/nonexistent/folder/input.txt", &error));
-  EXPECT_NE(error.find("/nonexistent/folder/input.txt"), std::string::npos);
-  EXPECT_FALSE(Script::load(std::filesystem::temp_directory_path(), &error)) << "a folder is not a script";
+  auto missing = Script::load("/nonexistent/folder/input.txt");
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error().find("/nonexistent/folder/input.txt"), std::string::npos);
+  EXPECT_FALSE(Script::load(std::filesystem::temp_directory_path())) << "a folder is not a script";
 }
 
 }  // namespace
@@ -122,12 +119,11 @@ TEST(InputScript, FramesLinesAndSizeAreBounded) {
   for (const Case& c : cases) {
     for (bool stream : {false, true}) {
       SCOPED_TRACE(c.text.substr(0, 40) + (stream ? " (stream)" : ""));
-      std::string error;
       std::istringstream in(c.text);
-      auto script = stream ? Script::read(in, &error) : Script::parse(c.text, &error);
-      EXPECT_EQ(script.has_value(), c.error == nullptr) << error;
+      auto script = stream ? Script::read(in) : Script::parse(c.text);
+      EXPECT_EQ(script.ok(), c.error == nullptr) << script.error();
       if (c.error) {
-        EXPECT_TRUE(error.starts_with(c.error)) << error;
+        EXPECT_TRUE(script.error().starts_with(c.error)) << script.error();
       }
     }
   }
@@ -138,9 +134,9 @@ TEST(InputScript, FramesLinesAndSizeAreBounded) {
 TEST(InputScript, AnEndlessFileStopsAtTheFirstBound) {
   for (const char* device : {"/dev/zero", "/dev/urandom"}) {
     if (!std::filesystem::exists(device)) continue;
-    std::string error;
-    EXPECT_FALSE(Script::load(device, &error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << device << ": " << error;
+    auto script = Script::load(device);
+    EXPECT_FALSE(script);
+    EXPECT_NE(script.error().find("not a regular file"), std::string::npos) << device << ": " << script.error();
   }
   // An endless stream of short comment lines stops at the size bound.
   struct Endless : std::streambuf {
@@ -154,9 +150,9 @@ TEST(InputScript, AnEndlessFileStopsAtTheFirstBound) {
     char block[1 << 16];
   } endless;
   std::istream in(&endless);
-  std::string error;
-  EXPECT_FALSE(Script::read(in, &error));
-  EXPECT_NE(error.find("larger than 67108864 bytes"), std::string::npos) << error;
+  auto script = Script::read(in);
+  EXPECT_FALSE(script);
+  EXPECT_NE(script.error().find("larger than 67108864 bytes"), std::string::npos) << script.error();
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(Scene, GetSpriteCoversTheImageAndIsNamedAfterTheFile) {
   Texture t(4, 2, TextureFormat::RGBA8);
   const auto png = encodePng(t);
   const auto path = std::filesystem::temp_directory_path() / ("sprite_" + std::to_string(::getpid()) + ".png");
-  ASSERT_TRUE(files::writeAtomic(path, png, nullptr));
+  ASSERT_TRUE(files::writeAtomic(path, png));
   const Pelmar::FileSprite s = GetSprite(path.string());
   std::filesystem::remove(path);
   EXPECT_EQ(s.name, path.stem().string());

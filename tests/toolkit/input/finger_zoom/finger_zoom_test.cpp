@@ -43,9 +43,8 @@ class FingerZoomTest : public ::testing::Test {
   }
   // Plays an input script whose frame 1 is the next frame, then runs `frames` frames of `dt` s.
   void play(const std::string& script, int frames, double dt = 0.1) {
-    std::string error;
-    auto s = input::Script::parse(script, &error);
-    ASSERT_TRUE(s) << error;
+    auto s = input::Script::parse(script);
+    ASSERT_TRUE(s) << s.error();
     input::Script shifted;
     for (const auto& f : s->frames())
       for (const auto& e : f.events) shifted.add(f.frame + Time::frameCount(), e);
