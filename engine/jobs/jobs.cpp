@@ -119,6 +119,8 @@ struct TransformAccessArray::Data {
   // transforms are replaced by others. Only an array known to list each once is captured in
   // blocks on the workers.
   enum class Listing : uint8_t { Unknown, EachOnce, Repeats } listing = Listing::Unknown;
+  std::vector<uint8_t> batchWaits;   // runTransforms: per batch, whether it waits for parents' frames
+  std::vector<Transform*> captured;  // captureBlock: each index's transform (valid until complete)
 };
 
 namespace {
@@ -155,6 +157,7 @@ TransformAccessArray::TransformAccessArray(std::span<Transform* const> transform
   d->transforms.assign(transforms.begin(), transforms.end());
   d->poses.resize(transforms.size());
   d->blockSafe.resize(transforms.size());
+  d->captured.resize(transforms.size());
   id_ = detail::nativeAllocate(d.get(), transforms.size());
   d.release();
 }
@@ -266,23 +269,38 @@ bool capturableInBlocks(const TransformAccessArray& transforms) {
          TransformAccessArray::Data::Listing::EachOnce;
 }
 
-void captureBlock(NativeId id, int begin, int end, std::atomic<bool>& parented) {
+// Returns whether some transform of the block has a parent (its frame is still to be found).
+bool captureBlock(NativeId id, int begin, int end) {
   TransformAccessArray::Data& d = *liveData(id, "TransformAccessArray");
+  bool parented = false;
   for (int i = begin; i < end; ++i) {
     const size_t k = static_cast<size_t>(i);
     TransformPose& p = d.poses[k];
     p = TransformPose{};
     d.blockSafe[k] = 0;
     Transform* t = d.transforms[k].get();
+    d.captured[k] = t;
     if (!t) continue;
     p.localPosition = t->localPosition();
     p.localRotation = t->localRotation();
     p.localScale = t->localScale();
     if (t->parent()) {
       p.parentFrame = kFrameLater;
-      parented.store(true, std::memory_order_relaxed);
+      parented = true;
     }
     d.blockSafe[k] = blockSafeNow(*t) ? 1 : 0;
+  }
+  return parented;
+}
+
+// runTransforms' write-back of a batch right after its run: nothing can have changed since
+// captureBlock, so the transforms it found are still the ones to write.
+void writeBackCaptured(NativeId id, int begin, int end) {
+  TransformAccessArray::Data& d = *liveData(id, "TransformAccessArray");
+  for (int i = begin; i < end; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    TransformPose& p = d.poses[k];
+    if (d.blockSafe[k] && p.changed) writeBack(*d.captured[k], p);
   }
 }
 
@@ -444,7 +462,8 @@ detail::NativeId capture(TransformAccessArray& transforms, Arena* arena) {
     arena->execute([id, n, &parented] {
       tbb::parallel_for(tbb::blocked_range<int>(0, n, kTransformBlock),
                         [id, &parented](const tbb::blocked_range<int>& r) {
-                          detail::captureBlock(id, r.begin(), r.end(), parented);
+                          if (detail::captureBlock(id, r.begin(), r.end()))
+                            parented.store(true, std::memory_order_relaxed);
                         });
     });
     if (parented.load(std::memory_order_relaxed)) detail::captureParentFrames(id);
@@ -592,6 +611,55 @@ JobHandle scheduleRanges(int length, int batchCount, bool inOrder, std::function
     s->arena->execute([raw] { raw->group.run([raw] { raw->run(); }); });
   }
   return JobHandle(std::move(s));
+}
+
+void runTransformBatches(TransformAccessArray& transforms, int batchCount, std::function<void(int, int)> body) {
+  Arena* arena = currentArena();
+  const int n = transforms.length();  // throws when the array is not live
+#if CRANKSET_JOBS_THREADS
+  if (arena && n > kInlineLength && capturableInBlocks(transforms)) {
+    const NativeId id = liveArrayId(transforms);
+    const int batch = batchCount > 0 ? batchCount : 1;
+    const int batches = (n + batch - 1) / batch;
+    // Each batch is captured, run and written back by the thread that takes it, while it is in
+    // that thread's cache. A batch with a child in it waits for its parents' frames, which the
+    // calling thread finds in index order after the first pass (a world matrix may be computed on
+    // reading it); transforms with children or a watcher are written back in index order last.
+    std::vector<uint8_t>& waiting = liveData(id, "TransformAccessArray")->batchWaits;
+    waiting.assign(size_t(batches), 0);
+    std::atomic<bool> anyWaiting{false};
+    auto runBatch = [&body, id, batch, n](int b) {
+      const int begin = b * batch, end = std::min(n, begin + batch);
+      body(begin, end);
+      writeBackCaptured(id, begin, end);
+    };
+    arena->execute([&] {
+      tbb::parallel_for(tbb::blocked_range<int>(0, batches), [&](const tbb::blocked_range<int>& r) {
+        for (int b = r.begin(); b != r.end(); ++b) {
+          if (captureBlock(id, b * batch, std::min(n, (b + 1) * batch))) {
+            waiting[size_t(b)] = 1;
+            anyWaiting.store(true, std::memory_order_relaxed);
+            continue;
+          }
+          runBatch(b);
+        }
+      });
+    });
+    if (anyWaiting.load(std::memory_order_relaxed)) {
+      captureParentFrames(id);
+      arena->execute([&] {
+        tbb::parallel_for(tbb::blocked_range<int>(0, batches), [&](const tbb::blocked_range<int>& r) {
+          for (int b = r.begin(); b != r.end(); ++b)
+            if (waiting[size_t(b)]) runBatch(b);
+        });
+      });
+    }
+    writeBackRest(id);
+    return;
+  }
+#endif
+  (void)arena;
+  scheduleRanges(n, batchCount, false, std::move(body), &transforms).complete();
 }
 
 }  // namespace detail

@@ -297,6 +297,8 @@ inline TransformAccess accessAt(NativeId array, uint32_t index) { return Transfo
 // schedule() job, which always goes to a worker when there are any.
 JobHandle scheduleRanges(int length, int batchCount, bool inOrder, std::function<void(int, int)> body,
                          TransformAccessArray* transforms, bool single = false);
+// runTransforms' body: the transforms' batches captured, run and written back on the workers.
+void runTransformBatches(TransformAccessArray& transforms, int batchCount, std::function<void(int, int)> body);
 
 template <class J>
 concept RunsInOrder = requires {
@@ -339,6 +341,28 @@ JobHandle scheduleTransforms(const Job& job, TransformAccessArray& transforms, i
         }
       },
       &transforms);
+}
+
+/// Runs job.execute(i, access) for every transform of `transforms` and returns when it is done:
+/// the same changes as scheduleTransforms(job, transforms, batchCount).complete(), made with one
+/// pass over the transforms instead of three when the array is large, lists each transform once
+/// and there are workers (each batch is read, run and written back by one thread). An execution
+/// must touch only the access it is handed. If the job throws, the batches run before the throw
+/// keep their changes.
+template <class Job>
+void runTransforms(const Job& job, TransformAccessArray& transforms, int batchCount = 32) {
+  if constexpr (detail::RunsInOrder<Job>) {
+    scheduleTransforms(job, transforms, batchCount).complete();
+  } else {
+    const detail::NativeId id = detail::liveArrayId(transforms);
+    detail::runTransformBatches(transforms, batchCount, [job, id](int begin, int end) {
+      Job local = job;
+      for (int i = begin; i < end; ++i) {
+        TransformAccess access = detail::accessAt(id, static_cast<uint32_t>(i));
+        local.execute(i, access);
+      }
+    });
+  }
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <glm/gtc/epsilon.hpp>
@@ -258,6 +259,53 @@ TEST(Jobs, LargeTransformArraysCapturedInBlocksKeepParentsAndRepeats) {
   scheduleTransforms(MarkJob{100}, access).complete();
   EXPECT_EQ(ts[5]->localScale(), Vec3(2600));
   access.dispose();
+}
+
+// A scene of 3,000 listed transforms: roots, children of two parents that are listed too, a
+// watched one and one with a child that is not listed.
+std::vector<Transform*> mixedScene() {
+  Transform* parents[2] = {GameObject::create("a")->transform(), GameObject::create("b")->transform()};
+  parents[0]->setPosition({10, 0, 0});
+  parents[1]->setEulerAngles({0, 90, 0});
+  parents[1]->setLocalScale(Vec3(2));
+  std::vector<Transform*> ts;
+  for (int i = 0; i < 3000; ++i) {
+    auto* t = GameObject::create("t")->transform();
+    t->setPosition({static_cast<float>(i), 0, 0});
+    if (i % 3) t->setParent(parents[(i / 7) % 2], true);
+    ts.push_back(t);
+  }
+  ts[1500] = parents[0];
+  ts[2900] = parents[1];
+  ts[40]->setWatched(true);
+  GameObject::create("unlisted child", ts[99])->transform()->setLocalPosition({0, 1, 0});
+  return ts;
+}
+
+TEST(Jobs, RunTransformsMakesTheChangesOfAScheduledJob) {
+  Workers w(3);
+  std::vector<std::array<float, 10>> want;
+  for (bool run : {false, true}) {
+    Runtime rt;
+    std::vector<Transform*> ts = mixedScene();
+    TransformAccessArray access(ts);
+    for (int round = 0; round < 3; ++round) {
+      if (run)
+        runTransforms(LiftJob{1}, access);
+      else
+        scheduleTransforms(LiftJob{1}, access).complete();
+    }
+    for (size_t i = 0; i < ts.size(); ++i) {
+      const Vec3 p = ts[i]->localPosition(), s = ts[i]->localScale();
+      const Quat q = ts[i]->localRotation();
+      const std::array<float, 10> pose{p.x, p.y, p.z, q.w, q.x, q.y, q.z, s.x, s.y, s.z};
+      if (!run)
+        want.push_back(pose);
+      else
+        ASSERT_EQ(std::memcmp(pose.data(), want[i].data(), sizeof pose), 0) << "index " << i;
+    }
+    access.dispose();
+  }
 }
 
 TEST(Jobs, TransformAccessesOutsideTheirArrayAreAnError) {

@@ -15,9 +15,9 @@ using engine::Vec3;
 // from it): signed zeros, whole turns, large angles and NaN included.
 TEST(Rotation, QuatFromEulerIsTheProductOfItsAxisRotationsBitForBit) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Vec3 cases[] = {{0, 0, 0},        {-0.0f, 0, 0},     {0, -0.0f, 0},     {0, 0, -0.0f},   {35, 0, 0},
-                        {0, 90, 0},       {0, 0, 45},        {-30, 200, 12.5f}, {360, -720, 180}, {1e-30f, 0, 0},
-                        {1e6f, 3e7f, -9}, {90, 90, 90},      {nan, 0, 0},       {0, 0, nan},     {-0.0f, -0.0f, -0.0f}};
+  const Vec3 cases[] = {{0, 0, 0},        {-0.0f, 0, 0}, {0, -0.0f, 0},     {0, 0, -0.0f},    {35, 0, 0},
+                        {0, 90, 0},       {0, 0, 45},    {-30, 200, 12.5f}, {360, -720, 180}, {1e-30f, 0, 0},
+                        {1e6f, 3e7f, -9}, {90, 90, 90},  {nan, 0, 0},       {0, 0, nan},      {-0.0f, -0.0f, -0.0f}};
   for (const Vec3& d : cases) {
     const Quat want = engine::angleAxis(d.y, engine::vec3::up) * engine::angleAxis(d.x, engine::vec3::right) *
                       engine::angleAxis(d.z, engine::vec3::forward);
