@@ -154,23 +154,21 @@ class Session {
     }
 
     if (!o_.headless || kHeadlessDrawsToWindow) {
-      std::string error;
       engine::platform::WindowOptions window;
       window.width = o_.screenWidth;
       window.height = o_.screenHeight;
-      if (!engine::platform::openWindow(window, &error)) {
+      if (auto opened = engine::platform::openWindow(window); !opened) {
         if (kHeadlessDrawsToWindow) {
-          std::fprintf(stderr, "crankset: cannot draw on the page (%s)\n", error.c_str());
+          std::fprintf(stderr, "crankset: cannot draw on the page (%s)\n", opened.error().c_str());
           return 1;
         }
-        std::fprintf(stderr, "crankset: cannot open a window (%s); running headless instead\n", error.c_str());
+        std::fprintf(stderr, "crankset: cannot open a window (%s); running headless instead\n", opened.error().c_str());
         o_.headless = true;
       }
     } else if (!o_.screenshot.empty()) {
       // Screenshots of a headless run come from an offscreen GL context.
-      std::string error;
-      if (!engine::platform::openOffscreen(o_.screenWidth, o_.screenHeight, &error)) {
-        std::fprintf(stderr, "crankset: no offscreen GL context for the screenshot: %s\n", error.c_str());
+      if (auto opened = engine::platform::openOffscreen(o_.screenWidth, o_.screenHeight); !opened) {
+        std::fprintf(stderr, "crankset: no offscreen GL context for the screenshot: %s\n", opened.error().c_str());
         return 1;
       }
     }
@@ -187,19 +185,18 @@ class Session {
     // Sound: a capture mixes by game frames (deterministic headless, silent on the speakers); a
     // window plays on the sound device; a headless run stays on the silent null backend.
     if (!o_.audioOut.empty()) {
-      std::string error;
-      if (!engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::OpenAl, &error)) {
-        std::string fallback;
-        if (!engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::Null, &fallback)) {
-          std::fprintf(stderr, "crankset: --audio-out: %s\n", fallback.c_str());
+      if (auto loopback = engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::OpenAl); !loopback) {
+        if (auto fallback = engine::audio::captureTo(o_.audioOut, engine::audio::Mixer::Null); !fallback) {
+          std::fprintf(stderr, "crankset: --audio-out: %s\n", fallback.error().c_str());
           return 1;
         }
         engine::log::info(
-            "audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend", error);
+            "audio: OpenAL's loopback device is not available ({0}); the capture is mixed by the null backend",
+            loopback.error());
       }
     } else if (!o_.headless) {
-      std::string error;
-      if (!engine::audio::useOpenAlDevice(&error)) engine::log::warning("audio: {0}; the game plays silently", error);
+      if (auto device = engine::audio::useOpenAlDevice(); !device)
+        engine::log::warning("audio: {0}; the game plays silently", device.error());
     }
     // Nothing sees a headless frame unless it is drawn offscreen for a screenshot (or, in a
     // browser, on the page).
@@ -255,16 +252,17 @@ class Session {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
     int code = 0;
     if (!o_.screenshot.empty()) {
-      std::string error;
-      if (!engine::platform::isOpen() || !engine::platform::saveScreenshot(o_.screenshot, &error)) {
-        std::fprintf(stderr, "crankset: screenshot not saved: %s\n", error.empty() ? "no window" : error.c_str());
+      if (!engine::platform::isOpen()) {
+        std::fprintf(stderr, "crankset: screenshot not saved: no window\n");
+        code = 1;
+      } else if (auto saved = engine::platform::saveScreenshot(o_.screenshot); !saved) {
+        std::fprintf(stderr, "crankset: screenshot not saved: %s\n", saved.error().c_str());
         code = 1;
       }
     }
     if (!o_.audioOut.empty()) {
-      std::string error;
-      if (!engine::audio::finishCapture(&error)) {
-        std::fprintf(stderr, "crankset: audio not saved: %s\n", error.c_str());
+      if (auto saved = engine::audio::finishCapture(); !saved) {
+        std::fprintf(stderr, "crankset: audio not saved: %s\n", saved.error().c_str());
         code = 1;
       }
     }

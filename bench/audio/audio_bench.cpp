@@ -53,7 +53,7 @@ void BM_CaptureFrameEightVoices(benchmark::State& state) {
       s->play();
     }
     for (auto _ : state) rt.frame(kDt);
-    engine::audio::finishCapture();
+    (void)engine::audio::finishCapture();
   }
   std::filesystem::remove(path);
 }

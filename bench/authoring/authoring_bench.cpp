@@ -91,9 +91,9 @@ void BM_InspectorAndGraphEditor(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "crankset-bench-graph200.json";
   std::ofstream(path) << graph200();
   auto* runner = GameObject::create("Graph")->add<vscript::GraphComponent>();
-  if (std::string e = authoring::documents().loadGraph(*runner, path.string()); !e.empty())
-    state.SkipWithError(e.c_str());
-  if (std::string e = authoring::openGraphInEditor(path.string()); !e.empty()) state.SkipWithError(e.c_str());
+  if (auto loaded = authoring::documents().loadGraph(*runner, path.string()); !loaded)
+    state.SkipWithError(loaded.error().c_str());
+  if (auto opened = authoring::openGraphInEditor(path.string()); !opened) state.SkipWithError(opened.error().c_str());
   // Arg: zoom in percent; at 20 the whole graph is on the canvas (without port labels), at 60 a
   // fifth of it with its labels.
   authoring::graphView().zoom = float(state.range(0)) / 100;
@@ -119,7 +119,8 @@ void BM_HiddenOverlayFrame(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "crankset-bench-watch.json";
   std::ofstream(path) << graph200();
   auto* runner = GameObject::create("Graph")->add<vscript::GraphComponent>();
-  authoring::documents().loadGraph(*runner, path.string());
+  if (auto loaded = authoring::documents().loadGraph(*runner, path.string()); !loaded)
+    state.SkipWithError(loaded.error().c_str());
   authoring::documents().setWatching(state.range(0) != 0);
   for (auto _ : state) rt.frame(1.0 / 60);
   authoring::documents().setWatching(false);

@@ -77,7 +77,8 @@ BENCHMARK(BM_SavePainting)->Unit(benchmark::kMillisecond);
 void BM_LoadSevenHolders(benchmark::State& state) {
   static Data data;
   engine::Runtime rt;
-  for (int i = 0; i < 7; ++i) Pelmar::Texture2DSaver::Save(*painting(static_cast<float>(i) / 7), paintImageName(i));
+  for (int i = 0; i < 7; ++i)
+    (void)Pelmar::Texture2DSaver::Save(*painting(static_cast<float>(i) / 7), paintImageName(i));
   std::vector<std::shared_ptr<engine::Texture>> holders;
   for (auto _ : state) {
     holders.clear();

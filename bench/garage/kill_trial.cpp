@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   for (int trial = 1; trial <= trials; ++trial) {
     pid_t child = fork();
     if (child == 0) {
-      for (int k = trial;; k = (k + 1) % 256) Pelmar::Texture2DSaver::Save(variant(k), "userBike3");
+      for (int k = trial;; k = (k + 1) % 256) (void)Pelmar::Texture2DSaver::Save(variant(k), "userBike3");
     }
     usleep(static_cast<useconds_t>(waitMicros(rng)));
     kill(child, SIGKILL);

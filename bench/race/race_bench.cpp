@@ -106,10 +106,14 @@ void BM_WholeRaceHeard(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     Race race;
-    engine::audio::captureTo(path.string(), state.range(0) ? engine::audio::Mixer::Null : engine::audio::Mixer::OpenAl);
+    if (!engine::audio::captureTo(path.string(),
+                                  state.range(0) ? engine::audio::Mixer::Null : engine::audio::Mixer::OpenAl)) {
+      state.SkipWithError("no capture");
+      break;
+    }
     int frame = 0;
     while (!race.director().resultsShown() && frame < 60 * 120) race.play(frame++), race.rt.frame(kDt);
-    engine::audio::finishCapture();
+    (void)engine::audio::finishCapture();
     simulated += engine::Time::unscaledTime();
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }

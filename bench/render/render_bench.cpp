@@ -11,9 +11,8 @@ using namespace engine;
 namespace {
 
 bool openGl(benchmark::State& state, int w, int h) {
-  std::string why;
-  if (!platform::openOffscreen(w, h, &why)) {
-    state.SkipWithError(("no offscreen GL context: " + why).c_str());
+  if (auto opened = platform::openOffscreen(w, h); !opened) {
+    state.SkipWithError(("no offscreen GL context: " + opened.error()).c_str());
     return false;
   }
   return true;

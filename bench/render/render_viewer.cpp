@@ -12,9 +12,8 @@ using namespace engine;
 int main(int argc, char** argv) {
   const char* out = argc > 1 ? argv[1] : "render_viewer.png";
   Runtime rt;
-  std::string why;
-  if (!platform::openOffscreen(720, 1280, &why)) {
-    std::fprintf(stderr, "render_viewer: %s\n", why.c_str());
+  if (auto opened = platform::openOffscreen(720, 1280); !opened) {
+    std::fprintf(stderr, "render_viewer: %s\n", opened.error().c_str());
     return 1;
   }
   auto scene = demo::build(8, 2000, 200);
@@ -35,10 +34,10 @@ int main(int argc, char** argv) {
     demo::addUi(720, 1280, 14);
     rt.frame(1.0 / 60);
   }
-  const bool ok = platform::saveScreenshot(out, &why);
+  const auto saved = platform::saveScreenshot(out);
   platform::close();
-  if (!ok) {
-    std::fprintf(stderr, "render_viewer: %s\n", why.c_str());
+  if (!saved) {
+    std::fprintf(stderr, "render_viewer: %s\n", saved.error().c_str());
     return 1;
   }
   std::printf("wrote %s\n", out);

@@ -17,8 +17,7 @@ class AudioSystem final : public Service {
     voices_.reserve(audio::kMaxVoices);
   }
   ~AudioSystem() override {
-    std::string error;
-    if (!finish(&error)) log::error("audio: {0}", error);
+    if (auto done = finish(); !done) log::error("audio: {0}", done.error());
   }
 
   ServiceOrder order() const override { return {ServicePhase::FrameStart, 0}; }
@@ -32,18 +31,17 @@ class AudioSystem final : public Service {
   /// Replaces the backend; voices of the old one end. Sample 0 of the new one is now (the time
   /// of this frame, or of the last one between frames).
   void setBackend(std::unique_ptr<audio::detail::Backend> backend) {
-    std::string error;
-    if (!backend_->finish(&error)) log::error("audio: {0}", error);
+    if (auto done = backend_->finish(); !done) log::error("audio: {0}", done.error());
     voices_.clear();
     backend_ = std::move(backend);
     origin_ = Time::unscaledTime();
     listenerDirty_ = true;
   }
 
-  bool finish(std::string* error) {
-    if (!backend_) return true;
+  Result<> finish() {
+    if (!backend_) return {};
     backend_->mixUntil(Time::unscaledTime() - origin_);
-    return backend_->finish(error);
+    return backend_->finish();
   }
 
   uint32_t start(ClipRef clip, const audio::detail::VoiceState& state, AudioSource* owner) {
@@ -228,31 +226,33 @@ namespace audio {
 
 void useNullBackend() { AudioSystem::get().setBackend(detail::makeNullBackend(nullptr)); }
 
-bool useOpenAlDevice(std::string* error) {
-  auto backend = detail::makeOpenAlBackend(nullptr, error);
-  if (!backend) return false;
-  AudioSystem::get().setBackend(std::move(backend));
-  return true;
+Result<> useOpenAlDevice() {
+  auto backend = detail::makeOpenAlBackend(nullptr);
+  if (!backend) return Error{backend.error()};
+  AudioSystem::get().setBackend(std::move(*backend));
+  return {};
 }
 
-bool captureTo(const std::string& wavPath, Mixer mixer, std::string* error) {
+Result<> captureTo(const std::string& wavPath, Mixer mixer) {
   AudioSystem& system = AudioSystem::get();
   auto stream = std::make_unique<detail::WavStream>();
-  if (!stream->open(wavPath, kSampleRate, 2, error)) return false;
-  std::unique_ptr<detail::Backend> backend = mixer == Mixer::OpenAl
-                                                 ? detail::makeOpenAlBackend(std::move(stream), error)
-                                                 : detail::makeNullBackend(std::move(stream));
-  if (!backend) return false;
-  system.setBackend(std::move(backend));
-  return true;
+  if (auto opened = stream->open(wavPath, kSampleRate, 2); !opened) return opened;
+  if (mixer == Mixer::Null) {
+    system.setBackend(detail::makeNullBackend(std::move(stream)));
+    return {};
+  }
+  auto backend = detail::makeOpenAlBackend(std::move(stream));
+  if (!backend) return Error{backend.error()};
+  system.setBackend(std::move(*backend));
+  return {};
 }
 
-bool finishCapture(std::string* error) {
+Result<> finishCapture() {
   AudioSystem* system = AudioSystem::find();
-  if (!system) return true;
-  const bool ok = system->finish(error);
+  if (!system) return {};
+  Result<> done = system->finish();
   system->setBackend(detail::makeNullBackend(nullptr));
-  return ok;
+  return done;
 }
 
 const char* backendName() {

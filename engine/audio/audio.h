@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/result.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -112,18 +113,19 @@ namespace audio {
 
 /// Silent: nothing is mixed or heard (the default).
 void useNullBackend();
-/// Plays on the default sound device through OpenAL Soft; false (with `error`) when no device
-/// opens, and the null backend stays.
-bool useOpenAlDevice(std::string* error = nullptr);
+/// Plays on the default sound device through OpenAL Soft; fails when no device opens, and the
+/// null backend stays.
+Result<> useOpenAlDevice();
 
 enum class Mixer { OpenAl, Null };
 /// From now on mixes everything by game frames into a 16-bit stereo WAV at kSampleRate instead
-/// of a device; sample 0 is now (the time of this frame, or of the last one between frames). false (with `error`) when
-/// the file cannot be written or the mixer is not available (OpenAL without the loopback extension).
-bool captureTo(const std::string& wavPath, Mixer mixer = Mixer::OpenAl, std::string* error = nullptr);
+/// of a device; sample 0 is now (the time of this frame, or of the last one between frames).
+/// Fails when the file cannot be written or the mixer is not available (OpenAL without the
+/// loopback extension).
+Result<> captureTo(const std::string& wavPath, Mixer mixer = Mixer::OpenAl);
 /// Mixes what is left up to the last frame's time, completes the capture file and returns
-/// to the null backend; false (with `error`) when writing failed. Nothing to do without a capture.
-bool finishCapture(std::string* error = nullptr);
+/// to the null backend; fails when writing failed. Nothing to do without a capture.
+Result<> finishCapture();
 
 /// "null", "openal", "openal-loopback" or "null-capture".
 const char* backendName();
@@ -218,10 +220,10 @@ struct Wav {
   std::vector<float> samples;
   size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
 };
-/// Reads a 16-bit PCM WAV file; nullopt (with `error`) for anything else or a damaged file.
-std::optional<Wav> readWav(const std::string& path, std::string* error = nullptr);
+/// Reads a 16-bit PCM WAV file; an error for anything else or a damaged file.
+Result<Wav> readWav(const std::string& path);
 /// Writes 16-bit PCM (samples clamped to [-1, 1]).
-bool writeWav(const std::string& path, const Wav& wav, std::string* error = nullptr);
+Result<> writeWav(const std::string& path, const Wav& wav);
 
 }  // namespace audio
 }  // namespace engine

@@ -36,10 +36,11 @@ void channelGains(const VoiceState& v, const ListenerState& listener, float& lef
 class WavStream {
  public:
   ~WavStream();
-  bool open(const std::string& path, int sampleRate, int channels, std::string* error);
+  Result<> open(const std::string& path, int sampleRate, int channels);
   /// Interleaved float frames, clamped to [-1, 1].
   void write(const float* samples, size_t frames);
-  bool close(std::string* error);
+  /// Sets the header's sizes and closes; the error says why the file is incomplete.
+  Result<> close();
   bool isOpen() const { return file_ != nullptr; }
 
  private:
@@ -69,14 +70,14 @@ class Backend {
   /// Frame-driven mixing: everything up to `seconds` after the backend was made. A device
   /// backend mixes on its own clock and ignores it.
   virtual void mixUntil(double seconds) = 0;
-  /// Completes the capture, if any; false (with `error`) when writing failed.
-  virtual bool finish(std::string* error) = 0;
+  /// Completes the capture, if any; fails when writing failed.
+  virtual Result<> finish() = 0;
 };
 
 /// Silent, or mixing into `capture` when one is given (opened).
 std::unique_ptr<Backend> makeNullBackend(std::unique_ptr<WavStream> capture);
-/// The sound device, or (with `capture`) the loopback device mixing into it. nullptr (with
-/// `error`) when OpenAL cannot open it.
-std::unique_ptr<Backend> makeOpenAlBackend(std::unique_ptr<WavStream> capture, std::string* error);
+/// The sound device, or (with `capture`) the loopback device mixing into it; the error says why
+/// OpenAL cannot open it.
+Result<std::unique_ptr<Backend>> makeOpenAlBackend(std::unique_ptr<WavStream> capture);
 
 }  // namespace engine::audio::detail

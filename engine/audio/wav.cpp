@@ -44,11 +44,6 @@ void header(unsigned char* h, int sampleRate, int channels, uint32_t dataBytes) 
   put32(h + 40, dataBytes);
 }
 
-bool fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
-
 // A 16-bit WAV holds at most 4 GiB of samples.
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
@@ -57,14 +52,14 @@ constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 namespace detail {
 
 WavStream::~WavStream() {
-  if (file_) close(nullptr);
+  if (file_) (void)close();
 }
 
-bool WavStream::open(const std::string& path, int sampleRate, int channels, std::string* error) {
+Result<> WavStream::open(const std::string& path, int sampleRate, int channels) {
   path_ = path;
   channels_ = channels;
   auto opened = files::openForWriting(path, false);
-  if (!opened) return fail(error, opened.error());
+  if (!opened) return Error{opened.error()};
   file_ = *opened;
   unsigned char h[44];
   header(h, sampleRate, channels, 0);
@@ -72,12 +67,12 @@ bool WavStream::open(const std::string& path, int sampleRate, int channels, std:
   if (std::fwrite(h, 1, sizeof h, file_) != sizeof h || std::fflush(file_) != 0) {
     std::fclose(file_);
     file_ = nullptr;
-    return fail(error, "cannot write " + path + ": " + std::strerror(errno));
+    return Error{"cannot write " + path + ": " + std::strerror(errno)};
   }
   frames_ = headerFrames_ = 0;
   failed_ = tooLong_ = false;
   sampleRate_ = sampleRate;
-  return true;
+  return {};
 }
 
 void WavStream::write(const float* samples, size_t frames) {
@@ -110,26 +105,25 @@ void WavStream::write(const float* samples, size_t frames) {
   }
 }
 
-bool WavStream::close(std::string* error) {
-  if (!file_) return true;
+Result<> WavStream::close() {
+  if (!file_) return {};
   unsigned char h[44];
   header(h, sampleRate_, channels_, uint32_t(frames_ * uint64_t(channels_) * 2));
   bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, file_) == sizeof h;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (!ok)
-    return fail(error, tooLong_ ? path_ + " outgrew a WAV file (4 GiB)" : "cannot write " + path_ + " (disk full?)");
-  return true;
+  if (!ok) return Error{tooLong_ ? path_ + " outgrew a WAV file (4 GiB)" : "cannot write " + path_ + " (disk full?)"};
+  return {};
 }
 
 }  // namespace detail
 
-std::optional<Wav> readWav(const std::string& path, std::string* error) {
+Result<Wav> readWav(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(error, "cannot read " + path), std::nullopt;
+  if (!in) return Error{"cannot read " + path};
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-    return fail(error, path + " is not a WAV file"), std::nullopt;
+    return Error{path + " is not a WAV file"};
   Wav wav;
   bool haveFormat = false;
   size_t at = 12;
@@ -137,18 +131,17 @@ std::optional<Wav> readWav(const std::string& path, std::string* error) {
     const unsigned char* chunk = bytes.data() + at;
     const uint32_t size = get32(chunk + 4);
     const size_t body = at + 8;
-    if (size > bytes.size() - body) return fail(error, path + " is cut short"), std::nullopt;
+    if (size > bytes.size() - body) return Error{path + " is cut short"};
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (size < 16) return fail(error, path + " has a damaged format chunk"), std::nullopt;
+      if (size < 16) return Error{path + " has a damaged format chunk"};
       const unsigned char* f = bytes.data() + body;
-      if (get16(f) != 1 || get16(f + 14) != 16) return fail(error, path + " is not 16-bit PCM"), std::nullopt;
+      if (get16(f) != 1 || get16(f + 14) != 16) return Error{path + " is not 16-bit PCM"};
       wav.channels = int(get16(f + 2));
       wav.sampleRate = int(get32(f + 4));
-      if (wav.channels < 1 || wav.sampleRate < 1)
-        return fail(error, path + " has a damaged format chunk"), std::nullopt;
+      if (wav.channels < 1 || wav.sampleRate < 1) return Error{path + " has a damaged format chunk"};
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) return fail(error, path + " has samples before its format"), std::nullopt;
+      if (!haveFormat) return Error{path + " has samples before its format"};
       const size_t count = size / 2;
       wav.samples.resize(count);
       for (size_t i = 0; i < count; ++i) wav.samples[i] = float(int16_t(get16(bytes.data() + body + 2 * i))) / 32767.0f;
@@ -156,15 +149,15 @@ std::optional<Wav> readWav(const std::string& path, std::string* error) {
     }
     at = body + size + (size & 1);
   }
-  return fail(error, path + " has no samples"), std::nullopt;
+  return Error{path + " has no samples"};
 }
 
-bool writeWav(const std::string& path, const Wav& wav, std::string* error) {
-  if (wav.channels < 1 || wav.sampleRate < 1) return fail(error, "a WAV needs a channel and a sample rate");
+Result<> writeWav(const std::string& path, const Wav& wav) {
+  if (wav.channels < 1 || wav.sampleRate < 1) return Error{"a WAV needs a channel and a sample rate"};
   detail::WavStream stream;
-  if (!stream.open(path, wav.sampleRate, wav.channels, error)) return false;
+  if (auto opened = stream.open(path, wav.sampleRate, wav.channels); !opened) return opened;
   stream.write(wav.samples.data(), wav.frames());
-  return stream.close(error);
+  return stream.close();
 }
 
 }  // namespace engine::audio

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/result.h"
 #include "engine/core/runtime.h"
 #include "engine/serialize/live.h"
 
@@ -61,9 +62,9 @@ class History {
   /// apply is not recorded; returns whether it applied.
   bool push(std::unique_ptr<Command> command);
   /// Sets the stored field at `pointer` (a JSON pointer into the component's fields: "/color",
-  /// "/sprite/border/2", "/positions/3") to `value`. False, with `error`, when the component
+  /// "/sprite/border/2", "/positions/3") to `value`. Fails, saying why, when the component
   /// stores no such field or the value cannot be read into it (nothing changes then).
-  bool setField(Component& component, std::string_view pointer, const Json& value, std::string* error = nullptr);
+  Result<> setField(Component& component, std::string_view pointer, const Json& value);
   /// Sets an object's local pose (position, rotation, scale), as one edit.
   bool setPose(Transform& transform, Vec3 position, Quat rotation, Vec3 scale);
   bool undo();
@@ -131,16 +132,16 @@ class Documents {
 
   /// Records that `graph` runs the document at `path` (loaded already). Returns its index.
   size_t watchGraph(vscript::GraphComponent& graph, const std::string& path);
-  /// Loads a graph file into `graph` and records it; returns the load error ("" when it loaded;
-  /// the graph that ran before goes on otherwise).
-  std::string loadGraph(vscript::GraphComponent& graph, const std::string& path);
-  /// Loads a hierarchy document under `parent` and records it; the new root, or nullptr with
-  /// the document's error recorded (and returned in `error`).
-  GameObject* loadHierarchy(const std::string& path, Transform* parent, std::string* error = nullptr);
+  /// Loads a graph file into `graph` and records it. On failure the graph that ran before goes
+  /// on, and the error is the one the document records.
+  Result<> loadGraph(vscript::GraphComponent& graph, const std::string& path);
+  /// Loads a hierarchy document under `parent` and records it (what the load skipped is in the
+  /// record's `issues`); the new root, or the error the document records.
+  Result<GameObject*> loadHierarchy(const std::string& path, Transform* parent);
   /// Writes `root` as a hierarchy document (to a new file, then renamed over the old, so a
-  /// failed write loses nothing) and records it. Returns the error ("" when written); the
-  /// serializer's issues go to `issues`.
-  std::string saveHierarchy(GameObject& root, const std::string& path, std::vector<std::string>* issues = nullptr);
+  /// failed write loses nothing) and records it. The serializer's issues go to `issues`, also
+  /// when the write fails.
+  Result<> saveHierarchy(GameObject& root, const std::string& path, std::vector<std::string>* issues = nullptr);
 
   /// Loads the document at `index` again now, as a change of its file would. False when the
   /// new one failed (the old one goes on, the error is recorded).
@@ -166,9 +167,9 @@ class Documents {
 
 Documents& documents();
 
-/// Writes `text` to `path` by way of a new file renamed over the old one; the error, "" when written.
-std::string writeFileSafely(const std::string& path, std::string_view text);
-/// The whole file, or nothing with `error` set.
-std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
+/// Writes `text` to `path` by way of a new file renamed over the old one.
+Result<> writeFileSafely(const std::string& path, std::string_view text);
+/// The whole file, or why it cannot be read ("<path>: cannot be opened").
+Result<std::string> readFile(const std::string& path);
 
 }  // namespace engine::authoring

@@ -26,39 +26,33 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------------------------
 // Files
 
-std::optional<std::string> readFile(const std::string& path, std::string* error) {
+Result<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = fmt::format("{}: cannot be opened", path);
-    return std::nullopt;
-  }
+  if (!in) return Error{fmt::format("{}: cannot be opened", path)};
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = fmt::format("{}: cannot be read", path);
-    return std::nullopt;
-  }
+  if (in.bad()) return Error{fmt::format("{}: cannot be read", path)};
   return text;
 }
 
-std::string writeFileSafely(const std::string& path, std::string_view text) {
+Result<> writeFileSafely(const std::string& path, std::string_view text) {
   const std::string temp = path + ".new";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return fmt::format("{}: cannot be written ({})", temp, std::strerror(errno));
+    if (!out) return Error{fmt::format("{}: cannot be written ({})", temp, std::strerror(errno))};
     out.write(text.data(), std::streamsize(text.size()));
     out.flush();
     if (!out) {
       out.close();
       std::error_code ignored;
       fs::remove(temp, ignored);
-      return fmt::format("{}: writing failed (disk full?)", temp);
+      return Error{fmt::format("{}: writing failed (disk full?)", temp)};
     }
   }
   std::error_code ec;
   fs::rename(temp, path, ec);
   if (ec) {
     fs::remove(temp, ec);
-    return fmt::format("{}: cannot be replaced ({})", path, ec.message());
+    return Error{fmt::format("{}: cannot be replaced ({})", path, ec.message())};
   }
   return {};
 }
@@ -249,22 +243,22 @@ size_t Documents::watchGraph(vscript::GraphComponent& graph, const std::string& 
   return documents_.size() - 1;
 }
 
-std::string Documents::loadGraph(vscript::GraphComponent& graph, const std::string& path) {
+Result<> Documents::loadGraph(vscript::GraphComponent& graph, const std::string& path) {
   const size_t i = watchGraph(graph, path);
   documents_[i].loads = 0;
-  reload(i);
-  return documents_[i].error;
+  if (!reload(i)) return Error{documents_[i].error};
+  return {};
 }
 
-GameObject* Documents::loadHierarchy(const std::string& path, Transform* parent, std::string* error) {
+Result<GameObject*> Documents::loadHierarchy(const std::string& path, Transform* parent) {
   Document d;
   d.kind = Document::Kind::Hierarchy;
   d.path = path;
   documents_.push_back(std::move(d));
   const size_t i = documents_.size() - 1;
   // The parent is where reloads put the new hierarchy: remembered through a placeholder load.
-  std::string why;
-  auto text = readFile(path, &why);
+  auto text = readFile(path);
+  std::string why = text.error();
   if (text) {
     serialize::LoadResult r = serialize::load(*text, parent);
     if (r) {
@@ -276,18 +270,17 @@ GameObject* Documents::loadHierarchy(const std::string& path, Transform* parent,
     }
   }
   documents_[i].error = why;
-  if (error) *error = why;
   watchFile(i);
+  if (!why.empty()) return Error{why};
   return static_cast<GameObject*>(documents_[i].target.get());
 }
 
-std::string Documents::saveHierarchy(GameObject& root, const std::string& path, std::vector<std::string>* issues) {
+Result<> Documents::saveHierarchy(GameObject& root, const std::string& path, std::vector<std::string>* issues) {
   std::vector<serialize::Issue> found;
   const std::string text = serialize::saveText(&root, &found);
   if (issues)
     for (const auto& i : found) issues->push_back(i.text());
-  std::string error = writeFileSafely(path, text);
-  if (!error.empty()) return error;
+  if (Result<> written = writeFileSafely(path, text); !written) return written;
   for (auto& d : documents_)
     if (d.kind == Document::Kind::Hierarchy && d.target.get() == &root) {
       d.path = path;
@@ -328,10 +321,9 @@ bool Documents::reload(size_t index) {
   }
   // A hierarchy: the new one is built first; the old one goes only when the new one loaded.
   auto* old = static_cast<GameObject*>(d.target.get());
-  std::string why;
-  auto text = readFile(d.path, &why);
+  auto text = readFile(d.path);
   if (!text) {
-    d.error = why;
+    d.error = text.error();
     return false;
   }
   Transform* parent = old ? old->transform()->parent() : nullptr;

@@ -46,19 +46,15 @@ Json* unitJson(Json& doc, std::string_view id) {
 
 }  // namespace
 
-std::shared_ptr<GraphDocument> GraphDocument::open(const std::string& path, std::string* error) {
-  auto text = readFile(path, error);
-  if (!text) return nullptr;
-  return fromText(*text, path, error);
+Result<std::shared_ptr<GraphDocument>> GraphDocument::open(const std::string& path) {
+  auto text = readFile(path);
+  if (!text) return Error{text.error()};
+  return fromText(*text, path);
 }
 
-std::shared_ptr<GraphDocument> GraphDocument::fromText(std::string_view text, const std::string& path,
-                                                       std::string* error) {
+Result<std::shared_ptr<GraphDocument>> GraphDocument::fromText(std::string_view text, const std::string& path) {
   vscript::Graph::LoadResult r = vscript::Graph::parse(text, nameOf(path));
-  if (!r) {
-    if (error) *error = r.error();
-    return nullptr;
-  }
+  if (!r) return Error{r.error()};
   std::shared_ptr<GraphDocument> doc(new GraphDocument());
   doc->graph_ = std::move(*r);
   doc->path_ = path;
@@ -67,19 +63,20 @@ std::shared_ptr<GraphDocument> GraphDocument::fromText(std::string_view text, co
 }
 
 std::shared_ptr<GraphDocument> GraphDocument::empty(const std::string& path) {
-  return fromText(fmt::format("{{\"version\": {}, \"units\": []}}", vscript::Graph::kVersion), path);
+  // The empty document always loads: a failure here is a fault of the loader (value() throws).
+  return fromText(fmt::format("{{\"version\": {}, \"units\": []}}", vscript::Graph::kVersion), path).value();
 }
 
-std::string GraphDocument::edit(std::string label, const std::function<void(Json&)>& change) {
+Result<> GraphDocument::edit(std::string label, const std::function<void(Json&)>& change) {
   Json doc = Json::parse(text());
   if (!doc.contains("units")) doc["units"] = Json::array();
   try {
     change(doc);
   } catch (const std::exception& e) {  // the change found nothing to change
-    return e.what();
+    return Error{e.what()};
   }
   vscript::Graph::LoadResult r = vscript::Graph::parse(doc.dump(2), nameOf(path_));
-  if (!r) return r.error();
+  if (!r) return Error{r.error()};
   history().push(std::make_unique<GraphEdit>(weak_from_this(), graph_, std::move(*r), std::move(label)));
   return {};
 }
@@ -95,7 +92,7 @@ std::string GraphDocument::uniqueId(std::string_view type) const {
   }
 }
 
-std::string GraphDocument::addUnit(std::string_view type, Vec2 position, std::string* id, const Json& settings) {
+Result<std::string> GraphDocument::addUnit(std::string_view type, Vec2 position, const Json& settings) {
   const std::string made = uniqueId(type);
   auto place = [&](const Json& s) {
     return edit(fmt::format("add {}", made), [&](Json& doc) {
@@ -105,22 +102,22 @@ std::string GraphDocument::addUnit(std::string_view type, Vec2 position, std::st
       doc["units"].push_back(std::move(u));
     });
   };
-  std::string error = place(settings);
+  Result<> placed = place(settings);
   // Units that read or write a variable refuse an empty name: try the graph's first variable.
-  if (!error.empty() && settings.empty() && !graph_->variables().empty())
+  if (!placed && settings.empty() && !graph_->variables().empty())
     if (auto layout = vscript::UnitFactory::describe(type))
       for (const vscript::SettingInfo& s : layout->settings)
         if (s.type == vscript::Type::String && !s.isEnum())
-          if (place(Json{{s.name, graph_->variables().front().name}}).empty()) {
-            error.clear();
+          if (place(Json{{s.name, graph_->variables().front().name}})) {
+            placed = {};
             break;
           }
-  if (error.empty() && id) *id = made;
-  return error;
+  if (!placed) return Error{placed.error()};
+  return made;
 }
 
-std::string GraphDocument::removeUnit(std::string_view unit) {
-  if (graph_->unitIndex(unit) < 0) return fmt::format("no unit \"{}\"", unit);
+Result<> GraphDocument::removeUnit(std::string_view unit) {
+  if (graph_->unitIndex(unit) < 0) return Error{fmt::format("no unit \"{}\"", unit)};
   return edit(fmt::format("remove {}", unit), [&](Json& doc) {
     Json& units = doc["units"];
     for (size_t i = 0; i < units.size(); ++i)
@@ -137,7 +134,7 @@ std::string GraphDocument::removeUnit(std::string_view unit) {
   });
 }
 
-std::string GraphDocument::moveUnit(std::string_view unit, Vec2 position) {
+Result<> GraphDocument::moveUnit(std::string_view unit, Vec2 position) {
   return edit(fmt::format("move {}", unit), [&](Json& doc) {
     Json* u = unitJson(doc, unit);
     if (!u) throw std::runtime_error(fmt::format("no unit \"{}\"", unit));
@@ -145,8 +142,8 @@ std::string GraphDocument::moveUnit(std::string_view unit, Vec2 position) {
   });
 }
 
-std::string GraphDocument::connect(std::string_view fromUnit, std::string_view output, std::string_view toUnit,
-                                   std::string_view input, bool control) {
+Result<> GraphDocument::connect(std::string_view fromUnit, std::string_view output, std::string_view toUnit,
+                                std::string_view input, bool control) {
   const std::string from = endpoint(fromUnit, output), to = endpoint(toUnit, input);
   return edit(fmt::format("connect {} to {}", from, to), [&](Json& doc) {
     const char* list = control ? "controls" : "values";
@@ -159,7 +156,7 @@ std::string GraphDocument::connect(std::string_view fromUnit, std::string_view o
   });
 }
 
-std::string GraphDocument::disconnect(std::string_view unit, std::string_view port, bool control) {
+Result<> GraphDocument::disconnect(std::string_view unit, std::string_view port, bool control) {
   const std::string end = endpoint(unit, port);
   return edit(fmt::format("disconnect {}", end), [&](Json& doc) {
     const char* list = control ? "controls" : "values";
@@ -171,7 +168,7 @@ std::string GraphDocument::disconnect(std::string_view unit, std::string_view po
   });
 }
 
-std::string GraphDocument::setLiteral(std::string_view unit, std::string_view input, const Json& value) {
+Result<> GraphDocument::setLiteral(std::string_view unit, std::string_view input, const Json& value) {
   return edit(fmt::format("{}.{} = {}", unit, input, value.dump()), [&](Json& doc) {
     Json* u = unitJson(doc, unit);
     if (!u) throw std::runtime_error(fmt::format("no unit \"{}\"", unit));
@@ -186,7 +183,7 @@ std::string GraphDocument::setLiteral(std::string_view unit, std::string_view in
   });
 }
 
-std::string GraphDocument::setSetting(std::string_view unit, std::string_view setting, const Json& value) {
+Result<> GraphDocument::setSetting(std::string_view unit, std::string_view setting, const Json& value) {
   return edit(fmt::format("{} {} = {}", unit, setting, value.dump()), [&](Json& doc) {
     Json* u = unitJson(doc, unit);
     if (!u) throw std::runtime_error(fmt::format("no unit \"{}\"", unit));
@@ -194,7 +191,7 @@ std::string GraphDocument::setSetting(std::string_view unit, std::string_view se
   });
 }
 
-std::string GraphDocument::setVariable(std::string_view name, vscript::Type type, const Json& value) {
+Result<> GraphDocument::setVariable(std::string_view name, vscript::Type type, const Json& value) {
   return edit(fmt::format("variable {} = {}", name, value.dump()), [&](Json& doc) {
     if (!doc.contains("variables")) doc["variables"] = Json::array();
     Json v{{"name", std::string(name)}, {"type", vscript::typeName(type)}};
@@ -208,7 +205,7 @@ std::string GraphDocument::setVariable(std::string_view name, vscript::Type type
   });
 }
 
-std::string GraphDocument::removeVariable(std::string_view name) {
+Result<> GraphDocument::removeVariable(std::string_view name) {
   return edit(fmt::format("remove variable {}", name), [&](Json& doc) {
     if (!doc.contains("variables")) return;
     Json& vars = doc["variables"];
@@ -218,16 +215,16 @@ std::string GraphDocument::removeVariable(std::string_view name) {
   });
 }
 
-std::string GraphDocument::save() {
-  if (path_.empty()) return "the document has no file yet";
+Result<> GraphDocument::save() {
+  if (path_.empty()) return Error{"the document has no file yet"};
   const std::string out = text();
-  if (std::string error = writeFileSafely(path_, out); !error.empty()) return error;
+  if (Result<> written = writeFileSafely(path_, out); !written) return written;
   savedText_ = out;
   documents().reloadPath(path_);
   return {};
 }
 
-std::string GraphDocument::saveAs(const std::string& path) {
+Result<> GraphDocument::saveAs(const std::string& path) {
   path_ = path;
   return save();
 }

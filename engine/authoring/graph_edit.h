@@ -1,8 +1,8 @@
 #pragma once
 // A graph document open for editing (what the overlay's graph editor works on).
 //
-//   auto doc = authoring::GraphDocument::open("pages.json", &error);
-//   doc->addUnit("Not", {120, 40}, &id);
+//   auto doc = authoring::GraphDocument::open("pages.json");   // or doc.error()
+//   auto id = (*doc)->addUnit("Not", {120, 40});                // "not1"
 //   doc->connect("key1", "trigger", "flip1", "enter", true);   // control: output -> input
 //   doc->setLiteral("slide", "time", 0.3);
 //   doc->save();   // the loader's own text; graphs running the file reload at once
@@ -25,11 +25,10 @@ namespace engine::authoring {
 
 class GraphDocument : public std::enable_shared_from_this<GraphDocument> {
  public:
-  /// Reads and checks a graph file; nullptr with the loader's error when it does not load.
-  static std::shared_ptr<GraphDocument> open(const std::string& path, std::string* error = nullptr);
+  /// Reads and checks a graph file; the loader's error when it does not load.
+  static Result<std::shared_ptr<GraphDocument>> open(const std::string& path);
   /// A document from text (`path` is where save() writes; may be empty until saveAs).
-  static std::shared_ptr<GraphDocument> fromText(std::string_view text, const std::string& path,
-                                                 std::string* error = nullptr);
+  static Result<std::shared_ptr<GraphDocument>> fromText(std::string_view text, const std::string& path);
   /// An empty graph.
   static std::shared_ptr<GraphDocument> empty(const std::string& path);
 
@@ -42,34 +41,33 @@ class GraphDocument : public std::enable_shared_from_this<GraphDocument> {
   /// Whether there are edits since it was opened or saved.
   bool modified() const { return text() != savedText_; }
 
-  // Edits: each returns the error ("" when it was made). Unit ids and port names as the
-  // document writes them.
+  // Edits: each fails with the loader's message when the edited document would not load (and
+  // nothing changes). Unit ids and port names as the document writes them.
   /// A new unit of a registered type at `position` (editor units) with header `settings`; its id
-  /// ("not1") in `id`. Without settings, a unit that must name a graph variable names the first.
-  std::string addUnit(std::string_view type, Vec2 position, std::string* id = nullptr,
-                      const Json& settings = Json::object());
+  /// ("not1"). Without settings, a unit that must name a graph variable names the first.
+  Result<std::string> addUnit(std::string_view type, Vec2 position, const Json& settings = Json::object());
   /// Removes a unit and every connection of it.
-  std::string removeUnit(std::string_view unit);
-  std::string moveUnit(std::string_view unit, Vec2 position);
+  Result<> removeUnit(std::string_view unit);
+  Result<> moveUnit(std::string_view unit, Vec2 position);
   /// Connects an output to an input; a value input or control output already connected is
   /// connected anew (its old connection goes).
-  std::string connect(std::string_view fromUnit, std::string_view output, std::string_view toUnit,
-                      std::string_view input, bool control);
+  Result<> connect(std::string_view fromUnit, std::string_view output, std::string_view toUnit, std::string_view input,
+                   bool control);
   /// Removes the connection into a value input, or out of a control output.
-  std::string disconnect(std::string_view unit, std::string_view port, bool control);
+  Result<> disconnect(std::string_view unit, std::string_view port, bool control);
   /// Sets the literal of a value input (null removes it, so the input reads its default).
-  std::string setLiteral(std::string_view unit, std::string_view input, const Json& value);
+  Result<> setLiteral(std::string_view unit, std::string_view input, const Json& value);
   /// Sets a header setting of a unit (its ports may change with it; connections that no longer
   /// fit make the edit fail).
-  std::string setSetting(std::string_view unit, std::string_view setting, const Json& value);
+  Result<> setSetting(std::string_view unit, std::string_view setting, const Json& value);
   /// Adds a variable, or sets the type and value of the one of that name.
-  std::string setVariable(std::string_view name, vscript::Type type, const Json& value);
-  std::string removeVariable(std::string_view name);
+  Result<> setVariable(std::string_view name, vscript::Type type, const Json& value);
+  Result<> removeVariable(std::string_view name);
 
   /// Writes the document to its file (a new file renamed over the old) and reloads every
-  /// graph running that file (authoring::documents()). The error, "" when saved.
-  std::string save();
-  std::string saveAs(const std::string& path);
+  /// graph running that file (authoring::documents()).
+  Result<> save();
+  Result<> saveAs(const std::string& path);
 
   /// Replaces the document with one that loaded (the history's undo and redo use this).
   void replace(std::shared_ptr<const vscript::Graph> graph) { graph_ = std::move(graph); }
@@ -77,7 +75,7 @@ class GraphDocument : public std::enable_shared_from_this<GraphDocument> {
  private:
   GraphDocument() = default;
   // Applies `change` to the document's JSON, checks the result with the loader and records it.
-  std::string edit(std::string label, const std::function<void(Json&)>& change);
+  Result<> edit(std::string label, const std::function<void(Json&)>& change);
   std::string uniqueId(std::string_view type) const;
   std::shared_ptr<const vscript::Graph> graph_;
   std::string path_;

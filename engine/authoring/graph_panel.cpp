@@ -185,7 +185,8 @@ vs::GraphInstance* runningInstance() {
   return nullptr;
 }
 
-void report(const std::string& error, const std::string& done = {}) { g.message = error.empty() ? done : error; }
+// Shows what an edit did: `done`, or the reason it was refused.
+void report(const Result<>& edit, const std::string& done = {}) { g.message = edit ? done : edit.error(); }
 
 void drawUnits(ImDrawList* dl, const Canvas& cv, vs::GraphInstance* running) {
   const vs::Graph& graph = g.doc->graph();
@@ -351,7 +352,7 @@ void canvas() {
         const auto& b = graph.units()[size_t(in.unit)];
         report(g.doc->connect(a.id, portName(a, out), b.id, portName(b, in), out.control));
       } else if (portUnder(graph, cv, io.MousePos, end)) {
-        report("a connection runs from an output to an input of the same kind (control or value)");
+        report(Error{"a connection runs from an output to an input of the same kind (control or value)"});
       }
       g.wire.active = false;
     }
@@ -406,9 +407,13 @@ void palette() {
           if (ImGui::Selectable(fmt::format("{}##{}", g.palette[k].title, g.palette[k].typeName).c_str())) {
             // Placed in the middle of the canvas's view.
             const Vec2 at{g_view.panX + 200 / g_view.zoom, g_view.panY + 150 / g_view.zoom};
-            std::string id;
-            report(g.doc->addUnit(g.palette[k].typeName, glm::round(at / kSpread), &id), "placed " + id);
-            if (!id.empty()) g.selected = id;
+            auto id = g.doc->addUnit(g.palette[k].typeName, glm::round(at / kSpread));
+            if (id) {
+              report({}, "placed " + *id);
+              g.selected = *id;
+            } else {
+              report(Error{id.error()});
+            }
           }
           if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s (%s)", g.palette[k].typeName.c_str(), vs::kindName(g.palette[k].kind));
@@ -471,7 +476,7 @@ bool valueEditor(const char* label, vs::Type type, const Json& current, Json& ou
       if (ImGui::IsItemDeactivatedAfterEdit()) {
         g.editKey.clear();
         const Json parsed = Json::parse(buffer, nullptr, false);
-        if (parsed.is_discarded()) return report("not JSON"), false;
+        if (parsed.is_discarded()) return report(Error{"not JSON"}), false;
         return out = parsed, true;
       }
       if (ImGui::IsItemActive()) g.editKey = key, g.editValue = v;
@@ -617,11 +622,10 @@ void toolbar() {
 
 GraphView& graphView() { return g_view; }
 
-std::string openGraphInEditor(const std::string& path) {
-  std::string error;
-  auto doc = GraphDocument::open(path, &error);
-  if (!doc) return error;
-  g.doc = std::move(doc);
+Result<> openGraphInEditor(const std::string& path) {
+  auto doc = GraphDocument::open(path);
+  if (!doc) return Error{doc.error()};
+  g.doc = std::move(*doc);
   g.selected.clear();
   g.dragging = -1;
   g.wire = {};

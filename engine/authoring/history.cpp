@@ -114,28 +114,25 @@ bool History::push(std::unique_ptr<Command> command) {
   return true;
 }
 
-bool History::setField(Component& component, std::string_view pointer, const Json& value, std::string* error) {
-  auto fail = [&](std::string why) {
-    if (error) *error = std::move(why);
-    return false;
-  };
+Result<> History::setField(Component& component, std::string_view pointer, const Json& value) {
   Json::json_pointer p;
   try {
     p = Json::json_pointer(std::string(pointer));
   } catch (const Json::exception&) {
-    return fail(fmt::format("\"{}\" is not a field pointer", pointer));
+    return Error{fmt::format("\"{}\" is not a field pointer", pointer)};
   }
-  if (!serialize::isStored(component)) return fail("the component stores no fields");
+  if (!serialize::isStored(component)) return Error{"the component stores no fields"};
   const Json fields = serialize::fieldsOf(component);
-  if (p.empty() || !fields.contains(p)) return fail(fmt::format("no stored field \"{}\"", pointer));
+  if (p.empty() || !fields.contains(p)) return Error{fmt::format("no stored field \"{}\"", pointer)};
   Json before = fields[p];
   // A value that does not read is refused: the component gets its old value back, nothing is recorded.
   auto command = std::make_unique<SetField>(component, p, std::move(before), value);
   if (std::string why = command->set(value, true); !why.empty()) {
     command->revert();
-    return fail(why);
+    return Error{why};
   }
-  return push(std::move(command));  // applies the same value again
+  if (!push(std::move(command))) return Error{fmt::format("the edit of \"{}\" did not apply", pointer)};
+  return {};  // push applied the same value again
 }
 
 bool History::undo() {

@@ -141,8 +141,7 @@ struct Editor {
   bool changed = false;
 
   void set(const std::string& pointer, const Json& value) {
-    std::string why;
-    if (!history().setField(component, pointer, value, &why)) g.message = "refused: " + why;
+    if (auto set = history().setField(component, pointer, value); !set) g.message = "refused: " + set.error();
     changed = true;
   }
 
@@ -338,8 +337,8 @@ void saveLoad(Ref<GameObject>& selected) {
   GameObject* o = selected.get();
   if (ImGui::Button("Save") && o) {
     g.issues.clear();
-    const std::string error = documents().saveHierarchy(*o, g.path, &g.issues);
-    g.message = error.empty() ? fmt::format("saved '{}' to {}", o->name(), g.path) : error;
+    const Result<> saved = documents().saveHierarchy(*o, g.path, &g.issues);
+    g.message = saved ? fmt::format("saved '{}' to {}", o->name(), g.path) : saved.error();
   }
   ImGui::SameLine();
   if (ImGui::Button("Load")) {
@@ -355,10 +354,9 @@ void saveLoad(Ref<GameObject>& selected) {
       g.message = all[own].error.empty() ? fmt::format("loaded {} again", g.path) : all[own].error;
       g.issues = all[own].issues;
     } else {
-      std::string error;
-      GameObject* made = documents().loadHierarchy(g.path, o ? o->transform()->parent() : nullptr, &error);
-      if (made) selected = made;
-      g.message = made ? fmt::format("loaded {}", g.path) : error;
+      auto made = documents().loadHierarchy(g.path, o ? o->transform()->parent() : nullptr);
+      if (made) selected = *made;
+      g.message = made ? fmt::format("loaded {}", g.path) : made.error();
       if (!documents().all().empty()) g.issues = documents().all().back().issues;
     }
   }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "engine/core/result.h"
 
 namespace engine {
 class GameObject;
@@ -33,8 +34,9 @@ void drawPanels(Ref<GameObject>& selected);
 /// documents on or off (--watch; headless runs pass false).
 void enableInOverlay(bool watch);
 
-/// Opens a graph document in the editor; the error ("" when it opened).
-std::string openGraphInEditor(const std::string& path);
+/// Opens a graph document in the editor; fails with the loader's error (the editor keeps what
+/// it showed).
+Result<> openGraphInEditor(const std::string& path);
 
 /// The editor's state, so tests and benchmarks can drive it without input: the document shown
 /// and the canvas's view.

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/result.h"
+
 namespace engine {
 class GameObject;
 }
@@ -33,12 +35,12 @@ struct WindowOptions {
 };
 
 /// Opens the window with a GL 3.3 core context (GL ES 3.0 when core is not available), makes
-/// it current and selects the GL backend. False with `error` set when that fails (nothing stays
+/// it current and selects the GL backend. Fails, saying why, when that fails (nothing stays
 /// open then).
-bool openWindow(const WindowOptions& options = {}, std::string* error = nullptr);
+Result<> openWindow(const WindowOptions& options = {});
 /// The same without a visible window, through SDL's offscreen driver (Mesa llvmpipe): for
 /// screenshots and render tests where there is no display.
-bool openOffscreen(int width = 720, int height = 1280, std::string* error = nullptr);
+Result<> openOffscreen(int width = 720, int height = 1280);
 bool isOpen();
 /// Closes the window and context (and selects the null backend). Safe when nothing is open.
 void close();
@@ -52,9 +54,9 @@ void swap();
 /// needed to keep frames no shorter than 1 / Time::targetFrameRate() when vsync does not.
 double waitFrame();
 
-/// Writes the last drawn frame as a PNG file (the folder is made when missing). False with
-/// `error` set when nothing was drawn or the file cannot be written.
-bool saveScreenshot(const std::filesystem::path& path, std::string* error = nullptr);
+/// Writes the last drawn frame as a PNG file, atomically, into a folder that must exist (none is
+/// made). Fails when nothing was drawn or the file cannot be written (also logged).
+Result<> saveScreenshot(const std::filesystem::path& path);
 
 /// The GL version and renderer text, for logs and reports ("" when closed).
 std::string glDescription();

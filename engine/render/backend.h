@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/math/math.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -87,7 +88,7 @@ class Backend {
 Backend& backend();
 void setBackend(std::unique_ptr<Backend> backend);
 std::unique_ptr<Backend> makeNullBackend();
-/// nullptr with `error` set when no GL context is current or shaders fail.
-std::unique_ptr<Backend> makeGlBackend(std::string* error);
+/// The GL backend, or why not: no GL context is current or the shaders fail.
+Result<std::unique_ptr<Backend>> makeGlBackend();
 
 }  // namespace engine::render::detail

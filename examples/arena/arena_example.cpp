@@ -377,12 +377,11 @@ int main(int argc, char** argv) {
   ex.build = [](examples::Context& ctx) {
     static Arena a;
     arena = &a;
-    std::string error;
     if (!audioOut.empty()) {
-      if (!audio::captureTo(audioOut, audio::Mixer::Null, &error))
-        std::fprintf(stderr, "example_arena: no audio capture: %s\n", error.c_str());
+      if (auto capture = audio::captureTo(audioOut, audio::Mixer::Null); !capture)
+        std::fprintf(stderr, "example_arena: no audio capture: %s\n", capture.error().c_str());
     } else if (!ctx.headless()) {
-      audio::useOpenAlDevice();
+      (void)audio::useOpenAlDevice();  // silent without a device; the backend says why in the log
     }
     for (int kind = 0; kind < 3; ++kind) a.hitSound.audioClips.push_back(hitClip(kind));
     a.hitSound.audioVolume = 0.8f;
@@ -461,8 +460,8 @@ int main(int argc, char** argv) {
   };
   ex.finish = [](examples::Context&) {
     if (audioOut.empty()) return;
-    std::string error;
-    if (!audio::finishCapture(&error)) std::fprintf(stderr, "example_arena: audio capture: %s\n", error.c_str());
+    if (auto saved = audio::finishCapture(); !saved)
+      std::fprintf(stderr, "example_arena: audio capture: %s\n", saved.error().c_str());
   };
   return examples::run(argc, argv, ex);
 }

@@ -278,15 +278,15 @@ void build(examples::Context& ctx) {
   // The graph and its drawing. The graph is a document of the authoring tools: the overlay's
   // graph editor opens it, and with --watch a change of the file reloads it.
   auto* runner = GameObject::create("Pages graph")->add<vs::GraphComponent>();
-  const std::string error = authoring::documents().loadGraph(*runner, graphsDir + "/pages.json");
+  const Result<> loaded = authoring::documents().loadGraph(*runner, graphsDir + "/pages.json");
   state->runner = runner;
   state->overlay = overlay;
   redraw();
   // The faulty graph: its load error is shown, nothing of it runs.
   vs::Graph::LoadResult broken = vs::Graph::loadFile(graphsDir + "/broken.json");
   label(overlay, "Load error", {20, 100}, {640, 60}, 16, Color::fromHex(0xFF6B6B))
-      ->setText(error.empty() ? (broken ? std::string("broken.json loaded?") : "load error: " + broken.error())
-                              : "load error: " + error);
+      ->setText(loaded ? (broken ? std::string("broken.json loaded?") : "load error: " + broken.error())
+                       : "load error: " + loaded.error());
   ctx.setStatus(
       "graph <color=#FFD24A>pages.json</color>: units light up as flows pass   units: <color=#E0707D>event</color>  "
       "<color=#6F9BE0>action</color>  <color=#5FC08F>plain</color>  <color=#A884E0>waiting</color>");

@@ -328,22 +328,20 @@ int run(int argc, char** argv, const Example& ex) {
   }
 
   if (!s.headless) {
-    std::string why;
     platform::WindowOptions window;
     window.title = ex.title;
     window.width = s.width;
     window.height = s.height;
-    if (!platform::openWindow(window, &why)) {
+    if (auto opened = platform::openWindow(window); !opened) {
       std::fprintf(stderr, "example_%s: cannot open a window (%s); running headless instead\n", ex.name.c_str(),
-                   why.c_str());
+                   opened.error().c_str());
       s.headless = true;
     }
   }
   if (s.headless && !s.screenshot.empty()) {
-    std::string why;
-    if (!platform::openOffscreen(s.width, s.height, &why)) {
+    if (auto opened = platform::openOffscreen(s.width, s.height); !opened) {
       std::fprintf(stderr, "example_%s: no offscreen GL context for the screenshot: %s\n", ex.name.c_str(),
-                   why.c_str());
+                   opened.error().c_str());
       return 1;
     }
   }
@@ -374,8 +372,8 @@ int run(int argc, char** argv, const Example& ex) {
     platform::setOverlaySelection(picked);
   }
   if (!s.openGraph.empty())
-    if (std::string why = authoring::openGraphInEditor(s.openGraph); !why.empty())
-      std::fprintf(stderr, "example_%s: --open-graph: %s\n", ex.name.c_str(), why.c_str());
+    if (auto opened = authoring::openGraphInEditor(s.openGraph); !opened)
+      std::fprintf(stderr, "example_%s: --open-graph: %s\n", ex.name.c_str(), opened.error().c_str());
   if (s.roundTrip && !roundTrip(ex.name)) return 1;
 
   int64_t frames = 0;
@@ -405,10 +403,11 @@ int run(int argc, char** argv, const Example& ex) {
     }
   }
   if (!s.screenshot.empty()) {
-    std::string why;
-    if (!platform::isOpen() || !platform::saveScreenshot(s.screenshot, &why)) {
-      std::fprintf(stderr, "example_%s: screenshot not saved: %s\n", ex.name.c_str(),
-                   why.empty() ? "no window" : why.c_str());
+    if (!platform::isOpen()) {
+      std::fprintf(stderr, "example_%s: screenshot not saved: no window\n", ex.name.c_str());
+      code = 1;
+    } else if (auto saved = platform::saveScreenshot(s.screenshot); !saved) {
+      std::fprintf(stderr, "example_%s: screenshot not saved: %s\n", ex.name.c_str(), saved.error().c_str());
       code = 1;
     }
   }

@@ -61,12 +61,10 @@ std::string Texture2DSaver::FileName(std::string_view filename) {
   return FileName(filename, type);
 }
 
-std::optional<std::string> Texture2DSaver::Save(const engine::Texture& t, std::optional<std::string_view> filename,
-                                                std::string* error) {
-  auto fail = [&](std::string why) -> std::optional<std::string> {
+engine::Result<std::string> Texture2DSaver::Save(const engine::Texture& t, std::optional<std::string_view> filename) {
+  auto fail = [&](std::string why) -> engine::Error {
     engine::log::warning("Texture2DSaver: {}", why);
-    if (error) *error = std::move(why);
-    return std::nullopt;
+    return engine::Error{std::move(why)};
   };
   std::string guid;
   if (!filename) {
@@ -76,10 +74,8 @@ std::optional<std::string> Texture2DSaver::Save(const engine::Texture& t, std::o
   std::string name;
   Texture2DSaverType type = Texture2DSaverType::PNG;
   auto path = checkedPath(*filename, &name, &type);
-  if (!path && engine::files::isSafeFileName(*filename)) {
-    if (error) *error = "the folder leads outside the data folder";  // logged by checkedPath
-    return std::nullopt;
-  }
+  if (!path && engine::files::isSafeFileName(*filename))
+    return engine::Error{"the folder leads outside the data folder"};  // logged by checkedPath
   if (!path) return fail("refused the file name \"" + std::string(*filename) + "\"");
   std::vector<uint8_t> bytes = type == Texture2DSaverType::JPG ? engine::encodeJpeg(t, 75) : engine::encodePng(t);
   if (bytes.empty()) return fail("could not encode " + name);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/render/texture.h"
 
 namespace Pelmar {
@@ -37,10 +38,9 @@ class Texture2DSaver {
   static std::string FileName(std::string_view filename);
 
   /// Encodes `t` (JPEG quality 75 for ".jpg", else PNG) and writes it atomically. With no name a
-  /// new GUID is used. Returns the file name written, or nothing with `error` set (unsafe name,
-  /// folder or disk failure, encoder failure); the old file is then untouched.
-  static std::optional<std::string> Save(const engine::Texture& t, std::optional<std::string_view> filename,
-                                         std::string* error = nullptr);
+  /// new GUID is used. Returns the file name written, or why not (unsafe name, folder or disk
+  /// failure, encoder failure; also logged as a warning); the old file is then untouched.
+  static engine::Result<std::string> Save(const engine::Texture& t, std::optional<std::string_view> filename);
   /// Deletes the file when it exists.
   static void Remove(std::string_view filename);
   /// A new texture decoded from the file (the image's own size), or nothing when the file is

@@ -71,7 +71,7 @@ class NullBackend final : public Backend {
     }
   }
 
-  bool finish(std::string* error) override { return capture_ ? capture_->close(error) : true; }
+  Result<> finish() override { return capture_ ? capture_->close() : Result<>{}; }
 
  private:
   static constexpr int64_t kBlock = 1024;

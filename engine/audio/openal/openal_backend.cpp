@@ -42,11 +42,6 @@ void alVector(ALenum param, Vec3 v, ALuint source = 0, bool listener = false) {
     alSource3f(source, param, v.x, v.y, -v.z);
 }
 
-bool fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
-
 class OpenAlBackend final : public Backend {
  public:
   ~OpenAlBackend() override {
@@ -62,20 +57,20 @@ class OpenAlBackend final : public Backend {
     if (device_) alcCloseDevice(device_);
   }
 
-  bool open(std::unique_ptr<WavStream> capture, std::string* error) {
+  Result<> open(std::unique_ptr<WavStream> capture) {
     capture_ = std::move(capture);
     if (!capture_) {
       device_ = alcOpenDevice(nullptr);
-      if (!device_) return fail(error, "OpenAL found no sound device");
+      if (!device_) return Error{"OpenAL found no sound device"};
       context_ = alcCreateContext(device_, nullptr);
     } else {
       if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
-        return fail(error, "this OpenAL has no loopback device (ALC_SOFT_loopback)");
+        return Error{"this OpenAL has no loopback device (ALC_SOFT_loopback)"};
       auto openLoopback =
           reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
       render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
       device_ = openLoopback ? openLoopback(nullptr) : nullptr;
-      if (!device_ || !render_) return fail(error, "OpenAL's loopback device did not open");
+      if (!device_ || !render_) return Error{"OpenAL's loopback device did not open"};
       // Float output: no dither and no limiter, so the same frames always mix to the same samples.
       const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
                                    ALC_STEREO_SOFT,
@@ -91,12 +86,12 @@ class OpenAlBackend final : public Backend {
       context_ = alcCreateContext(device_, attributes);
       mix_.resize(2 * kBlock);
     }
-    if (!context_ || !alcMakeContextCurrent(context_)) return fail(error, "OpenAL could not make a context");
+    if (!context_ || !alcMakeContextCurrent(context_)) return Error{"OpenAL could not make a context"};
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     float32_ = alIsExtensionPresent("AL_EXT_FLOAT32");
     directChannels_ = alIsExtensionPresent("AL_SOFT_direct_channels");
     voices_.reserve(kMaxVoices);
-    return true;
+    return {};
   }
 
   const char* name() const override { return capture_ ? "openal-loopback" : "openal"; }
@@ -179,7 +174,7 @@ class OpenAlBackend final : public Backend {
     }
   }
 
-  bool finish(std::string* error) override { return capture_ ? capture_->close(error) : true; }
+  Result<> finish() override { return capture_ ? capture_->close() : Result<>{}; }
 
  private:
   static constexpr int64_t kBlock = 1024;
@@ -283,10 +278,10 @@ class OpenAlBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeOpenAlBackend(std::unique_ptr<WavStream> capture, std::string* error) {
+Result<std::unique_ptr<Backend>> makeOpenAlBackend(std::unique_ptr<WavStream> capture) {
   auto backend = std::make_unique<OpenAlBackend>();
-  if (!backend->open(std::move(capture), error)) return nullptr;
-  return backend;
+  if (auto opened = backend->open(std::move(capture)); !opened) return Error{opened.error()};
+  return std::unique_ptr<Backend>(std::move(backend));
 }
 
 }  // namespace engine::audio::detail

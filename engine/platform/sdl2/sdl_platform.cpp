@@ -104,12 +104,11 @@ bool makeContext(bool es, std::string* why) {
   return true;
 }
 
-bool open(const WindowOptions& o, bool offscreen, std::string* error) {
-  auto fail = [&](std::string why) {
+Result<> open(const WindowOptions& o, bool offscreen) {
+  auto fail = [&](std::string why) -> Error {
     log::error("Platform: {}", why);
-    if (error) *error = why;
     close();
-    return false;
+    return Error{std::move(why)};
   };
   if (g.window) close();
   if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -132,8 +131,7 @@ bool open(const WindowOptions& o, bool offscreen, std::string* error) {
   g.vsync = o.vsync && !offscreen && SDL_GL_SetSwapInterval(1) == 0;
   if (!g.vsync) SDL_GL_SetSwapInterval(0);
   updateSizes();
-  std::string why;
-  if (!render::useGlBackend(&why)) return fail("GL backend: " + why);
+  if (auto gl = render::useGlBackend(); !gl) return fail("GL backend: " + gl.error());
   if (Runtime::exists()) input::setMousePresent(!offscreen);
   detail::overlayAttach(g.window, g.context, render::gl::isDesktopGl());
   g.quit = false;
@@ -147,20 +145,20 @@ bool open(const WindowOptions& o, bool offscreen, std::string* error) {
                          SDL_free(text);
                          return out;
                        });
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool openWindow(const WindowOptions& options, std::string* error) { return open(options, false, error); }
+Result<> openWindow(const WindowOptions& options) { return open(options, false); }
 
-bool openOffscreen(int width, int height, std::string* error) {
+Result<> openOffscreen(int width, int height) {
   WindowOptions o;
   o.width = width;
   o.height = height;
   o.resizable = false;
   o.vsync = false;
-  return open(o, true, error);
+  return open(o, true);
 }
 
 bool isOpen() { return g.window != nullptr; }
@@ -307,11 +305,10 @@ double waitFrame() {
   return dt;
 }
 
-bool saveScreenshot(const std::filesystem::path& path, std::string* error) {
-  auto fail = [&](std::string why) {
+Result<> saveScreenshot(const std::filesystem::path& path) {
+  auto fail = [&](std::string why) -> Error {
     log::error("Screenshot {}: {}", path.string(), why);
-    if (error) *error = why;
-    return false;
+    return Error{std::move(why)};
   };
   auto frame = render::readLastFrame();
   if (!frame) return fail("no frame has been drawn with GL");
@@ -319,7 +316,7 @@ bool saveScreenshot(const std::filesystem::path& path, std::string* error) {
   if (png.empty()) return fail("PNG encoding failed");
   // Into the folder named, which must exist: no folder is made.
   if (auto written = files::writeAtomic(path, png); !written) return fail(written.error());
-  return true;
+  return {};
 }
 
 void setClipboardText(const std::string& text) { clipboard::setText(text); }

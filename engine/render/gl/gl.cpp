@@ -5,16 +5,14 @@
 
 namespace engine::render {
 
-bool useGlBackend(std::string* error) {
-  std::string why;
-  auto gl = detail::makeGlBackend(&why);
+Result<> useGlBackend() {
+  auto gl = detail::makeGlBackend();
   if (!gl) {
-    log::error("Renderer: cannot use GL: {}", why);
-    if (error) *error = why;
-    return false;
+    log::error("Renderer: cannot use GL: {}", gl.error());
+    return Error{gl.error()};
   }
-  detail::setBackend(std::move(gl));
-  return true;
+  detail::setBackend(std::move(*gl));
+  return {};
 }
 
 }  // namespace engine::render

@@ -1,12 +1,12 @@
 #pragma once
 // The GL backend lives in its own library, engine_render_gl, so that only what opens a window
 // (the platform, the app) links GL; everything else draws through the null backend.
-#include <string>
+#include "engine/core/result.h"
 
 namespace engine::render {
 
-/// Draw with GL through the context that is current now; false (with `error`) when there is
+/// Draw with GL through the context that is current now; fails (and logs why) when there is
 /// none or the shaders do not compile, in which case the null backend stays.
-bool useGlBackend(std::string* error = nullptr);
+Result<> useGlBackend();
 
 }  // namespace engine::render

@@ -745,14 +745,11 @@ std::shared_ptr<Texture> GlBackend::readFrame() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeGlBackend(std::string* error) {
+Result<std::unique_ptr<Backend>> makeGlBackend() {
   auto b = std::make_unique<GlBackend>();
   std::string why;
-  if (!b->init(&why)) {
-    if (error) *error = why;
-    return nullptr;
-  }
-  return b;
+  if (!b->init(&why)) return Error{why};
+  return std::unique_ptr<Backend>(std::move(b));
 }
 
 }  // namespace engine::render::detail

@@ -176,10 +176,9 @@ bool PaintCtr::OnSaveBtn() {
   DiveZevuvOzovUrOzuDuzERU::Event("save_custom_bike");
   if (!_texture2D) return false;
   // The old file is replaced by an atomic rename, never removed first: a failed save keeps it.
-  std::string why;
-  auto saved = Pelmar::Texture2DSaver::Save(*_texture2D, bikeFileName, &why);
+  auto saved = Pelmar::Texture2DSaver::Save(*_texture2D, bikeFileName);
   if (!saved) {
-    engine::log::warning("paint: {} not saved ({}); still painting", bikeFileName, why);
+    engine::log::warning("paint: {} not saved ({}); still painting", bikeFileName, saved.error());
     showNotice(kSaveFailedText);
     fName.clear();
     return false;

@@ -38,9 +38,9 @@ class Capture {
  public:
   explicit Capture(audio::Mixer mixer, const std::string& tag = "capture") : path_(tempFile(tag)) {
     log::setStderrEnabled(false);
-    std::string error;
-    ok_ = audio::captureTo(path_.string(), mixer, &error);
-    EXPECT_TRUE(ok_) << error;
+    auto capture = audio::captureTo(path_.string(), mixer);
+    ok_ = capture.ok();
+    EXPECT_TRUE(ok_) << capture.error();
   }
   ~Capture() { fs::remove(path_); }
   bool ok() const { return ok_; }
@@ -49,11 +49,11 @@ class Capture {
   }
   /// Completes the file and reads it back.
   audio::Wav finish() {
-    std::string error;
-    EXPECT_TRUE(audio::finishCapture(&error)) << error;
-    auto wav = audio::readWav(path_.string(), &error);
-    EXPECT_TRUE(wav) << error;
-    return wav ? *wav : audio::Wav{};
+    auto saved = audio::finishCapture();
+    EXPECT_TRUE(saved) << saved.error();
+    auto wav = audio::readWav(path_.string());
+    EXPECT_TRUE(wav) << wav.error();
+    return wav.valueOr(audio::Wav{});
   }
   const fs::path& path() const { return path_; }
 
@@ -214,9 +214,8 @@ TEST(AudioNullMixer, CaptureCutShortStillPlaysUpToItsLastSecond) {
   Capture c(audio::Mixer::Null);
   audio::playOneShot(flatClip(audio::kSampleRate * 3, 0.5f));
   c.frames(150);  // 2.5 s mixed, the file not closed (as if the run were killed now)
-  std::string error;
-  auto cut = audio::readWav(c.path().string(), &error);
-  ASSERT_TRUE(cut) << error;
+  auto cut = audio::readWav(c.path().string());
+  ASSERT_TRUE(cut) << cut.error();
   EXPECT_GE(cut->frames(), size_t(2 * audio::kSampleRate));
   EXPECT_LE(cut->frames(), size_t(2.5 * audio::kSampleRate));
   EXPECT_NEAR(cut->samples[2 * audio::kSampleRate], 0.5f, 2e-3);
@@ -238,8 +237,7 @@ TEST(AudioNullBackend, SilentByDefaultAndKeepsTime) {
   for (int i = 0; i < 15; ++i) rt.frame(kDt);
   EXPECT_FALSE(s->isPlaying());
   EXPECT_EQ(audio::voiceCount(), 0);
-  std::string error;
-  EXPECT_TRUE(audio::finishCapture(&error)) << "nothing to finish";
+  EXPECT_TRUE(audio::finishCapture()) << "nothing to finish";
 }
 
 TEST(AudioSynth, TonesChirpsEnvelopesAndNoise) {
@@ -280,10 +278,10 @@ TEST(AudioWav, RoundTripAndClearErrors) {
   w.channels = 1;
   w.samples = {0, 0.5f, -0.5f, 1, -1, 2};
   const fs::path p = tempFile("roundtrip");
-  std::string error;
-  ASSERT_TRUE(audio::writeWav(p.string(), w, &error)) << error;
-  auto back = audio::readWav(p.string(), &error);
-  ASSERT_TRUE(back) << error;
+  auto written = audio::writeWav(p.string(), w);
+  ASSERT_TRUE(written) << written.error();
+  auto back = audio::readWav(p.string());
+  ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->sampleRate, 22050);
   EXPECT_EQ(back->channels, 1);
   ASSERT_EQ(back->samples.size(), 6u);
@@ -291,15 +289,18 @@ TEST(AudioWav, RoundTripAndClearErrors) {
   EXPECT_NEAR(back->samples[5], 1, 1e-4) << "clamped";
 
   fs::resize_file(p, 50);  // the data chunk now claims more than the file holds
-  EXPECT_FALSE(audio::readWav(p.string(), &error));
-  EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+  auto cutShort = audio::readWav(p.string());
+  EXPECT_FALSE(cutShort);
+  EXPECT_NE(cutShort.error().find("cut short"), std::string::npos) << cutShort.error();
   std::ofstream(p) << "not a sound";
-  EXPECT_FALSE(audio::readWav(p.string(), &error));
-  EXPECT_NE(error.find("not a WAV"), std::string::npos) << error;
+  auto notAWav = audio::readWav(p.string());
+  EXPECT_FALSE(notAWav);
+  EXPECT_NE(notAWav.error().find("not a WAV"), std::string::npos) << notAWav.error();
   fs::remove(p);
 
   Runtime rt;
-  EXPECT_FALSE(audio::captureTo("/no/such/folder/x.wav", audio::Mixer::Null, &error));
-  EXPECT_NE(error.find("/no/such/folder/x.wav"), std::string::npos) << error;
+  auto capture = audio::captureTo("/no/such/folder/x.wav", audio::Mixer::Null);
+  EXPECT_FALSE(capture);
+  EXPECT_NE(capture.error().find("/no/such/folder/x.wav"), std::string::npos) << capture.error();
   EXPECT_STREQ(audio::backendName(), "null");
 }

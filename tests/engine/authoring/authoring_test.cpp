@@ -77,9 +77,9 @@ TEST(FieldEdits, SetUndoRedoAndRefuse) {
     Json value;
   };
   for (const Bad& b : {Bad{"/intensity", "bright"}, Bad{"/brightness", 1}, Bad{"/color/7", 1}, Bad{"intensity", 1}}) {
-    std::string why;
-    EXPECT_FALSE(h.setField(*light, b.pointer, b.value, &why)) << b.pointer;
-    EXPECT_FALSE(why.empty()) << b.pointer;
+    auto set = h.setField(*light, b.pointer, b.value);
+    EXPECT_FALSE(set) << b.pointer;
+    EXPECT_FALSE(set.error().empty()) << b.pointer;
     EXPECT_FLOAT_EQ(light->intensity, 2.5f) << b.pointer;
   }
   EXPECT_EQ(h.undoLabels().size(), 1u);
@@ -125,27 +125,31 @@ TEST(GraphEditing, BuildThreeUnitsSaveReloadAndRun) {
   Fresh fresh;
   Folder dir;
   const std::string path = dir.file("three.json");
-  auto doc = authoring::GraphDocument::fromText(kThreeUnits, path);
-  ASSERT_TRUE(doc);
-  std::string add, times;
-  ASSERT_EQ(doc->addUnit("AddToVariable", {200, 0}, &add), "");  // names the only variable, "count"
-  ASSERT_EQ(doc->addUnit("Arithmetic", {0, 100}, &times, Json{{"op", "Add"}}), "");
-  EXPECT_EQ(doc->setSetting(times, "op", "Multiply"), "");
-  EXPECT_EQ(doc->setLiteral(times, "a", 3), "");
-  EXPECT_EQ(doc->setLiteral(times, "b", 4), "");
-  EXPECT_EQ(doc->connect("go", "trigger", add, "enter", true), "");
-  EXPECT_EQ(doc->connect(times, "result", add, "amount", false), "");
-  EXPECT_EQ(doc->moveUnit(add, {240, 10}), "");
+  auto opened = authoring::GraphDocument::fromText(kThreeUnits, path);
+  ASSERT_TRUE(opened) << opened.error();
+  auto doc = *opened;
+  auto addUnit = doc->addUnit("AddToVariable", {200, 0});  // names the only variable, "count"
+  auto timesUnit = doc->addUnit("Arithmetic", {0, 100}, Json{{"op", "Add"}});
+  ASSERT_TRUE(addUnit) << addUnit.error();
+  ASSERT_TRUE(timesUnit) << timesUnit.error();
+  const std::string add = *addUnit, times = *timesUnit;
+  EXPECT_EQ(add, "addToVariable1");
+  EXPECT_EQ(doc->setSetting(times, "op", "Multiply").error(), "");
+  EXPECT_EQ(doc->setLiteral(times, "a", 3).error(), "");
+  EXPECT_EQ(doc->setLiteral(times, "b", 4).error(), "");
+  EXPECT_EQ(doc->connect("go", "trigger", add, "enter", true).error(), "");
+  EXPECT_EQ(doc->connect(times, "result", add, "amount", false).error(), "");
+  EXPECT_EQ(doc->moveUnit(add, {240, 10}).error(), "");
 
   // The loader's checks refuse a mismatched connection, a missing port and a wrong literal.
   const std::string before = doc->text();
-  EXPECT_NE(doc->connect(times, "result", "go", "enter", true), "");
-  EXPECT_NE(doc->connect("go", "result", add, "nothing", false), "");
-  EXPECT_NE(doc->setLiteral(times, "a", "three"), "");
-  EXPECT_NE(doc->setSetting(add, "name", "missing"), "");  // no such variable
+  EXPECT_FALSE(doc->connect(times, "result", "go", "enter", true));
+  EXPECT_FALSE(doc->connect("go", "result", add, "nothing", false));
+  EXPECT_FALSE(doc->setLiteral(times, "a", "three"));
+  EXPECT_FALSE(doc->setSetting(add, "name", "missing"));  // no such variable
   EXPECT_EQ(doc->text(), before);
 
-  ASSERT_EQ(doc->save(), "");
+  ASSERT_EQ(doc->save().error(), "");
   EXPECT_FALSE(doc->modified());
   std::ifstream in(path, std::ios::binary);
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -155,7 +159,7 @@ TEST(GraphEditing, BuildThreeUnitsSaveReloadAndRun) {
   EXPECT_EQ((*loaded)->units().size(), 3u);
 
   auto* graph = GameObject::create("Graph")->add<vscript::GraphComponent>();
-  EXPECT_EQ(authoring::documents().loadGraph(*graph, path), "");
+  EXPECT_EQ(authoring::documents().loadGraph(*graph, path).error(), "");
   rt.frame(kFrame);
   vscript::bus::trigger("Go");
   vscript::bus::trigger("Go");
@@ -164,18 +168,18 @@ TEST(GraphEditing, BuildThreeUnitsSaveReloadAndRun) {
   // Undo in the editor, save: the running graph follows at once.
   authoring::history().undo();  // the move
   authoring::history().undo();  // the amount's connection
-  ASSERT_EQ(doc->save(), "");
+  ASSERT_EQ(doc->save().error(), "");
   vscript::bus::trigger("Go");
   EXPECT_EQ(graph->variable("count"), vscript::Value(1.0f));  // a fresh graph adds the default 1
 }
 
 TEST(GraphEditing, RemovingAUnitTakesItsConnections) {
   Fresh fresh;
-  auto doc = authoring::GraphDocument::fromText(kThreeUnits, "");
-  std::string add;
-  ASSERT_EQ(doc->addUnit("AddToVariable", {0, 0}, &add), "");
-  ASSERT_EQ(doc->connect("go", "trigger", add, "enter", true), "");
-  ASSERT_EQ(doc->removeUnit("go"), "");
+  auto doc = authoring::GraphDocument::fromText(kThreeUnits, "").value();
+  auto add = doc->addUnit("AddToVariable", {0, 0});
+  ASSERT_TRUE(add) << add.error();
+  ASSERT_EQ(doc->connect("go", "trigger", *add, "enter", true).error(), "");
+  ASSERT_EQ(doc->removeUnit("go").error(), "");
   EXPECT_EQ(doc->graph().units().size(), 1u);
   EXPECT_TRUE(doc->graph().controlConnections().empty());
   authoring::history().undo();
@@ -194,7 +198,7 @@ TEST(Documents, ADamagedGraphKeepsTheRunningOneAndTheWatcherReloads) {
   write(path, one);
   auto* graph = GameObject::create("Graph")->add<vscript::GraphComponent>();
   auto& docs = authoring::documents();
-  ASSERT_EQ(docs.loadGraph(*graph, path), "");
+  ASSERT_EQ(docs.loadGraph(*graph, path).error(), "");
   docs.setWatching(true);
   rt.frame(kFrame);
   const vscript::Graph* running = graph->graph();
@@ -228,7 +232,7 @@ TEST(Documents, HierarchySaveLoadAndReloadInPlace) {
   lamp->add<Light>()->intensity = 0.5f;
   auto& docs = authoring::documents();
   std::vector<std::string> issues;
-  ASSERT_EQ(docs.saveHierarchy(*lamp, path, &issues), "");
+  ASSERT_EQ(docs.saveHierarchy(*lamp, path, &issues).error(), "");
   EXPECT_TRUE(issues.empty());
 
   std::string text = serialize::saveText(lamp);

@@ -18,8 +18,8 @@ class Window : public ::testing::Test {
  protected:
   void SetUp() override {
     rt_ = std::make_unique<Runtime>();
-    std::string why;
-    if (!platform::openOffscreen(64, 48, &why)) GTEST_SKIP() << "no offscreen GL context: " << why;
+    if (auto opened = platform::openOffscreen(64, 48); !opened)
+      GTEST_SKIP() << "no offscreen GL context: " << opened.error();
   }
   void TearDown() override {
     platform::close();
@@ -90,12 +90,12 @@ TEST_F(Window, ScreenshotIsAPngOfTheFrameAndABadPathIsAnError) {
       (own && *own ? std::filesystem::path(own) : std::filesystem::temp_directory_path()) / "crankset-platform-test";
   std::filesystem::remove_all(dir);
   const auto path = dir / "sub" / "shot.png";
-  std::string why;
   // Into the folder named only: a missing one is an error, and is not made.
-  EXPECT_FALSE(platform::saveScreenshot(path, &why));
+  EXPECT_FALSE(platform::saveScreenshot(path));
   EXPECT_FALSE(std::filesystem::exists(dir));
   std::filesystem::create_directories(path.parent_path());
-  ASSERT_TRUE(platform::saveScreenshot(path, &why)) << why;
+  auto saved = platform::saveScreenshot(path);
+  ASSERT_TRUE(saved) << saved.error();
   auto bytes = files::readAll(path);
   ASSERT_TRUE(bytes);
   auto image = decodeImage(*bytes);
@@ -104,7 +104,8 @@ TEST_F(Window, ScreenshotIsAPngOfTheFrameAndABadPathIsAnError) {
   EXPECT_EQ(image.texture->getPixel(5, 5), Color::red());
 
   // A file standing where a folder should be: an error, nothing written.
-  EXPECT_FALSE(platform::saveScreenshot(path / "below-a-file.png", &why));
-  EXPECT_FALSE(why.empty());
+  auto belowAFile = platform::saveScreenshot(path / "below-a-file.png");
+  EXPECT_FALSE(belowAFile);
+  EXPECT_FALSE(belowAFile.error().empty());
   std::filesystem::remove_all(dir);
 }

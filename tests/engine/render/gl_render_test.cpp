@@ -13,8 +13,8 @@ class GlScene : public ::testing::Test {
  protected:
   void SetUp() override {
     rt_ = std::make_unique<Runtime>();
-    std::string why;
-    if (!platform::openOffscreen(64, 64, &why)) GTEST_SKIP() << "no offscreen GL context: " << why;
+    if (auto opened = platform::openOffscreen(64, 64); !opened)
+      GTEST_SKIP() << "no offscreen GL context: " << opened.error();
     auto& s = renderSettings();
     s.ambientSky = s.ambientGround = {0.2f, 0.2f, 0.2f, 1};
     auto* camObject = GameObject::create("cam");

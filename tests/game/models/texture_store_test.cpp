@@ -82,9 +82,9 @@ TEST_F(TextureStore, NamesThatCouldLeaveTheFolderAreRefused) {
   writeBytes(outside, engine::encodePng(*t));
   const std::string cases[] = {"../x", "/abs", "a/b", "a\\b", "", ".", "..", std::string("a\0b", 3)};
   for (const std::string& name : cases) {
-    std::string why;
-    EXPECT_FALSE(Texture2DSaver::Save(*t, name, &why)) << name;
-    EXPECT_FALSE(why.empty());
+    auto saved = Texture2DSaver::Save(*t, name);
+    EXPECT_FALSE(saved) << name;
+    EXPECT_FALSE(saved.error().empty());
     EXPECT_FALSE(Texture2DSaver::Get(name)) << name;
     Texture2DSaver::Remove(name);
   }
@@ -116,14 +116,14 @@ TEST_F(TextureStore, AFailedSaveReportsAndKeepsTheOldFile) {
   fs::path folder = Texture2DSaver::Folder();
   // The target of the rename is blocked: a folder of that name in the way of a second file.
   fs::create_directories(folder / "userBike5.png" / "inside");
-  std::string why;
-  EXPECT_FALSE(Texture2DSaver::Save(*painted(16, {0, 0, 0, 0}), "userBike5", &why));
-  EXPECT_FALSE(why.empty());
+  auto blocked = Texture2DSaver::Save(*painted(16, {0, 0, 0, 0}), "userBike5");
+  EXPECT_FALSE(blocked);
+  EXPECT_FALSE(blocked.error().empty());
   // A folder that cannot be made: the store's folder is a plain file.
   engine::files::setDataDir(dir_ / "other");
   fs::create_directories(dir_ / "other");
   writeBytes(dir_ / "other" / "Texture2dSaved", {1, 2, 3});
-  EXPECT_FALSE(Texture2DSaver::Save(*oldImage, "userBike4", &why));
+  EXPECT_FALSE(Texture2DSaver::Save(*oldImage, "userBike4"));
   engine::files::setDataDir(dir_);
   auto back = Texture2DSaver::Get("userBike4");
   ASSERT_TRUE(back);

@@ -24,13 +24,13 @@ std::vector<engine::ClipRef> testBank() {
 struct Captured {
   std::filesystem::path path;
   explicit Captured(const std::filesystem::path& dir) : path(dir / "heard.wav") {
-    std::string error;
-    EXPECT_TRUE(engine::audio::captureTo(path.string(), engine::audio::Mixer::Null, &error)) << error;
+    auto capture = engine::audio::captureTo(path.string(), engine::audio::Mixer::Null);
+    EXPECT_TRUE(capture) << capture.error();
   }
   engine::audio::Wav finish() {
-    std::string error;
-    EXPECT_TRUE(engine::audio::finishCapture(&error)) << error;
-    return engine::audio::readWav(path.string()).value_or(engine::audio::Wav{});
+    auto saved = engine::audio::finishCapture();
+    EXPECT_TRUE(saved) << saved.error();
+    return engine::audio::readWav(path.string()).valueOr(engine::audio::Wav{});
   }
 };
 

@@ -35,8 +35,8 @@ struct HeardRace {
     engine::Random::setSeed(4);
     game_sounds::install(makeSoundBank);
     if (mixer) {
-      std::string error;
-      EXPECT_TRUE(engine::audio::captureTo(path.string(), *mixer, &error)) << error;
+      auto capture = engine::audio::captureTo(path.string(), *mixer);
+      EXPECT_TRUE(capture) << capture.error();
     }
     rt.registerScene(2, {"race", buildRaceScene});
     rt.loadSceneImmediate(2);
@@ -44,11 +44,11 @@ struct HeardRace {
   ~HeardRace() { fs::remove(path); }
   RaceMainCtr& director() { return *RaceMainCtr::_self.get(); }
   engine::audio::Wav finish() {
-    std::string error;
-    EXPECT_TRUE(engine::audio::finishCapture(&error)) << error;
-    auto wav = engine::audio::readWav(path.string(), &error);
-    EXPECT_TRUE(wav) << error;
-    return wav ? *wav : engine::audio::Wav{};
+    auto saved = engine::audio::finishCapture();
+    EXPECT_TRUE(saved) << saved.error();
+    auto wav = engine::audio::readWav(path.string());
+    EXPECT_TRUE(wav) << wav.error();
+    return wav.valueOr(engine::audio::Wav{});
   }
 };
 

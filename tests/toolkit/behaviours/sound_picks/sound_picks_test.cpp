@@ -62,8 +62,8 @@ TEST(SoundPicks, EachPlayIsOneClipOfTheSetHeardOnceAtItsPitch) {
     {
       Runtime rt;
       Random::setSeed(3);
-      std::string error;
-      ASSERT_TRUE(audio::captureTo(wav.string(), audio::Mixer::Null, &error)) << error;
+      auto capture = audio::captureTo(wav.string(), audio::Mixer::Null);
+      ASSERT_TRUE(capture) << capture.error();
       Pelmar::AudioPart part{clipSet(), 0.8f, c.pitch};
       Setting setting;
       setting.audioClips = clipSet();
@@ -76,12 +76,12 @@ TEST(SoundPicks, EachPlayIsOneClipOfTheSetHeardOnceAtItsPitch) {
           setting.PlayAudio({0, 0, 0});
         for (int i = 0; i < 15; ++i) rt.frame(kFrame);  // a quarter of a second apart
       }
-      ASSERT_TRUE(audio::finishCapture(&error)) << error;
+      auto saved = audio::finishCapture();
+      ASSERT_TRUE(saved) << saved.error();
     }
-    std::string error;
-    auto heard = audio::readWav(wav.string(), &error);
+    auto heard = audio::readWav(wav.string());
     fs::remove(wav);
-    ASSERT_TRUE(heard) << error;
+    ASSERT_TRUE(heard) << heard.error();
     const std::vector<int> ms = soundingMs(*heard);
     EXPECT_EQ(ms.size(), 24u);
     EXPECT_EQ(std::set<int>(ms.begin(), ms.end()), c.lengths);
