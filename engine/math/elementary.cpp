@@ -56,7 +56,14 @@ double cosKernel(double r) {
 int reduce(float a, double& r) {
   const double x = a;
   if (a < 0x1p19f) {
-    const double k = roundToInteger(x * kTwoOverPi);
+    const double scaled = x * kTwoOverPi;
+    // Within pi/4 (the angles of most rotations) k is 0 and r is x exactly: the general path
+    // below would compute ((x - 0) - 0) - 0.
+    if (scaled <= 0.5) {
+      r = x;
+      return 0;
+    }
+    const double k = roundToInteger(scaled);
     // k * part1 and k * part2 are exact (33-bit parts, k < 2^20) and the first difference is
     // exact too (the two are within a factor of two), so r keeps its accuracy even when x is
     // close to a multiple of pi/2.
@@ -100,6 +107,16 @@ int reduce(float a, double& r) {
   }
   r = f * kPio2;
   return q;
+}
+
+/// sin (or, with `cosine`, cos) of a finite float, in double before the last rounding: only the
+/// kernel the quadrant needs.
+double sinOrCosDouble(float x, bool cosine) {
+  double r;
+  const int q = (reduce(std::fabs(x), r) + (cosine ? 1 : 0)) & 3;  // cos x = sin(|x| + pi/2)
+  const double v = (q & 1) == 0 ? sinKernel(r) : cosKernel(r);
+  const bool negative = (q & 2) != 0;
+  return negative != (!cosine && std::signbit(x)) ? -v : v;
 }
 
 /// sin and cos of a finite float, in double before the last rounding.
@@ -189,16 +206,12 @@ bool isInteger(float y) { return std::fabs(y) >= 0x1p24f || y == float(int32_t(y
 
 float sin(float radians) {
   if (!std::isfinite(radians)) return radians - radians;  // NaN
-  double s, c;
-  sinCosDouble(radians, s, c);
-  return float(s);
+  return float(sinOrCosDouble(radians, false));
 }
 
 float cos(float radians) {
   if (!std::isfinite(radians)) return radians - radians;
-  double s, c;
-  sinCosDouble(radians, s, c);
-  return float(c);
+  return float(sinOrCosDouble(radians, true));
 }
 
 void sincos(float radians, float& sine, float& cosine) {
