@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
+#include "engine/core/memory.h"
 #include "engine/core/object_table.h"
 #include "engine/core/scheduler.h"
 
@@ -21,6 +22,7 @@ Runtime::Runtime() : scheduler_(std::make_unique<Scheduler>()) {
     std::abort();
   }
   g_current = this;
+  memory::keepThresholdsFixed();
 }
 
 Runtime::~Runtime() {
@@ -496,7 +498,7 @@ void Runtime::doLoadScene(int buildIndex) {
     if (!root->survivesLoads_) destroyObjectTree(root);
   flushDestroys();
   activeScene_ = buildIndex;
-  sceneHistory_.push_back(buildIndex);
+  sceneHistory_.push(buildIndex);
   const SceneDefinition* def = nullptr;
   for (auto& [index, d] : scenes_)
     if (index == buildIndex) def = &d;
