@@ -318,6 +318,20 @@ JobHandle scheduleParallelFor(const Job& job, int length, int batchCount) {
       nullptr);
 }
 
+/// Schedules job.execute(i) for i in [0, length), each index on its own on the workers however
+/// few there are: for a handful of heavy indices (a navigation tile is milliseconds), which
+/// scheduleParallelFor would run inline.
+template <class Job>
+JobHandle scheduleEachOnWorkers(const Job& job, int length) {
+  return detail::scheduleRanges(
+      length, 1, false,
+      [job](int begin, int end) {
+        Job local = job;
+        for (int i = begin; i < end; ++i) local.execute(i);
+      },
+      nullptr, true);
+}
+
 /// Schedules job.execute(i, access) for every transform of `transforms`. The array must stay
 /// live until the job is completed.
 template <class Job>
