@@ -13,12 +13,12 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  ParseResult parsed = parseOptions(args);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "crankset: %s\n", parsed.error.c_str());
+  const engine::Result<Options> parsed = parseOptions(args);
+  if (!parsed) {
+    std::fprintf(stderr, "crankset: %s\n", parsed.error().c_str());
     return 2;
   }
-  const Options& options = parsed.options;
+  const Options& options = *parsed;
   if (options.help) {
     std::fputs(usageText().c_str(), stdout);
     return 0;

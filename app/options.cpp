@@ -58,17 +58,15 @@ std::string usageText() {
          "  --safe-area L,T,R,B  simulate a phone's safe area: pixels kept clear at each edge\n";
 }
 
-ParseResult parseOptions(const std::vector<std::string>& args) {
-  ParseResult r;
-  Options& o = r.options;
+engine::Result<Options> parseOptions(const std::vector<std::string>& args) {
+  using engine::Error;
+  Options o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    auto noValue = [&] { return Error{"option " + a + " needs a value"}; };
     auto value = [&](std::string& out) {
       // The next option is not taken as the value ("--report --frames 5").
-      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
-        r.error = "option " + a + " needs a value";
-        return false;
-      }
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) return false;
       out = args[++i];
       return true;
     };
@@ -86,70 +84,67 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--bind-rider") {
       o.bindRider = true;
     } else if (a == "--seed") {
-      if (!value(v)) return r;
-      if (!parseUnsigned(v, o.seed)) return r.error = "--seed takes a whole number >= 0, not '" + v + "'", r;
+      if (!value(v)) return noValue();
+      if (!parseUnsigned(v, o.seed)) return Error{"--seed takes a whole number >= 0, not '" + v + "'"};
       o.seedGiven = true;
     } else if (a == "--fixed-dt") {
-      if (!value(v)) return r;
+      if (!value(v)) return noValue();
       if (!parseDouble(v, o.fixedDt) || o.fixedDt < kMinFixedDt || o.fixedDt > kMaxFixedDt)
-        return r.error = "--fixed-dt takes seconds from 0.0001 to 1, not '" + v + "'", r;
+        return Error{"--fixed-dt takes seconds from 0.0001 to 1, not '" + v + "'"};
     } else if (a == "--frames") {
-      if (!value(v)) return r;
-      if (!parseInt(v, o.frames) || o.frames < 0)
-        return r.error = "--frames takes a whole number >= 0, not '" + v + "'", r;
+      if (!value(v)) return noValue();
+      if (!parseInt(v, o.frames) || o.frames < 0) return Error{"--frames takes a whole number >= 0, not '" + v + "'"};
     } else if (a == "--seconds") {
-      if (!value(v)) return r;
-      if (!parseDouble(v, o.seconds) || o.seconds < 0)
-        return r.error = "--seconds takes seconds >= 0, not '" + v + "'", r;
+      if (!value(v)) return noValue();
+      if (!parseDouble(v, o.seconds) || o.seconds < 0) return Error{"--seconds takes seconds >= 0, not '" + v + "'"};
     } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) return r;
-      if (o.dataDir.empty()) return r.error = "--data-dir needs a folder", r;
+      if (!value(o.dataDir)) return noValue();
+      if (o.dataDir.empty()) return Error{"--data-dir needs a folder"};
     } else if (a == "--report") {
-      if (!value(o.report)) return r;
-      if (o.report != "json") return r.error = "--report supports only 'json', not '" + o.report + "'", r;
+      if (!value(o.report)) return noValue();
+      if (o.report != "json") return Error{"--report supports only 'json', not '" + o.report + "'"};
     } else if (a == "--input") {
-      if (!value(o.inputScript)) return r;
+      if (!value(o.inputScript)) return noValue();
     } else if (a == "--record") {
-      if (!value(o.recordFile)) return r;
+      if (!value(o.recordFile)) return noValue();
     } else if (a == "--screenshot") {
-      if (!value(o.screenshot)) return r;
+      if (!value(o.screenshot)) return noValue();
     } else if (a == "--overlay") {
       o.overlay = true;
     } else if (a == "--watch") {
       o.watch = true;
     } else if (a == "--workers") {
-      if (!value(v)) return r;
+      if (!value(v)) return noValue();
       int64_t n = 0;
       if (!parseInt(v, n) || n < 0 || n > 256)
-        return r.error = "--workers takes a whole number from 0 to 256, not '" + v + "'", r;
+        return Error{"--workers takes a whole number from 0 to 256, not '" + v + "'"};
       o.workers = static_cast<int>(n);
     } else if (a == "--screen") {
-      if (!value(v)) return r;
+      if (!value(v)) return noValue();
       const size_t x = v.find('x');
       int64_t w = 0, h = 0;
       if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) || w < 100 ||
           h < 100 || w > 8192 || h > 8192)
-        return r.error = "--screen takes WIDTHxHEIGHT in pixels, 100 to 8192 each, not '" + v + "'", r;
+        return Error{"--screen takes WIDTHxHEIGHT in pixels, 100 to 8192 each, not '" + v + "'"};
       o.screenWidth = static_cast<int>(w);
       o.screenHeight = static_cast<int>(h);
     } else if (a == "--quality") {
-      if (!value(v)) return r;
+      if (!value(v)) return noValue();
       auto level = engine::QualitySettings::parseLevel(v);
-      if (!level) return r.error = "--quality: " + level.error(), r;
+      if (!level) return Error{"--quality: " + level.error()};
       o.quality = *level;
     } else if (a == "--safe-area") {
-      if (!value(v)) return r;
+      if (!value(v)) return noValue();
       auto insets = engine::Screen::parseSafeInsets(v);
-      if (!insets) return r.error = "--safe-area: " + insets.error(), r;
+      if (!insets) return Error{"--safe-area: " + insets.error()};
       o.safeArea = *insets;
     } else if (a == "--audio-out") {
-      if (!value(o.audioOut)) return r;
-      if (o.audioOut.empty()) return r.error = "--audio-out needs a file name", r;
+      if (!value(o.audioOut)) return noValue();
+      if (o.audioOut.empty()) return Error{"--audio-out needs a file name"};
     } else {
-      r.error = "unknown option '" + a + "' (see --help)";
-      return r;
+      return Error{"unknown option '" + a + "' (see --help)"};
     }
   }
-  if (!o.inputScript.empty() && o.autoplay) r.error = "--input and --autoplay cannot be combined";
-  return r;
+  if (!o.inputScript.empty() && o.autoplay) return Error{"--input and --autoplay cannot be combined"};
+  return o;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/core/screen.h"
 
 /// The range of --fixed-dt in seconds: below it a limited run would take for ever.
@@ -39,10 +40,6 @@ struct Options {
   bool limited() const { return frames >= 0 || seconds >= 0; }
 };
 
-struct ParseResult {
-  Options options;
-  std::string error;  // non-empty: the message to print before exiting with code 2
-};
-
-ParseResult parseOptions(const std::vector<std::string>& args);
+/// The options, or the message to print before exiting with code 2.
+engine::Result<Options> parseOptions(const std::vector<std::string>& args);
 std::string usageText();

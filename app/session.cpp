@@ -71,6 +71,7 @@ nlohmann::json coreReport(const Options& o, int64_t frames, double wallSeconds) 
   j["wall_seconds"] = wallSeconds;
   j["seed"] = o.seed;
   j["scenes"] = engine::Runtime::current().loadedScenes();
+  j["scenes_total"] = engine::Runtime::current().loadedSceneCount();
   j["log"] = {{"errors", counts.errors}, {"warnings", counts.warnings}};
   j["state_hash"] = stateHash();
   j["labels"] = visibleLabels();

@@ -13,6 +13,10 @@ runs it). Checks:
      every file's bytes, Chromium finds the manifest and its icons installable, the service worker
      caches the build, nothing lies over the game, the first tap goes full screen, and a second
      load starts with the server gone.
+  5. recorded races replay across (check_replays): a race played from a script of taps and
+     recorded in the browser (?record=, saved through the page's download link) replays headless on
+     the desktop to the same report, "state_hash" included, and a desktop recording of the same
+     race replays in the browser (?input=ADDRESS) to the desktop's report.
 Figures (start to first frame, run times, the windowed frame time) are printed at the end.
 """
 import base64
@@ -191,6 +195,65 @@ def differences(web, desktop):
     return [k for k in keys if k not in MAY_DIFFER and web.get(k) != desktop.get(k)]
 
 
+def race_script():
+    """A whole race by taps on the default 720x1280 screen, as an input script: taps at the
+    results' Collect button (anywhere pedals in the room and the race) six times a second, and at
+    the race button once it has risen (36 s into a first visit to the room). 7,451 frames: the
+    race, its prize collected and the room again."""
+    taps = [(frame, 360, 730) for frame in range(60, 7460, 10)]
+    taps += [(frame, 360, 67) for frame in range(2255, 2420, 30)]
+    return "".join(f"{frame} tap {x} {y}\n" for frame, x, y in sorted(taps))
+
+
+def check_replays(browser, base, web_dir, binary, work):
+    """A race recorded in the browser replays on the desktop, and one recorded on the desktop in
+    the browser, each to the report of the side that recorded it."""
+    say("5. a race recorded in the browser replays on the desktop, and the other way round")
+    served = web_dir / "replays"  # beside the page, for ?input= to download
+    served.mkdir(exist_ok=True)
+    downloads, replay_dir, record_dir = work / "downloads", work / "replay-desktop", work / "record-desktop"
+    for folder in (downloads, replay_dir, record_dir):
+        folder.mkdir()
+    try:
+        (served / "race.txt").write_text(race_script())
+        # The browser plays the race from the script and records it; the player's link saves it.
+        code, text, _ = browser.run_to_end(
+            base + "?headless&input=replays/race.txt&record=browser-race.txt&report&data-dir=/tmp/record-race")
+        recorded_in_browser = last_json(text)
+        if code != 0 or not recorded_in_browser.get("races"):
+            fail(f"the recorded race ended with code {code}, races {recorded_in_browser.get('races')}")
+        browser.call("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
+        if browser.evaluate("(function(){var a=document.getElementById('recording');"
+                            "if(a.hidden)return false;a.click();return a.download;})()") != "browser-race.txt":
+            fail("the page did not offer the recording as browser-race.txt")
+        recording = downloads / "browser-race.txt"
+        deadline = time.monotonic() + 30
+        while not recording.exists() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if not recording.exists():
+            fail(f"the recording was not downloaded (the folder holds {sorted(os.listdir(downloads))})")
+        replayed, _ = native_report(binary, replay_dir, "--headless", "--input", str(recording))
+        diff = differences(replayed, recorded_in_browser)
+        if diff:
+            fail(f"the desktop's replay of the browser's race differs in {', '.join(diff)}")
+
+        # The desktop records the same race; the browser replays that recording.
+        desktop_recording = served / "desktop-race.txt"
+        recorded_on_desktop, _ = native_report(binary, record_dir, "--headless", "--input",
+                                               str(served / "race.txt"), "--record", str(desktop_recording))
+        if recording.read_bytes() != desktop_recording.read_bytes():
+            fail("the browser and the desktop recorded the same race differently")
+        code, text, _ = browser.run_to_end(
+            base + "?headless&input=replays/desktop-race.txt&report&data-dir=/tmp/replay-race")
+        diff = differences(last_json(text), recorded_on_desktop)
+        if code != 0 or diff:
+            fail(f"the browser's replay of the desktop's race ended with code {code}, differing in {', '.join(diff)}")
+        say(f"  equal both ways: {replayed['frames']} frames, place {replayed['races'][0]['place']}, "
+            f"state_hash {replayed['state_hash']}")
+    finally:
+        shutil.rmtree(served, ignore_errors=True)
+
+
 def files_under(folder):
     return {str(p.relative_to(folder)): hashlib.sha256(p.read_bytes()).hexdigest()
             for p in sorted(Path(folder).rglob("*.png"))}
@@ -360,6 +423,8 @@ def main():
         if web_files != files_under(desktop_dir):
             fail(f"the paintings differ: browser {sorted(web_files)} desktop {sorted(files_under(desktop_dir))}")
         say(f"  kept {len(web_files)} painting(s) and the money ({again_web.get('save', {}).get('money')})")
+
+        check_replays(browser, base, web_dir, binary, work)
 
         # 2. Screenshots at a phone's size, drawn by WebGL 2 in SwiftShader.
         say(f"2. screenshots at {SCREEN_W}x{SCREEN_H}")

@@ -2,8 +2,22 @@
 // the command line, the data folder lives on IndexedDB, and the page hears when the run ends.
 /* global Module, FS, IDBFS, ENV, addRunDependency, removeRunDependency */
 
+// Input scripts in the module's files: "?input=ADDRESS" is downloaded (relative to the page, or
+// any address that allows it) to cranksetInputPath before main() runs, so a shared recording
+// replays from a link; "?record=NAME" records to cranksetRecordFolder/NAME, which the page offers
+// to the player as a download (Module.cranksetReadRecording).
+Module.cranksetInputPath = '/input/script.txt';
+Module.cranksetRecordFolder = '/recordings';
+
+// A recording's file name: the last part of NAME, letters, digits, '.', '_' and '-' only.
+Module.cranksetRecordingName = function (name) {
+  var base = name.split('/').pop().replace(/[^A-Za-z0-9._-]/g, '_');
+  return base === '' || /^\.+$/.test(base) ? 'crankset-input.txt' : base;
+};
+
 // "?seed=1&autoplay&report" -> --seed 1 --autoplay --report json. An autoplay run is the
 // deterministic one (a fixed frame time, as --headless on the desktop), so it implies --headless.
+// Sets Module.cranksetInputUrl and Module.cranksetRecordName when the query names them.
 Module.cranksetArguments = function (search) {
   var args = [];
   var params = new URLSearchParams(search);
@@ -11,6 +25,14 @@ Module.cranksetArguments = function (search) {
   params.forEach(function (value, key) {
     given[key] = true;
     if (key === 'report' && value === '') value = 'json';
+    if (key === 'input') {
+      Module.cranksetInputUrl = value;
+      value = Module.cranksetInputPath;
+    }
+    if (key === 'record') {
+      Module.cranksetRecordName = Module.cranksetRecordingName(value);
+      value = Module.cranksetRecordFolder + '/' + Module.cranksetRecordName;
+    }
     args.push('--' + key);
     if (value !== '') args.push(value);
   });
@@ -41,6 +63,29 @@ Module.preRun.push(function () {
     removeRunDependency('crankset-store');
   });
 });
+
+// The input script of ?input= and the folder of ?record=. A script that cannot be downloaded is
+// not written: the game then stops with its own message about the missing script (exit code 2).
+Module.preRun.push(function () {
+  if (Module.cranksetRecordName !== undefined) FS.mkdir(Module.cranksetRecordFolder);
+  var url = Module.cranksetInputUrl;
+  if (url === undefined) return;
+  FS.mkdir(Module.cranksetInputPath.replace(/\/[^/]*$/, ''));
+  addRunDependency('crankset-input');
+  fetch(url)
+    .then(function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      return response.arrayBuffer();
+    })
+    .then(function (bytes) { FS.writeFile(Module.cranksetInputPath, new Uint8Array(bytes)); })
+    .catch(function (err) { console.error('crankset: the input script ' + url + ' could not be downloaded (' + err.message + ')'); })
+    .then(function () { removeRunDependency('crankset-input'); });
+});
+
+// What the session has recorded so far (the file is flushed every frame), as bytes.
+Module.cranksetReadRecording = function () {
+  return FS.readFile(Module.cranksetRecordFolder + '/' + Module.cranksetRecordName);
+};
 
 Module.cranksetSync = function () {
   var s = cranksetStore;

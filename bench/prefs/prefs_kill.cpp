@@ -35,20 +35,21 @@ int main(int argc, char** argv) {
   std::vector<int64_t> perTrial;
   for (int i = 0; i < trials; ++i) {
     auto r = engine::prefs_kill::runTrial(file, std::chrono::microseconds(delayUs(gen)));
-    if (!r.ok) {
+    if (!r) {
       ++failures;
-      std::printf("trial %d failed: %s\n", i + 1, r.detail.c_str());
+      std::printf("trial %d failed: %s\n", i + 1, r.error().c_str());
+      continue;  // no frames to count
     }
-    if (r.storedFrame == r.reportedFrame + 1) ++caughtBetween;
-    perTrial.push_back(r.storedFrame - r.startFrame);
-    framesWritten += r.storedFrame - r.startFrame;
+    if (r->storedFrame == r->reportedFrame + 1) ++caughtBetween;
+    perTrial.push_back(r->storedFrame - r->startFrame);
+    framesWritten += r->storedFrame - r->startFrame;
   }
   std::sort(perTrial.begin(), perTrial.end());
   std::printf(
       "%d kills, %d failed; %lld frames committed in all (median %lld per run); "
       "%d kills fell between a commit and its report\n",
-      trials, failures, static_cast<long long>(framesWritten), static_cast<long long>(perTrial[perTrial.size() / 2]),
-      caughtBetween);
+      trials, failures, static_cast<long long>(framesWritten),
+      static_cast<long long>(perTrial.empty() ? 0 : perTrial[perTrial.size() / 2]), caughtBetween);
   fs::remove_all(dir, ec);
   return failures == 0 ? 0 : 1;
 }

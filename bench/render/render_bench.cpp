@@ -105,7 +105,7 @@ BENCHMARK(BM_PngEncode512)->Unit(benchmark::kMillisecond);
 void BM_PngDecode512(benchmark::State& state) {
   Runtime rt;
   const auto png = encodePng(painting());
-  for (auto _ : state) benchmark::DoNotOptimize(decodeImage(png).texture);
+  for (auto _ : state) benchmark::DoNotOptimize(decodeImage(png).valueOr(nullptr));
 }
 BENCHMARK(BM_PngDecode512)->Unit(benchmark::kMillisecond);
 

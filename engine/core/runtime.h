@@ -51,7 +51,8 @@
 // destroyImmediate() are refused inside them (an error names loadScene() and destroy(), which
 // act at the frame end); tools and tests call them between frames.
 //
-// There is one current runtime per process at a time (tests make a fresh one per case).
+// There is one current runtime per process at a time (tests make a fresh one per case). Making
+// one also fixes the C allocator's thresholds for a long run (engine/core/memory.h).
 #include <climits>
 #include <deque>
 #include <functional>
@@ -61,6 +62,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/latest.h"
 
 namespace engine {
 
@@ -171,8 +173,10 @@ class Runtime {
   void loadSceneImmediate(int buildIndex);
   int activeSceneIndex() const { return activeScene_; }
   const std::string& activeSceneName() const;
-  /// Build indices loaded so far, in order.
-  const std::vector<int>& loadedScenes() const { return sceneHistory_; }
+  /// The latest build indices loaded (at most kReportKept), oldest first.
+  std::vector<int> loadedScenes() const { return {sceneHistory_.kept().begin(), sceneHistory_.kept().end()}; }
+  /// How many scenes were loaded in all, the ones loadedScenes() no longer lists included.
+  uint64_t loadedSceneCount() const { return sceneHistory_.total(); }
 
   void setApplicationPaused(bool paused);
   bool applicationPaused() const { return paused_; }
@@ -254,7 +258,7 @@ class Runtime {
   std::vector<std::pair<int, SceneDefinition>> scenes_;
   int activeScene_ = -1;
   int pendingScene_ = -1;
-  std::vector<int> sceneHistory_;
+  Latest<int> sceneHistory_{kReportKept};
   std::unique_ptr<Scheduler> scheduler_;
   bool paused_ = false;
   bool quitRequested_ = false;

@@ -43,8 +43,8 @@ constexpr const char* kTimesSeven = "frame x 7";
 
 }  // namespace
 
-TrialResult runTrial(const std::filesystem::path& path, std::chrono::microseconds killAfter) {
-  TrialResult r;
+Result<Trial> runTrial(const std::filesystem::path& path, std::chrono::microseconds killAfter) {
+  Trial r;
   {
     Runtime rt;
     Prefs::open(path);
@@ -53,16 +53,13 @@ TrialResult runTrial(const std::filesystem::path& path, std::chrono::microsecond
   r.reportedFrame = r.startFrame;
 
   int fds[2];
-  if (::pipe(fds) != 0) {
-    r.detail = fmt::format("pipe: {}", std::strerror(errno));
-    return r;
-  }
+  if (::pipe(fds) != 0) return Error{fmt::format("pipe: {}", std::strerror(errno))};
   const pid_t pid = ::fork();
   if (pid < 0) {
-    r.detail = fmt::format("fork: {}", std::strerror(errno));
+    Error failed{fmt::format("fork: {}", std::strerror(errno))};
     ::close(fds[0]);
     ::close(fds[1]);
-    return r;
+    return failed;
   }
   if (pid == 0) {
     ::close(fds[0]);
@@ -79,10 +76,8 @@ TrialResult runTrial(const std::filesystem::path& path, std::chrono::microsecond
   ssize_t got;
   while ((got = ::read(fds[0], &n, sizeof n)) == sizeof n) r.reportedFrame = n;
   ::close(fds[0]);
-  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
-    r.detail = fmt::format("the child was not killed (status {})", status);
-    return r;
-  }
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+    return Error{fmt::format("the child was not killed (status {})", status)};
 
   log::Capture capture;
   {
@@ -91,16 +86,13 @@ TrialResult runTrial(const std::filesystem::path& path, std::chrono::microsecond
     r.storedFrame = Prefs::getInt(kFrame);
     const std::string text = Prefs::getString(kText);
     const int timesSeven = Prefs::getInt(kTimesSeven);
-    if (capture.count(log::Level::Error) > 0) {
-      r.detail = "the store reported an error after the kill: " + capture.lines().front().text;
-    } else if (r.storedFrame != r.reportedFrame && r.storedFrame != r.reportedFrame + 1) {
-      r.detail = fmt::format("stored frame {} but the child had completed frame {}", r.storedFrame, r.reportedFrame);
-    } else if (r.storedFrame != r.startFrame &&
-               (text != std::to_string(r.storedFrame) || timesSeven != int(r.storedFrame * 7))) {
-      r.detail = fmt::format("frame {} was stored only in part: text '{}', x7 {}", r.storedFrame, text, timesSeven);
-    } else {
-      r.ok = true;
-    }
+    if (capture.count(log::Level::Error) > 0)
+      return Error{"the store reported an error after the kill: " + capture.lines().front().text};
+    if (r.storedFrame != r.reportedFrame && r.storedFrame != r.reportedFrame + 1)
+      return Error{fmt::format("stored frame {} but the child had completed frame {}", r.storedFrame, r.reportedFrame)};
+    if (r.storedFrame != r.startFrame &&
+        (text != std::to_string(r.storedFrame) || timesSeven != int(r.storedFrame * 7)))
+      return Error{fmt::format("frame {} was stored only in part: text '{}', x7 {}", r.storedFrame, text, timesSeven)};
   }
   return r;
 }

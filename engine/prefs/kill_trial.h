@@ -11,18 +11,20 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/result.h"
+
 namespace engine::prefs_kill {
 
-struct TrialResult {
-  bool ok = false;
+/// The frame counter around one kill.
+struct Trial {
   int64_t startFrame = 0;     // the counter before the child started
   int64_t reportedFrame = 0;  // the last frame the child reported as completed
   int64_t storedFrame = 0;    // the counter read back after the kill
-  std::string detail;         // what was wrong, when not ok
 };
 
 /// Runs one trial on the store at `path` (made when missing; the counter carries on from the
-/// previous trial), killing the child `killAfter` after it was started.
-TrialResult runTrial(const std::filesystem::path& path, std::chrono::microseconds killAfter);
+/// previous trial), killing the child `killAfter` after it was started. The error says what was
+/// wrong: the store lost or mixed a frame, or the trial could not run (pipe, fork).
+Result<Trial> runTrial(const std::filesystem::path& path, std::chrono::microseconds killAfter);
 
 }  // namespace engine::prefs_kill

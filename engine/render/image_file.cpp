@@ -64,11 +64,9 @@ struct TjHandle {
   }
 };
 
-ImageResult fail(std::string why) {
-  ImageResult r;
-  r.error = std::move(why);
-  return r;
-}
+using ImageResult = Result<std::shared_ptr<Texture>>;
+
+Error fail(std::string why) { return Error{std::move(why)}; }
 
 ImageResult decodePng(std::span<const uint8_t> bytes) {
   SpngCtx c(0);
@@ -95,9 +93,7 @@ ImageResult decodePng(std::span<const uint8_t> bytes) {
       std::make_shared<Texture>(int(ihdr.width), int(ihdr.height), alpha ? TextureFormat::RGBA8 : TextureFormat::RGB8);
   auto px = tex->editPixels32();
   copyFlipped(rows.data(), reinterpret_cast<uint8_t*>(px.data()), int(ihdr.width) * 4, int(ihdr.height));
-  ImageResult r;
-  r.texture = std::move(tex);
-  return r;
+  return tex;
 }
 
 ImageResult decodeJpeg(std::span<const uint8_t> bytes) {
@@ -115,9 +111,7 @@ ImageResult decodeJpeg(std::span<const uint8_t> bytes) {
   if (tjDecompress2(tj.h, bytes.data(), (unsigned long)bytes.size(), reinterpret_cast<unsigned char*>(px.data()), w,
                     w * 4, h, TJPF_RGBA, TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING) != 0)
     return fail(fmt::format("JPEG data: {}", tjGetErrorStr2(tj.h)));
-  ImageResult r;
-  r.texture = std::move(tex);
-  return r;
+  return tex;
 }
 
 }  // namespace
@@ -180,7 +174,7 @@ std::vector<uint8_t> encodeJpeg(const Texture& texture, int quality) {
   return out;
 }
 
-ImageResult decodeImage(std::span<const uint8_t> bytes) {
+Result<std::shared_ptr<Texture>> decodeImage(std::span<const uint8_t> bytes) {
   static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, kPngSignature)) return decodePng(bytes);
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return decodeJpeg(bytes);

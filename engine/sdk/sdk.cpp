@@ -1,7 +1,6 @@
 #include "engine/sdk/sdk.h"
 
 #include <cstdio>
-#include <deque>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/files.h"
@@ -74,28 +73,19 @@ const char* unitName(ads::AdUnit unit) {
 
 class SdkService : public Service {
  public:
-  // The latest events and how many there were in all.
-  struct EventList {
-    std::deque<analytics::DesignEvent> kept;
-    uint64_t total = 0;
-    void add(analytics::DesignEvent e) {
-      kept.push_back(std::move(e));
-      if (kept.size() > analytics::kKeptEvents) kept.pop_front();
-      ++total;
-    }
-  };
+  using EventList = Latest<analytics::DesignEvent>;
 
-  SdkService() : events_(std::make_shared<EventList>()) {
+  SdkService() : events_(std::make_shared<EventList>(analytics::kKeptEvents)) {
     // The providers hold the list themselves, so a report written after the runtime ended still
     // has this run's events.
     std::shared_ptr<EventList> keep = events_;
     report::provide("events", [keep] {
       json list = json::array();
-      for (const auto& e : keep->kept)
+      for (const auto& e : keep->kept())
         list.push_back({{"name", e.name}, {"value", e.value ? json(*e.value) : json(nullptr)}});
       return list;
     });
-    report::provide("events_total", [keep] { return json(keep->total); });
+    report::provide("events_total", [keep] { return json(keep->total()); });
   }
 
   ServiceOrder order() const override { return {ServicePhase::Input, 10}; }
@@ -219,7 +209,7 @@ bool initialized() { return sdk().analyticsInitialized; }
 namespace {
 void send(std::string_view name, std::optional<float> value) {
   auto& s = sdk();
-  s.events_->add({std::string(name), value});
+  s.events_->push({std::string(name), value});
   s.analyticsSink.write(
       "designEvent",
       {{"name", name}, {"value", value ? json(*value) : json(nullptr)}, {"initialized", s.analyticsInitialized}});
@@ -229,10 +219,10 @@ void send(std::string_view name, std::optional<float> value) {
 void designEvent(std::string_view name) { send(name, std::nullopt); }
 void designEvent(std::string_view name, float value) { send(name, value); }
 std::vector<DesignEvent> designEvents() {
-  const auto& kept = sdk().events_->kept;
+  const auto& kept = sdk().events_->kept();
   return {kept.begin(), kept.end()};
 }
-uint64_t designEventCount() { return sdk().events_->total; }
+uint64_t designEventCount() { return sdk().events_->total(); }
 
 }  // namespace analytics
 

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/latest.h"
 #include "engine/core/routine.h"
 
 namespace engine {
@@ -52,7 +53,7 @@ struct DesignEvent {
   std::optional<float> value;
 };
 /// How many of the latest design events are kept for designEvents() and the report.
-inline constexpr size_t kKeptEvents = 1000;
+inline constexpr size_t kKeptEvents = kReportKept;
 /// The latest design events of the current runtime (at most kKeptEvents), in the order sent.
 std::vector<DesignEvent> designEvents();
 /// How many design events the current runtime was sent, the dropped ones included.

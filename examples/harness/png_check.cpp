@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto image = engine::decodeImage(bytes);
   if (!image) {
-    std::fprintf(stderr, "example_png_check: %s: %s\n", argv[1], image.error.c_str());
+    std::fprintf(stderr, "example_png_check: %s: %s\n", argv[1], image.error().c_str());
     return 1;
   }
-  const auto& t = *image.texture;
+  const auto& t = **image;
   const engine::Color first = t.getPixel(0, 0);
   for (int y = 0; y < t.height(); ++y)
     for (int x = 0; x < t.width(); ++x)

@@ -208,12 +208,12 @@ std::shared_ptr<engine::Texture> readImage(const std::filesystem::path& path, st
     return nullptr;
   }
   if (auto size = jpegSize(bytes); size && tooLarge(*size)) return nullptr;
-  engine::ImageResult image = engine::decodeImage(bytes);
+  auto image = engine::decodeImage(bytes);
   if (!image) {
-    why = path.string() + " is not a readable image: " + image.error;
+    why = path.string() + " is not a readable image: " + image.error();
     return nullptr;
   }
-  return image.texture;
+  return *image;
 }
 
 }  // namespace

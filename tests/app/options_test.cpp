@@ -41,17 +41,18 @@ TEST(Options, ValuesAndErrors) {
       {{"--screen", "99999x600"}, false},
   };
   for (const Case& c : cases) {
-    ParseResult r = parseOptions(c.args);
-    EXPECT_EQ(r.error.empty(), c.ok) << (c.args.empty() ? "" : c.args[0]) << ": " << r.error;
+    auto r = parseOptions(c.args);
+    EXPECT_EQ(r.ok(), c.ok) << (c.args.empty() ? "" : c.args[0]) << ": " << r.error();
   }
-  ParseResult r = parseOptions({"--headless", "--seed", "9", "--frames", "600", "--data-dir", "/tmp/x"});
-  EXPECT_TRUE(r.options.headless);
-  EXPECT_EQ(r.options.seed, 9u);
-  EXPECT_EQ(r.options.frames, 600);
-  EXPECT_EQ(r.options.dataDir, "/tmp/x");
-  EXPECT_EQ(r.options.workers, -1);
-  EXPECT_EQ(parseOptions({"--workers", "3"}).options.workers, 3);
-  const Options screen = parseOptions({"--screen", "300x1200"}).options;
+  auto r = parseOptions({"--headless", "--seed", "9", "--frames", "600", "--data-dir", "/tmp/x"});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->headless);
+  EXPECT_EQ(r->seed, 9u);
+  EXPECT_EQ(r->frames, 600);
+  EXPECT_EQ(r->dataDir, "/tmp/x");
+  EXPECT_EQ(r->workers, -1);
+  EXPECT_EQ(parseOptions({"--workers", "3"})->workers, 3);
+  const Options screen = *parseOptions({"--screen", "300x1200"});
   EXPECT_EQ(screen.screenWidth, 300);
   EXPECT_EQ(screen.screenHeight, 1200);
 }

@@ -7,12 +7,12 @@
 #include "engine/render/image_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  engine::ImageResult image = engine::decodeImage({data, size});
+  auto image = engine::decodeImage({data, size});
   if (image.ok()) {
-    const auto& t = *image.texture;
+    const auto& t = **image;
     if (t.width() <= 0 || t.height() <= 0 || t.width() > engine::kMaxImageSide || t.height() > engine::kMaxImageSide)
       std::abort();
-  } else if (image.error.empty()) {
+  } else if (image.error().empty()) {
     std::abort();
   }
   return 0;

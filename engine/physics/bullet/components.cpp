@@ -18,6 +18,7 @@ using detail::World;
 CRANKSET_STORED_COMPONENT(BoxCollider);
 CRANKSET_STORED_COMPONENT(SphereCollider);
 CRANKSET_STORED_COMPONENT(CapsuleCollider);
+CRANKSET_STORED_COMPONENT(MeshCollider);  // its trigger flag and material; the triangles are not stored
 CRANKSET_STORED_COMPONENT(Rigidbody);
 
 // ---- records -----------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 //
 // Row geometry: holder i sits at local x = i * bikeGap under the list; the list's local x of
 // -i * bikeGap centres bike i. A drag across the whole screen width scrolls 15 bikes.
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,8 +152,10 @@ class PaintCtr : public engine::Component {
   static constexpr float kStrokeSpacing = 6;  // screen pixels between stamps of a drag
   static constexpr int kMaxStampsPerStroke = 96;
 
-  /// Files saved this run, in order (for the run report).
-  static const std::vector<std::string>& savedPaintings();
+  /// The latest files saved this run (at most engine::kReportKept), oldest first (for the run
+  /// report), and how many saves there were in all.
+  static const std::deque<std::string>& savedPaintings();
+  static uint64_t savedPaintingCount();
 
  protected:
   void onUpdate() override;

@@ -375,4 +375,5 @@ void buildGarageScene() { buildGarageSceneWith(GarageSceneDef{}); }
 
 void setupGarageScreen() {
   engine::report::provide("paintings", [] { return nlohmann::json(PaintCtr::savedPaintings()); });
+  engine::report::provide("paintings_total", [] { return nlohmann::json(PaintCtr::savedPaintingCount()); });
 }

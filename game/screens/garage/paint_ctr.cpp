@@ -22,14 +22,15 @@ using garage_parts::setActive;
 
 namespace {
 
-std::vector<std::string>& savedList() {
-  static std::vector<std::string> list;
+engine::Latest<std::string>& savedList() {
+  static engine::Latest<std::string> list(engine::kReportKept);
   return list;
 }
 
 }  // namespace
 
-const std::vector<std::string>& PaintCtr::savedPaintings() { return savedList(); }
+const std::deque<std::string>& PaintCtr::savedPaintings() { return savedList().kept(); }
+uint64_t PaintCtr::savedPaintingCount() { return savedList().total(); }
 
 void PaintCtr::showCan(bool on) {
   if (paintCan) paintCan->gameObject()->setActive(on);
@@ -184,7 +185,7 @@ bool PaintCtr::OnSaveBtn() {
     return false;
   }
   fName = *saved;
-  savedList().push_back(fName);
+  savedList().push(fName);
   showNotice(kSavedText);
   game_sounds::play(Sfx::SaveChime);
   if (_bikeListCtr)

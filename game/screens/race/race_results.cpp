@@ -1,12 +1,13 @@
 #include "game/screens/race/race_results.h"
 
+#include "engine/core/latest.h"
 #include "engine/core/report.h"
 #include "game/models/racer.h"
 
 namespace race_results {
 namespace {
-std::vector<Result>& results() {
-  static std::vector<Result> r;
+engine::Latest<Result>& results() {
+  static engine::Latest<Result> r(engine::kReportKept);
   return r;
 }
 std::vector<Lane>& finish() {
@@ -30,8 +31,8 @@ nlohmann::json toJson(const std::vector<Lane>& lanes) {
 }
 }  // namespace
 
-void record(const Result& result) { results().push_back(result); }
-const std::vector<Result>& all() { return results(); }
+void record(const Result& result) { results().push(result); }
+const std::deque<Result>& all() { return results().kept(); }
 
 std::vector<Lane> lanesOf(const std::vector<engine::Ref<Racer>>& racers) {
   std::vector<Lane> lanes;
@@ -56,10 +57,11 @@ void watchLive(std::function<std::vector<Lane>()> field) { live() = std::move(fi
 void registerReport() {
   engine::report::provide("races", [] {
     nlohmann::json list = nlohmann::json::array();
-    for (const Result& r : results())
+    for (const Result& r : results().kept())
       list.push_back({{"place", r.place}, {"prize", r.prize}, {"race_seconds", r.raceSeconds}});
     return list;
   });
+  engine::report::provide("races_total", [] { return nlohmann::json(results().total()); });
   engine::report::provide("racers", [] {
     return nlohmann::json{{"exit", toJson(live() ? live()() : std::vector<Lane>{})}, {"finish", toJson(finish())}};
   });

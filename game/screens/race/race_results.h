@@ -1,10 +1,12 @@
 #pragma once
 // What the run report tells of races:
-// "races": each race finished, [{"place": p, "prize": m, "race_seconds": t}], race_seconds =
-//   scaled seconds from GO to the player's finish;
+// "races": the latest races finished (at most engine::kReportKept), [{"place": p, "prize": m,
+//   "race_seconds": t}], race_seconds = scaled seconds from GO to the player's finish;
+// "races_total": how many races were finished in all;
 // "racers": the field lane by lane, {"exit": [...], "finish": [...]}: at exit (empty when no race
 //   is on) and at the player's latest finish (empty before one), each lane as {"lane", "x",
 //   "speed", "stamina", "place", "finished"}.
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -29,7 +31,8 @@ struct Lane {
 };
 
 void record(const Result& result);
-const std::vector<Result>& all();
+/// The latest races finished (at most engine::kReportKept), oldest first.
+const std::deque<Result>& all();
 /// A field by lane (lanes without a racer left out).
 std::vector<Lane> lanesOf(const std::vector<engine::Ref<Racer>>& racers);
 /// Keeps the field as it is at the player's finish.

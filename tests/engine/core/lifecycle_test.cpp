@@ -141,6 +141,20 @@ TEST(Lifecycle, SceneLoadKeepsSurvivorsAndEmptiesReferencesIntoTheOldScene) {
   EXPECT_NE(GameObject::find("fresh"), nullptr);
 }
 
+// A run that never ends loads scenes without end: the history keeps the latest and counts all.
+TEST(Lifecycle, TheSceneHistoryKeepsTheLatestLoadsAndCountsThemAll) {
+  Runtime rt;
+  rt.registerScene(0, {"a", [] {}});
+  rt.registerScene(1, {"b", [] {}});
+  const int loads = int(kReportKept) + 3;
+  for (int i = 0; i < loads; ++i) rt.loadSceneImmediate(i % 2);
+  const std::vector<int> kept = rt.loadedScenes();
+  ASSERT_EQ(kept.size(), kReportKept);
+  EXPECT_EQ(kept.front(), 1);  // load 3 of 0..1002
+  EXPECT_EQ(kept.back(), 0);
+  EXPECT_EQ(rt.loadedSceneCount(), uint64_t(loads));
+}
+
 TEST(Lifecycle, DeferredDestroyWaitsForTheFrameEndImmediateDoesNot) {
   Journal j;
   Runtime rt;

@@ -99,9 +99,9 @@ TEST_F(Window, ScreenshotIsAPngOfTheFrameAndABadPathIsAnError) {
   auto bytes = files::readAll(path);
   ASSERT_TRUE(bytes);
   auto image = decodeImage(*bytes);
-  ASSERT_TRUE(image) << image.error;
-  EXPECT_EQ(image.texture->width(), 64);
-  EXPECT_EQ(image.texture->getPixel(5, 5), Color::red());
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ((*image)->width(), 64);
+  EXPECT_EQ((*image)->getPixel(5, 5), Color::red());
 
   // A file standing where a folder should be: an error, nothing written.
   auto belowAFile = platform::saveScreenshot(path / "below-a-file.png");

@@ -376,8 +376,8 @@ TEST_F(PrefsTest, AKilledProcessRestartsWithItsLastCompletedFrame) {
   int64_t last = 0;
   for (int i = 0; i < 6; ++i) {
     auto r = prefs_kill::runTrial(file, std::chrono::microseconds(delayUs(gen)));
-    EXPECT_TRUE(r.ok) << "trial " << i << ": " << r.detail;
-    last = r.storedFrame;
+    EXPECT_TRUE(r) << "trial " << i << ": " << r.error();
+    if (r) last = r->storedFrame;
   }
   EXPECT_GT(last, 0) << "the child never completed a frame";
   EXPECT_TRUE(damagedFiles().empty());

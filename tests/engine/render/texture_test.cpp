@@ -137,11 +137,11 @@ TEST(ImageFile, PngRoundTripIsExactAndKeepsRowOrder) {
     const auto png = encodePng(*t);
     ASSERT_FALSE(png.empty());
     auto back = decodeImage(png);
-    ASSERT_TRUE(back) << back.error;
-    EXPECT_EQ(back.texture->width(), 37);
-    EXPECT_EQ(back.texture->height(), 19);
-    EXPECT_EQ(back.texture->format(), format);
-    EXPECT_TRUE(std::equal(t->pixels32().begin(), t->pixels32().end(), back.texture->pixels32().begin()));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ((*back)->width(), 37);
+    EXPECT_EQ((*back)->height(), 19);
+    EXPECT_EQ((*back)->format(), format);
+    EXPECT_TRUE(std::equal(t->pixels32().begin(), t->pixels32().end(), (*back)->pixels32().begin()));
   }
 }
 
@@ -152,8 +152,8 @@ TEST(ImageFile, PngFileIsTopDown) {
   t.setPixel(0, 1, Color::red());  // top left in texture terms
   auto back = decodeImage(encodePng(t));
   ASSERT_TRUE(back);
-  EXPECT_EQ(back.texture->getPixel(0, 1), Color::red());
-  EXPECT_EQ(back.texture->getPixel(0, 0), Color::clear());
+  EXPECT_EQ((*back)->getPixel(0, 1), Color::red());
+  EXPECT_EQ((*back)->getPixel(0, 0), Color::clear());
 }
 
 TEST(ImageFile, JpegRoundTripIsCloseAndOpaque) {
@@ -163,11 +163,11 @@ TEST(ImageFile, JpegRoundTripIsCloseAndOpaque) {
   const auto jpg = encodeJpeg(t, 90);
   ASSERT_FALSE(jpg.empty());
   auto back = decodeImage(jpg);
-  ASSERT_TRUE(back) << back.error;
-  EXPECT_EQ(back.texture->format(), TextureFormat::RGB8);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ((*back)->format(), TextureFormat::RGB8);
   // Away from the edge between the halves (where JPEG rings), colours stay close.
   for (int y : {2, 8, 24, 29})
-    for (int x : {3, 16, 28}) expectNear(back.texture->getPixel(x, y), t.getPixel(x, y), 0.06f);
+    for (int x : {3, 16, 28}) expectNear((*back)->getPixel(x, y), t.getPixel(x, y), 0.06f);
 }
 
 TEST(ImageFile, DamagedFilesAreErrorsNotTextures) {
@@ -204,7 +204,6 @@ TEST(ImageFile, DamagedFilesAreErrorsNotTextures) {
   for (const auto& c : cases) {
     auto r = decodeImage(c.bytes);
     EXPECT_FALSE(r) << c.what;
-    EXPECT_EQ(r.texture, nullptr) << c.what;
-    EXPECT_FALSE(r.error.empty()) << c.what;
+    EXPECT_FALSE(r.error().empty()) << c.what;
   }
 }

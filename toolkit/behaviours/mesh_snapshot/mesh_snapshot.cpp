@@ -9,8 +9,6 @@
 using engine::Mesh;
 using engine::MeshFilter;
 
-CRANKSET_REGISTER_ENUM(engine::MeshTopology, Triangles, Quads, Lines, LineStrip, Points);
-
 namespace Pelmar::Tools {
 
 CRANKSET_STORED_COMPONENT(EditMeshSave);

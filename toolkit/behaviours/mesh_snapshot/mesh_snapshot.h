@@ -32,9 +32,10 @@ struct SubMeshIndices {
 
 /// Keeps a snapshot of the object's mesh with the scene. When it is created from a stored scene
 /// with a snapshot (`saved`), it builds a new mesh from it and gives it to `meshFilter` as the
-/// object's own mesh (and to `meshCollider`, when set, as its collision mesh). A snapshot without
-/// a mesh filter to receive it goes to the object's mesh filter, made when missing (the engine
-/// does not store mesh filters).
+/// object's own mesh, and to `meshCollider`, when set, as its collision mesh: the engine stores a
+/// mesh collider's trigger flag and material but not its triangles, so the snapshot is what gives
+/// a loaded collider its shape back. A snapshot without a mesh filter to receive it goes to the
+/// object's mesh filter, made when missing (documents stored before mesh filters were).
 class EditMeshSave : public ComponentHasDefault, public IEditMeshSave {
  public:
   std::vector<engine::Vec3> vertices;

@@ -171,16 +171,16 @@ Vec3 GetWorldPositionOfCanvasElement(ui::RectTransform* element) {
   return ray.at(enter);
 }
 
-FileSprite GetSprite(const std::string& file) {
+engine::Result<FileSprite> GetSprite(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Could not find file '" + file + "'");
+  if (!in) return engine::Error{"Could not find file '" + file + "'"};
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ImageResult image = decodeImage(bytes);
-  if (!image) throw std::runtime_error("'" + file + "' is not an image: " + image.error);
+  auto image = decodeImage(bytes);
+  if (!image) return engine::Error{"'" + file + "' is not an image: " + image.error()};
   FileSprite out;
   out.name = std::filesystem::path(file).stem().string();
-  out.sprite.texture = image.texture;
-  out.sprite.rect = Rect{0, 0, float(image.texture->width()), float(image.texture->height())};
+  out.sprite.texture = *image;
+  out.sprite.rect = Rect{0, 0, float((*image)->width()), float((*image)->height())};
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/result.h"
 #include "engine/math/math.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
@@ -122,8 +123,8 @@ engine::Vec3 RandomNavmeshLocation(engine::NavMeshAgent* agent, float radius = 3
 engine::Vec3 GetWorldPositionOfCanvasElement(engine::ui::RectTransform* element);
 
 /// A sprite of the whole image file (PNG or JPEG), pivot at the centre, named after the file.
-/// Throws std::runtime_error when the file cannot be read or decoded.
-FileSprite GetSprite(const std::string& file);
+/// The error says why when the file cannot be read or decoded.
+engine::Result<FileSprite> GetSprite(const std::string& file);
 
 // Vectors --------------------------------------------------------------------------------------
 

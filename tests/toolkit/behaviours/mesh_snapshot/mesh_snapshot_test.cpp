@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/core.h"
+#include "engine/physics/physics.h"
+#include "engine/render/material.h"
 #include "engine/serialize/serialize.h"
 
 using namespace engine;
@@ -22,25 +24,39 @@ std::shared_ptr<Mesh> editedMesh() {
   return mesh;
 }
 
-TEST(EditMeshSaveTest, TheSnapshotIsRebuiltWhenTheStoredObjectLoads) {
+// The object as mesh tools leave it: drawn, with a collider on the edited mesh.
+TEST(EditMeshSaveTest, TheSnapshotIsRebuiltWithItsColliderAndStoresWithoutIssues) {
   Runtime rt;
   const auto mesh = editedMesh();
   GameObject* o = GameObject::create("edited");
   o->add<MeshFilter>()->setSharedMesh(mesh);
+  o->add<MeshRenderer>();
+  auto* collider = o->add<physics::MeshCollider>();
+  collider->setSharedMesh(mesh);
+  collider->setIsTrigger(true);
   auto* snapshot = o->add<EditMeshSave>();
   snapshot->SetDefault();
   EXPECT_EQ(snapshot->meshFilter.get(), o->component<MeshFilter>());
+  EXPECT_EQ(snapshot->meshCollider.get(), collider);
   snapshot->MeshSave();
   ASSERT_TRUE(snapshot->saved);
   EXPECT_EQ(snapshot->triangles, (std::vector<int>{0, 2, 1}));
 
-  const std::string text = serialize::saveText(o);
+  std::vector<serialize::Issue> issues;
+  const std::string text = serialize::saveText(o, &issues);
+  for (const auto& issue : issues) ADD_FAILURE() << "store: " << issue.text();
   destroyImmediate(o);
   const auto loaded = serialize::load(text);
   ASSERT_TRUE(loaded) << loaded.error();
+  for (const auto& issue : loaded->issues) ADD_FAILURE() << "load: " << issue.text();
   auto* filter = loaded->root->component<MeshFilter>();
   ASSERT_NE(filter, nullptr);
   ASSERT_NE(filter->sharedMesh(), nullptr);
+  auto* loadedCollider = loaded->root->component<physics::MeshCollider>();
+  ASSERT_NE(loadedCollider, nullptr);
+  EXPECT_TRUE(loadedCollider->isTrigger());
+  EXPECT_EQ(loadedCollider->sharedMesh(), filter->sharedMesh());
+  EXPECT_EQ(loadedCollider->triangles()->triangleCount(), 1u);
   const Mesh& rebuilt = *filter->sharedMesh();
   EXPECT_EQ(rebuilt.vertices(), mesh->vertices());
   EXPECT_EQ(rebuilt.normals(), mesh->normals());

@@ -187,13 +187,17 @@ TEST_F(Scene, GetSpriteCoversTheImageAndIsNamedAfterTheFile) {
   const auto png = encodePng(t);
   const auto path = std::filesystem::temp_directory_path() / ("sprite_" + std::to_string(::getpid()) + ".png");
   ASSERT_TRUE(files::writeAtomic(path, png));
-  const Pelmar::FileSprite s = GetSprite(path.string());
+  const auto read = GetSprite(path.string());
   std::filesystem::remove(path);
+  ASSERT_TRUE(read) << read.error();
+  const Pelmar::FileSprite& s = *read;
   EXPECT_EQ(s.name, path.stem().string());
   EXPECT_EQ(s.sprite.rect.width, 4);
   EXPECT_EQ(s.sprite.rect.height, 2);
   EXPECT_EQ(s.pivot, Vec2(0.5f));
-  EXPECT_THROW(GetSprite(path.string()), std::runtime_error) << "a missing file";
+  const auto missing = GetSprite(path.string());
+  EXPECT_FALSE(missing) << "a missing file";
+  EXPECT_NE(missing.error().find(path.string()), std::string::npos) << missing.error();
 }
 
 TEST_F(Scene, NavigationPointsComeFromTheMeshOrAreZero) {
