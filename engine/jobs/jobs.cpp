@@ -192,11 +192,14 @@ void TransformAccessArray::setTransforms(std::span<Transform* const> transforms)
     throw JobError("TransformAccessArray::setTransforms: " + std::to_string(transforms.size()) +
                    " transforms for an array of " + std::to_string(d.transforms.size()));
   bool same = true;
-  for (size_t i = 0; i < transforms.size(); ++i)
-    if (d.transforms[i].get() != transforms[i]) {
+  for (size_t i = 0; i < transforms.size(); ++i) {
+    // Handles are never reused, so equal handles are the same object without a lookup.
+    const detail::Handle h = transforms[i] ? static_cast<const Object*>(transforms[i])->handle() : detail::Handle{};
+    if (d.transforms[i].handle() != h) {
       d.transforms[i] = transforms[i];
       same = false;
     }
+  }
   if (!same) d.listing = Data::Listing::Unknown;
 }
 
