@@ -23,12 +23,10 @@
 #include <vector>
 
 #include "engine/animation/clip.h"
+#include "engine/animation/fwd.h"
 #include "engine/core/hash.h"
 
 namespace engine {
-
-class Animator;
-struct AnimatorStateInfo;
 
 enum class AnimatorParameterType : uint8_t { Float, Int, Bool, Trigger };
 

@@ -25,11 +25,7 @@
 #include "engine/core/result.h"
 #include "engine/core/runtime.h"
 #include "engine/serialize/live.h"
-
-namespace engine::vscript {
-class Graph;
-class GraphComponent;
-}  // namespace engine::vscript
+#include "engine/vscript/fwd.h"
 
 namespace engine::authoring {
 

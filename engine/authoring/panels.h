@@ -17,12 +17,9 @@
 // graph's units and connections once.
 #include <string>
 
+#include "engine/core/fwd.h"
 #include "engine/core/object.h"
 #include "engine/core/result.h"
-
-namespace engine {
-class GameObject;
-}
 
 namespace engine::authoring {
 

@@ -23,14 +23,11 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/core/fwd.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 
 namespace engine {
-
-class GameObject;
-class StateHash;
-class Transform;
 
 namespace detail {
 struct ComponentType;

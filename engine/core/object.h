@@ -10,9 +10,9 @@
 #include <string_view>
 #include <type_traits>
 
-namespace engine {
+#include "engine/core/fwd.h"
 
-class Object;
+namespace engine {
 
 namespace detail {
 struct Handle {

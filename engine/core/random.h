@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/fwd.h"
 #include "engine/math/math.h"
 
 namespace engine {
-
-class StateHash;
 
 /// A small, fast generator (xoshiro128**), usable on its own where a separate stream is wanted.
 class RandomStream {

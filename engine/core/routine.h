@@ -16,10 +16,9 @@
 #include <utility>
 
 #include "engine/core/coroutine.h"
+#include "engine/core/fwd.h"
 
 namespace engine {
-
-class Component;
 
 /// An operation finished by someone else (a loader, a platform service) that routines can wait on.
 class AsyncOperation {

@@ -2,12 +2,12 @@
 // Position, rotation and scale of a game object relative to its parent, and the hierarchy.
 #include <vector>
 
+#include "engine/core/fwd.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 
 namespace engine {
 
-class GameObject;
 namespace detail {
 struct TransformJobAccess;
 }

@@ -39,11 +39,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/fwd.h"
+#include "engine/jobs/fwd.h"
 #include "engine/math/math.h"
 
 namespace engine {
-
-class Transform;
 
 /// Misuse of the job system (a disposed or never-created array, an index out of range, ...).
 class JobError : public std::logic_error {
@@ -83,8 +83,6 @@ inline NativeSlot& nativeSlot(uint32_t slot) { return nativeChunks[slot / kNativ
 std::size_t nativeLiveCount();
 }  // namespace detail
 
-class TransformAccessArray;
-class TransformAccess;
 namespace detail {
 // Copies the poses in at schedule time (main thread) and writes changed ones back at complete:
 // the block-safe ones by writeBackBlock (on any thread, any block order), then the rest in

@@ -12,11 +12,8 @@
 
 #include "engine/core/component.h"
 #include "engine/physics/types.h"
+#include "engine/render/fwd.h"
 #include "engine/serialize/stored.h"
-
-namespace engine {
-class Mesh;
-}
 
 namespace engine::physics {
 

@@ -11,17 +11,13 @@
 // shape test per box that the path crosses; a steady step allocates nothing.
 #include <vector>
 
+#include "engine/core/fwd.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
-
-namespace engine {
-class GameObject;
-class ParticleSystem;
-}  // namespace engine
+#include "engine/physics/fwd.h"
+#include "engine/render/fwd.h"
 
 namespace engine::physics {
-
-class Collider;
 
 /// One particle's hit.
 struct ParticleCollisionEvent {

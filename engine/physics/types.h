@@ -3,19 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/fwd.h"
 #include "engine/math/math.h"
+#include "engine/physics/fwd.h"
 #include "engine/serialize/stored.h"
 
-namespace engine {
-class GameObject;
-class Transform;
-}  // namespace engine
-
 namespace engine::physics {
-
-class Collider;
-class Rigidbody;
-class CharacterController;
 
 /// Every layer; the default mask of every query.
 inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;

@@ -18,11 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/fwd.h"
 #include "engine/core/result.h"
-
-namespace engine {
-class GameObject;
-}
 
 namespace engine::platform {
 

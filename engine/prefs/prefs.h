@@ -32,11 +32,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/fwd.h"
 #include "engine/core/result.h"
 
 namespace engine {
-
-class StateHash;
 
 class Prefs {
  public:

@@ -23,12 +23,11 @@
 #include "engine/core/hash.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
+#include "engine/render/fwd.h"
 #include "engine/render/texture.h"
 #include "engine/serialize/stored.h"
 
 namespace engine {
-
-class MeshFilter;
 
 enum class BlendMode {
   Opaque,    // no blending, depth write on

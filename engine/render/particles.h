@@ -20,6 +20,7 @@
 
 #include "engine/core/component.h"
 #include "engine/math/math.h"
+#include "engine/render/fwd.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
@@ -47,7 +48,6 @@ enum class ParticleShape {
 /// the object that implement ParticleStopListener.
 enum class ParticleStopAction { None, Disable, Destroy, Callback };
 
-class ParticleSystem;
 /// A component that hears when the particle system on its object stops (with
 /// ParticleStopAction::Callback).
 class ParticleStopListener {

@@ -12,17 +12,10 @@
 
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/render/fwd.h"
 #include "engine/render/light.h"
 #include "engine/render/quality.h"
 #include "engine/render/texture.h"
-
-namespace engine {
-class Camera;
-class Light;
-class LineRenderer;
-class MeshRenderer;
-class ParticleSystem;
-}  // namespace engine
 
 namespace engine::render {
 

@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/fwd.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/math/math.h"
+#include "engine/render/fwd.h"
 
 namespace engine {
-
-class Camera;
-class Transform;
 
 struct LensSettings {
   /// Half the view's height in world units (orthographic cameras); kept at 0.001 or more.

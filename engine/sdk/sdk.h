@@ -24,12 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/fwd.h"
 #include "engine/core/latest.h"
 #include "engine/core/routine.h"
-
-namespace engine {
-class GameObject;
-}
 
 namespace engine::sdk {
 

@@ -42,14 +42,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/fwd.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/tween/inline_function.h"
-
-namespace engine {
-class Component;
-class Transform;
-}  // namespace engine
 
 namespace engine::tween {
 

@@ -5,12 +5,7 @@
 // positions are in canvas units; colours and alphas in 0..1. A null widget gives an inactive
 // handle. Link engine_tween_ui to use them.
 #include "engine/tween/tween.h"
-
-namespace engine::ui {
-class RectTransform;
-class Graphic;
-class CanvasGroup;
-}  // namespace engine::ui
+#include "engine/ui/fwd.h"
 
 namespace engine::tween {
 

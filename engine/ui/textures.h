@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "engine/math/math.h"
-
-namespace engine {
-class Texture;
-}
+#include "engine/render/fwd.h"
 
 namespace engine::ui {
 

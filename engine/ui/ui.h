@@ -37,19 +37,11 @@
 
 #include "engine/core/core.h"
 #include "engine/math/math.h"
+#include "engine/render/fwd.h"
 #include "engine/serialize/stored.h"
-
-namespace engine {
-class Texture;
-namespace render {
-struct UiDrawList;
-}
-}  // namespace engine
+#include "engine/ui/fwd.h"
 
 namespace engine::ui {
-
-class Canvas;
-class Graphic;
 
 // ---------------------------------------------------------------------------------------------
 // Listeners

@@ -67,15 +67,12 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/fwd.h"
 #include "engine/core/result.h"
 #include "engine/core/routine.h"
 #include "engine/core/type_registry.h"
 #include "engine/math/math.h"
-
-namespace engine {
-class GameObject;
-class Transform;
-}  // namespace engine
+#include "engine/vscript/fwd.h"
 
 namespace engine::vscript {
 
@@ -102,7 +99,6 @@ struct WaitObject {
 /// A wait object of `seconds` of scaled time.
 std::shared_ptr<const WaitObject> waitObjectSeconds(float seconds);
 
-class Value;
 using List = std::vector<Value>;
 
 /// A value flowing through a graph. Lists are shared (copying a value copies a reference).
@@ -266,10 +262,6 @@ class Declare {
 
 // ---------------------------------------------------------------------------------------------
 // Units
-
-class Flow;
-class Graph;
-class GraphInstance;
 
 /// Base of every unit. Derive from EventUnit, ActionUnit, PlainUnit or WaitUnit.
 class Unit {
@@ -573,8 +565,6 @@ class UnitFactory {
 
 // ---------------------------------------------------------------------------------------------
 // Running graphs
-
-class GraphComponent;
 
 /// The units of one graph on one object, with its variables.
 class GraphInstance {

@@ -12,12 +12,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
-
-namespace engine {
-class Mesh;
-class Material;
-class MeshRenderer;
-}  // namespace engine
+#include "engine/render/fwd.h"
 
 class BikeCtr;
 class CharacterCtr;

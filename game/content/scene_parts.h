@@ -3,10 +3,7 @@
 #include <memory>
 
 #include "engine/core/core.h"
-
-namespace engine {
-class Mesh;
-}
+#include "engine/render/fwd.h"
 
 namespace scene_parts {
 

@@ -7,17 +7,8 @@
 #include <vector>
 
 #include "engine/core/core.h"
-
-namespace engine {
-class Mesh;
-class Material;
-namespace ui {
-class Label;
-class Button;
-class Image;
-class RectTransform;
-}  // namespace ui
-}  // namespace engine
+#include "engine/render/fwd.h"
+#include "engine/ui/fwd.h"
 
 namespace shell_kit {
 

@@ -5,11 +5,8 @@
 #include <string>
 
 #include "engine/core/core.h"
+#include "engine/render/fwd.h"
 
-namespace engine {
-class Material;
-class Texture;
-}  // namespace engine
 class BikeCtr;
 
 /// Shared by both bike texture components: finds the bike's renderers, gives frame, crank and

@@ -4,10 +4,7 @@
 // the screen narrows. Wider screens keep the base field of view, or, with `widestView` set, see no
 // more than that many 9:16 widths across, so a landscape window is not mostly empty sides.
 #include "engine/core/core.h"
-
-namespace engine {
-class Camera;
-}
+#include "engine/render/fwd.h"
 
 class CameraWidthFit : public engine::Component {
  public:

@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
-
-namespace engine::ui {
-class Label;
-}
+#include "engine/ui/fwd.h"
 
 /// The fixed bike catalogue: unlock level and price of each of the 7 bikes.
 class BikeInfo : public engine::Component {

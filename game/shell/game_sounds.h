@@ -9,10 +9,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
-
-namespace engine::ui {
-class Label;
-}
+#include "engine/ui/fwd.h"
 
 enum class Sfx {
   PedalTick,

@@ -1,9 +1,7 @@
 #pragma once
 // The boot screen (build index 0): the game controller with its top bar and the SDK object,
 // which live for the whole run, and the registration of every screen.
-namespace engine {
-class Runtime;
-}
+#include "engine/core/fwd.h"
 
 /// Installs the game's sounds, layer names and report keys, then registers every screen by
 /// build index: 0 boot, 1 exercise room, 2 race, 3 bike garage.

@@ -12,19 +12,10 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/render/fwd.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/fwd.h"
 
-namespace engine {
-class Material;
-class Texture;
-class Camera;
-class ParticleSystem;
-namespace ui {
-class Label;
-class Button;
-class Image;
-}  // namespace ui
-}  // namespace engine
 class BikeCtr;
 class PaintCtr;
 

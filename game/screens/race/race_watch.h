@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/render/fwd.h"
+#include "engine/ui/fwd.h"
 
-namespace engine {
-class Camera;
-namespace ui {
-class Label;
-}
-}  // namespace engine
 class Racer;
 
 class RaceWatch : public engine::Component {

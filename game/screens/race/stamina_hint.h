@@ -7,10 +7,8 @@
 #include <string>
 
 #include "engine/core/core.h"
+#include "engine/ui/fwd.h"
 
-namespace engine::ui {
-class Label;
-}
 class Racer;
 
 class StaminaHint : public engine::Component {

@@ -5,12 +5,8 @@
 
 #include "engine/core/core.h"
 #include "engine/render/camera.h"
+#include "engine/ui/fwd.h"
 
-namespace engine::ui {
-class Label;
-class Button;
-class RectTransform;
-}  // namespace engine::ui
 class IconMaskCtr;
 class BikeCtr;
 class CharacterCtr;

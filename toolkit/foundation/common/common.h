@@ -24,12 +24,9 @@
 #include "engine/core/routine.h"
 #include "engine/core/type_registry.h"
 #include "engine/math/math.h"
+#include "engine/render/fwd.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
-
-namespace engine {
-class Camera;
-}
 
 /// A wait for routines, shared per duration: `co_await *(CommonPelmar::GetWait(0.5f));`
 class WaitForSeconds {

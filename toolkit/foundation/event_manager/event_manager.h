@@ -15,10 +15,7 @@
 #include <string>
 
 #include "engine/core/event.h"
-
-namespace engine {
-class Transform;
-}
+#include "engine/core/fwd.h"
 
 namespace Pelmar {
 

@@ -14,23 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/animation/fwd.h"
 #include "engine/core/game_object.h"
 #include "engine/core/result.h"
 #include "engine/math/math.h"
+#include "engine/nav/fwd.h"
+#include "engine/physics/fwd.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "toolkit/foundation/collections/collections.h"
-
-namespace engine {
-class Animator;
-class NavMeshAgent;
-namespace physics {
-class Rigidbody;
-class Collider;
-struct Collision;
-struct ControllerColliderHit;
-}  // namespace physics
-}  // namespace engine
 
 namespace Pelmar {
 

@@ -11,12 +11,9 @@
 // per entry (a few small allocations).
 #include <memory>
 
+#include "engine/core/fwd.h"
 #include "engine/tween/tween.h"
 #include "engine/vscript/vscript.h"
-
-namespace engine {
-class Transform;
-}
 
 namespace Pelmar {
 

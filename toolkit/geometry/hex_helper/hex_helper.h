@@ -24,10 +24,7 @@
 #include <vector>
 
 #include "engine/math/math.h"
-
-namespace engine {
-class Mesh;
-}
+#include "engine/render/fwd.h"
 
 namespace Pelmar::HexSphere {
 

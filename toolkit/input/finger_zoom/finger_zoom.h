@@ -21,12 +21,9 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
+#include "engine/render/fwd.h"
 #include "toolkit/foundation/singleton/singleton.h"
 #include "toolkit/foundation/values/values.h"
-
-namespace engine {
-class Camera;
-}
 
 namespace Pelmar {
 

@@ -14,12 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fwd.h"
 #include "engine/jobs/jobs.h"
 #include "toolkit/jobs/job_kernels/job_kernels.h"
-
-namespace engine {
-class Transform;
-}
 
 namespace Pelmar {
 

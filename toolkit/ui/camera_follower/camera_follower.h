@@ -17,14 +17,9 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
+#include "engine/render/fwd.h"
+#include "engine/ui/fwd.h"
 #include "toolkit/foundation/singleton/singleton.h"
-
-namespace engine {
-class VirtualCamera;
-namespace ui {
-class Toggle;
-}
-}  // namespace engine
 
 namespace Pelmar {
 

@@ -16,11 +16,8 @@
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/types.h"
+#include "engine/render/fwd.h"
 #include "engine/render/material.h"
-
-namespace engine {
-class LineRenderer;
-}
 
 namespace Pelmar {
 

@@ -16,15 +16,8 @@
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/math/math.h"
+#include "engine/ui/fwd.h"
 #include "toolkit/foundation/singleton/singleton.h"
-
-namespace engine::ui {
-class Image;
-class Label;
-class RectTransform;
-class Slider;
-class Toggle;
-}  // namespace engine::ui
 
 namespace Pelmar {
 
