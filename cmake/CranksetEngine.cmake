@@ -6,8 +6,8 @@
 # no cycle and no module reaches up:
 #   layer 0: math
 #   layer 1: core
-#   layer 2: serialize, input, jobs, prefs, nav, tween
-#   layer 3: render, animation (stored fields)
+#   layer 2: serialize, input, jobs, prefs, tween
+#   layer 3: render, animation (stored fields), nav (bakes its tiles on jobs)
 #   layer 4: physics (render's meshes and particles), ui (render, input), audio (the listener's
 #            camera), render_gl (render's GL back end), prefs_kill_trial
 #   layer 5: picking (physics, input, render), platform (input, render_gl), sdk, vscript and
@@ -20,10 +20,10 @@
 
 set(CRANKSET_ENGINE_LAYER_engine_math 0)
 set(CRANKSET_ENGINE_LAYER_engine_core 1)
-foreach(lib serialize input jobs prefs nav tween)
+foreach(lib serialize input jobs prefs tween)
   set(CRANKSET_ENGINE_LAYER_engine_${lib} 2)
 endforeach()
-foreach(lib render animation)
+foreach(lib render animation nav)
   set(CRANKSET_ENGINE_LAYER_engine_${lib} 3)
 endforeach()
 foreach(lib physics ui audio render_gl prefs_kill_trial)

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <span>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -139,7 +140,8 @@ void BM_JobsExampleMove(benchmark::State& state) {
       grid.originX = time * 6;
       grid.out = heights;
       engine::scheduleParallelFor(grid, kSide, 4).complete();
-      for (int k = 0; k < kSide * kSide; ++k) positions[size_t(k)].y = heights[size_t(k)] * kAmplitude;
+      const std::span<const float> h = heights.span();  // checked once, not per element
+      for (size_t k = 0; k < h.size(); ++k) positions[k].y = h[k] * kAmplitude;
       DoJob::SetPosition(cubes, positions, scales, rotations);
     } else {
       for (int j = 0; j < kSide; ++j)

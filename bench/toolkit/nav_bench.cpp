@@ -1,14 +1,16 @@
 // Navigation on the geometry of bench/peers/bench-navmesh.mjs (the same library compiled to
 // WebAssembly there): a flat 100 x 100 m ground of 1 m quads with 50 seeded 2 m boxes, the same
-// build settings, the same seeded query inputs. Bake, nearest point within half extents
-// (2, 1, 2), a path between random ground points (snap both ends, corridor, corners) and a
-// random point, each per call.
+// build settings, the same seeded query inputs. Bake (in the default tiles of 128 cells: 4 x 4
+// here, on 1 and on 8 threads; give the 8-thread case 8 cores), nearest point within half
+// extents (2, 1, 2), a path between random ground points (snap both ends, corridor, corners)
+// and a random point, each per call.
 //   build/release/bench/toolkit/bench_toolkit_nav --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/jobs/jobs.h"
 #include "engine/nav/nav.h"
 
 using engine::NavMeshData;
@@ -36,7 +38,7 @@ struct Scene {
   std::vector<int> indices;
   std::vector<Box> boxes;
   engine::NavBuildSettings settings;
-  NavMeshData mesh;
+  NavMeshData mesh, whole;  // in the default tiles; in one piece (tileSize 0)
   std::vector<Vec3> nearest, starts, ends;
 
   Scene() {
@@ -85,6 +87,9 @@ struct Scene {
     settings.detailSampleDistance = 6;
     settings.detailSampleMaxError = 1;
     if (!mesh.build(positions, indices, {}, settings)) throw std::runtime_error(mesh.error());
+    engine::NavBuildSettings onePiece = settings;
+    onePiece.tileSize = 0;
+    if (!whole.build(positions, indices, {}, onePiece)) throw std::runtime_error(whole.error());
 
     Mulberry32 rq{1u};
     for (int i = 0; i < 100000; ++i) {
@@ -115,17 +120,22 @@ Scene& scene() {
   return s;
 }
 
+// The bake's tiles over 1 thread (the caller) and 8 (the caller and 7 workers).
 void BM_NavBake(benchmark::State& state) {
   Scene& s = scene();
+  const int saved = engine::JobSystem::workerCount();
+  engine::JobSystem::setWorkerCount(static_cast<int>(state.range(0)) - 1);
   for (auto _ : state) {
     NavMeshData m;
     if (!m.build(s.positions, s.indices, {}, s.settings)) state.SkipWithError("bake failed");
     benchmark::DoNotOptimize(m.polygonCount());
   }
+  engine::JobSystem::setWorkerCount(saved);
+  state.counters["threads"] = double(state.range(0));
   state.counters["polys"] = s.mesh.polygonCount();
   state.counters["triangles"] = double(s.indices.size() / 3);
 }
-BENCHMARK(BM_NavBake)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavBake)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NavNearestPoint(benchmark::State& state) {
   Scene& s = scene();
@@ -140,12 +150,15 @@ void BM_NavNearestPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_NavNearestPoint);
 
+// On the tiled mesh (range 0) and on the mesh baked in one piece (range 1), whose longer
+// polygons make shorter corridors.
 void BM_NavPath(benchmark::State& state) {
   Scene& s = scene();
+  const NavMeshData& mesh = state.range(0) ? s.whole : s.mesh;
   size_t i = 0, ok = 0, calls = 0, points = 0;
   engine::NavMeshPath path;
   for (auto _ : state) {
-    if (s.mesh.calculatePath(s.starts[i], s.ends[i], path)) {
+    if (mesh.calculatePath(s.starts[i], s.ends[i], path)) {
       ++ok;
       points += path.corners.size();
     }
@@ -155,7 +168,7 @@ void BM_NavPath(benchmark::State& state) {
   state.counters["success_fraction"] = double(ok) / double(calls);
   state.counters["mean_points"] = double(points) / double(ok ? ok : 1);
 }
-BENCHMARK(BM_NavPath);
+BENCHMARK(BM_NavPath)->ArgName("one_piece")->Arg(0)->Arg(1);
 
 void BM_NavRandomPoint(benchmark::State& state) {
   Scene& s = scene();

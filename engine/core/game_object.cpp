@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object_table.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scratch.h"
 
 namespace engine {
 
@@ -64,8 +65,9 @@ void GameObject::updateActiveInHierarchy(bool parentActive) {
   else
     rt.objectDeactivated(this);
   // A step above may have changed the hierarchy: walk a copy of the children.
-  std::vector<Transform*> children = transform_.children();
-  for (Transform* c : children) c->owner_->updateActiveInHierarchy(activeInHierarchy_);
+  detail::ScratchList<Transform*> children;
+  for (Transform* c : transform_.children()) children.push(c);
+  for (size_t i = 0; i < children.size(); ++i) children[i]->owner_->updateActiveInHierarchy(activeInHierarchy_);
 }
 
 void GameObject::markDestroyRequested() {

@@ -6,12 +6,9 @@
 
 namespace engine::memory {
 
-namespace {
-constexpr int kThresholdBytes = 128 * 1024;  // glibc's own starting values
-}
-
 void keepThresholdsFixed() {
 #if defined(__GLIBC__)
+  constexpr int kThresholdBytes = 128 * 1024;  // glibc's own starting values
   static const bool fixed = [] {
     // Setting either turns off the raising of both; both are set so neither is left to chance.
     mallopt(M_MMAP_THRESHOLD, kThresholdBytes);

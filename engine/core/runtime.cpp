@@ -9,6 +9,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/object_table.h"
 #include "engine/core/scheduler.h"
+#include "engine/core/scratch.h"
 
 namespace engine {
 
@@ -158,8 +159,10 @@ void Runtime::componentEnabledChanged(Component* c) {
 
 void Runtime::objectActivated(GameObject* o) {
   // Copy: a wake may add components to this object.
-  std::vector<Component*> comps = o->allComponents();
-  for (Component* c : comps) {
+  detail::ScratchList<Component*> comps;
+  for (auto& c : o->components_) comps.push(c.get());
+  for (size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i];
     if (c->isDestroyRequested()) continue;
     if (!c->woken_) {
       if (batchDepth_ > 0)
@@ -209,12 +212,41 @@ void Runtime::forEachService(F&& f) {
   }
 }
 
+namespace {
+// The order of a stable sort (ties keep their order) without the standard one's temporary
+// buffer: runs of 16 sorted by insertion, then merged through a buffer kept from call to call.
+template <class T, class Less>
+void stableSort(std::vector<T>& v, Less less) {
+  constexpr size_t kRun = 16;
+  const size_t n = v.size();
+  for (size_t lo = 0; lo < n; lo += kRun)
+    for (size_t i = lo + 1; i < std::min(n, lo + kRun); ++i) {
+      T x = std::move(v[i]);
+      size_t j = i;
+      for (; j > lo && less(x, v[j - 1]); --j) v[j] = std::move(v[j - 1]);
+      v[j] = std::move(x);
+    }
+  if (n <= kRun) return;
+  static thread_local std::vector<T> buffer;
+  buffer.resize(n);
+  for (size_t width = kRun; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      const size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+      std::merge(std::make_move_iterator(v.begin() + lo), std::make_move_iterator(v.begin() + mid),
+                 std::make_move_iterator(v.begin() + mid), std::make_move_iterator(v.begin() + hi), buffer.begin() + lo,
+                 less);
+    }
+    v.swap(buffer);
+  }
+  buffer.clear();
+}
+}  // namespace
+
 void Runtime::tidySteps() {
   if (!stepsDirty_ && !stepsUnsorted_) return;
   std::erase(steps_, nullptr);
   if (stepsUnsorted_)  // stable: a place's components keep the order they began stepping in
-    std::stable_sort(steps_.begin(), steps_.end(),
-                     [](const Component* a, const Component* b) { return before(a->stepOrder_, b->stepOrder_); });
+    stableSort(steps_, [](const Component* a, const Component* b) { return before(a->stepOrder_, b->stepOrder_); });
   for (size_t i = 0; i < steps_.size(); ++i) steps_[i]->stepIndex_ = int32_t(i);
   lastStepOrder_ = steps_.empty() ? StepOrder{StepGroup::Input, INT_MIN} : steps_.back()->stepOrder_;
   stepsDirty_ = stepsUnsorted_ = false;
@@ -225,7 +257,7 @@ void Runtime::runStarts() {
   while (!startQueue_.empty()) {
     starting.swap(startQueue_);
     // In declared order as the steps are (a destroyed one, read as empty, sorts last).
-    std::stable_sort(starting.begin(), starting.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+    stableSort(starting, [](const Ref<Component>& a, const Ref<Component>& b) {
       const Component* x = a.get();
       const Component* y = b.get();
       return x && (!y || before(x->stepOrder_, y->stepOrder_));

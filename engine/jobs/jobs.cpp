@@ -8,7 +8,6 @@
 #include <tbb/task_group.h>
 #endif
 
-#include <array>
 #include <exception>
 #include <mutex>
 
@@ -21,12 +20,8 @@ namespace detail {
 namespace {
 
 // Live generations are even; a released slot holds an odd one until it is reused.
-constexpr uint32_t kChunkSize = 4096;
-constexpr uint32_t kMaxChunks = 1024;
-
 struct Registry {
   std::mutex mutex;
-  std::array<std::unique_ptr<NativeSlot[]>, kMaxChunks> chunks;
   uint32_t used = 0;  // slots handed out at least once
   std::vector<uint32_t> free;
   std::size_t live = 0;
@@ -39,11 +34,6 @@ Registry& registry() {
 
 }  // namespace
 
-NativeSlot& nativeSlot(uint32_t slot) {
-  // Chunks are only ever added, and a handle's slot was allocated before the handle existed.
-  return registry().chunks[slot / kChunkSize][slot % kChunkSize];
-}
-
 NativeId nativeAllocate(void* data, std::size_t length, bool owned) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
@@ -52,9 +42,10 @@ NativeId nativeAllocate(void* data, std::size_t length, bool owned) {
     slot = r.free.back();
     r.free.pop_back();
   } else {
-    if (r.used == kChunkSize * kMaxChunks) throw JobError("too many native allocations alive at once");
+    if (r.used == kNativeChunkSize * kNativeMaxChunks) throw JobError("too many native allocations alive at once");
     slot = r.used++;
-    if (!r.chunks[slot / kChunkSize]) r.chunks[slot / kChunkSize] = std::make_unique<NativeSlot[]>(kChunkSize);
+    NativeSlot*& chunk = nativeChunks[slot / kNativeChunkSize];
+    if (!chunk) chunk = new NativeSlot[kNativeChunkSize];  // lives as long as the program
   }
   NativeSlot& s = nativeSlot(slot);
   s.data = data;
@@ -124,10 +115,17 @@ struct TransformAccessArray::Data {
   // Per index: may be written back in blocks on any thread (no children, not watched, once in
   // the array); cleared by a block that finds otherwise, leaving the index to writeBackRest.
   std::vector<uint8_t> blockSafe;
+  // Whether some transform is listed twice: found by a capture on one thread, kept until the
+  // transforms are replaced by others. Only an array known to list each once is captured in
+  // blocks on the workers.
+  enum class Listing : uint8_t { Unknown, EachOnce, Repeats } listing = Listing::Unknown;
+  std::vector<uint8_t> batchWaits;   // runTransforms: per batch, whether it waits for parents' frames
+  std::vector<Transform*> captured;  // captureBlock: each index's transform (valid until complete)
 };
 
 namespace {
 constexpr uint8_t kPosition = 1, kRotation = 2, kScale = 4;
+constexpr int32_t kFrameLater = -2;  // a parentFrame to fill in: the transform has a parent
 
 TransformAccessArray::Data* liveData(detail::NativeId id, const char* what) {
   detail::NativeSlot& s = detail::nativeSlot(id.slot);
@@ -159,6 +157,7 @@ TransformAccessArray::TransformAccessArray(std::span<Transform* const> transform
   d->transforms.assign(transforms.begin(), transforms.end());
   d->poses.resize(transforms.size());
   d->blockSafe.resize(transforms.size());
+  d->captured.resize(transforms.size());
   id_ = detail::nativeAllocate(d.get(), transforms.size());
   d.release();
 }
@@ -192,7 +191,16 @@ void TransformAccessArray::setTransforms(std::span<Transform* const> transforms)
   if (transforms.size() != d.transforms.size())
     throw JobError("TransformAccessArray::setTransforms: " + std::to_string(transforms.size()) +
                    " transforms for an array of " + std::to_string(d.transforms.size()));
-  for (size_t i = 0; i < transforms.size(); ++i) d.transforms[i] = transforms[i];
+  bool same = true;
+  for (size_t i = 0; i < transforms.size(); ++i) {
+    // Handles are never reused, so equal handles are the same object without a lookup.
+    const detail::Handle h = transforms[i] ? static_cast<const Object*>(transforms[i])->handle() : detail::Handle{};
+    if (d.transforms[i].handle() != h) {
+      d.transforms[i] = transforms[i];
+      same = false;
+    }
+  }
+  if (!same) d.listing = Data::Listing::Unknown;
 }
 
 Transform* TransformAccessArray::transform(int index) const {
@@ -221,6 +229,7 @@ NativeId captureTransforms(TransformAccessArray& transforms) {
   TransformAccessArray::Data& d = transforms.data();
   d.frames.clear();
   const Transform* lastParent = nullptr;
+  bool repeats = false;
   for (size_t i = 0; i < d.transforms.size(); ++i) {
     TransformPose& p = d.poses[i];
     p = TransformPose{};
@@ -239,16 +248,81 @@ NativeId captureTransforms(TransformAccessArray& transforms) {
     }
     // A transform listed twice is written back in index order on the calling thread.
     uint32_t& mark = TransformJobAccess::mark(*t);
-    if (mark != 0)
+    if (mark != 0) {
       d.blockSafe[mark - 1] = 0;
-    else
+      repeats = true;
+    } else {
       d.blockSafe[i] = blockSafeNow(*t) ? 1 : 0;
+    }
     mark = static_cast<uint32_t>(i + 1);
   }
   for (auto& r : d.transforms)
     if (Transform* t = r.get()) TransformJobAccess::mark(*t) = 0;
+  using Listing = TransformAccessArray::Data::Listing;
+  d.listing = repeats ? Listing::Repeats : Listing::EachOnce;
   return transforms.id_;
 }
+
+namespace {
+// The capture spread over the workers, for arrays that list each transform once: the poses in
+// blocks on any thread (the main thread waits, so the scene holds still), then the parents'
+// frames in index order on the calling thread (reading a world matrix may update its cache).
+bool capturableInBlocks(const TransformAccessArray& transforms) {
+  return liveData(liveArrayId(transforms), "TransformAccessArray")->listing ==
+         TransformAccessArray::Data::Listing::EachOnce;
+}
+
+// Returns whether some transform of the block has a parent (its frame is still to be found).
+bool captureBlock(NativeId id, int begin, int end) {
+  TransformAccessArray::Data& d = *liveData(id, "TransformAccessArray");
+  bool parented = false;
+  for (int i = begin; i < end; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    TransformPose& p = d.poses[k];
+    p = TransformPose{};
+    d.blockSafe[k] = 0;
+    Transform* t = d.transforms[k].get();
+    d.captured[k] = t;
+    if (!t) continue;
+    p.localPosition = t->localPosition();
+    p.localRotation = t->localRotation();
+    p.localScale = t->localScale();
+    if (t->parent()) {
+      p.parentFrame = kFrameLater;
+      parented = true;
+    }
+    d.blockSafe[k] = blockSafeNow(*t) ? 1 : 0;
+  }
+  return parented;
+}
+
+// runTransforms' write-back of a batch right after its run: nothing can have changed since
+// captureBlock, so the transforms it found are still the ones to write.
+void writeBackCaptured(NativeId id, int begin, int end) {
+  TransformAccessArray::Data& d = *liveData(id, "TransformAccessArray");
+  for (int i = begin; i < end; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    TransformPose& p = d.poses[k];
+    if (d.blockSafe[k] && p.changed) writeBack(*d.captured[k], p);
+  }
+}
+
+void captureParentFrames(NativeId id) {
+  TransformAccessArray::Data& d = *liveData(id, "TransformAccessArray");
+  d.frames.clear();
+  const Transform* lastParent = nullptr;
+  for (size_t i = 0; i < d.transforms.size(); ++i) {
+    TransformPose& p = d.poses[i];
+    if (p.parentFrame != kFrameLater) continue;
+    Transform* parent = d.transforms[i].get()->parent();
+    if (parent != lastParent) {
+      d.frames.push_back({parent->localToWorldMatrix(), parent->worldToLocalMatrix(), parent->rotation()});
+      lastParent = parent;
+    }
+    p.parentFrame = static_cast<int32_t>(d.frames.size() - 1);
+  }
+}
+}  // namespace
 
 void writeBackBlock(NativeId id, int begin, int end) {
   TransformAccessArray::Data* d = dataIfLive(id);
@@ -361,6 +435,9 @@ struct TaskGroup {
 };
 #endif
 
+// Transforms captured and written back per block when a transform job is spread over the workers.
+constexpr int kTransformBlock = 1024;
+
 struct Pool {
   int workers = -1;  // -1: not set yet, use the default
   std::unique_ptr<Arena> arena;
@@ -375,6 +452,30 @@ Arena* currentArena() {
   Pool& p = pool();
   if (p.workers < 0) JobSystem::setWorkerCount(JobSystem::defaultWorkerCount());
   return p.arena.get();
+}
+
+// The poses of a transform job at schedule time: in blocks on the workers when the job will be
+// spread over them, else on the calling thread.
+detail::NativeId capture(TransformAccessArray& transforms, Arena* arena) {
+#if CRANKSET_JOBS_THREADS
+  const int n = transforms.length();  // throws when the array is not live
+  if (arena && n > kTransformBlock && detail::capturableInBlocks(transforms)) {
+    const detail::NativeId id = detail::liveArrayId(transforms);
+    std::atomic<bool> parented{false};
+    arena->execute([id, n, &parented] {
+      tbb::parallel_for(tbb::blocked_range<int>(0, n, kTransformBlock),
+                        [id, &parented](const tbb::blocked_range<int>& r) {
+                          if (detail::captureBlock(id, r.begin(), r.end()))
+                            parented.store(true, std::memory_order_relaxed);
+                        });
+    });
+    if (parented.load(std::memory_order_relaxed)) detail::captureParentFrames(id);
+    return id;
+  }
+#else
+  (void)arena;
+#endif
+  return detail::captureTransforms(transforms);
 }
 
 }  // namespace
@@ -463,12 +564,11 @@ struct JobHandle::State {
   // the workers, then the rest in index order on the calling thread.
   void writeBackPoses() {
 #if CRANKSET_JOBS_THREADS
-    constexpr int kBlock = 1024;
-    if (arena && length > kBlock) {
+    if (arena && length > kTransformBlock) {
       const detail::NativeId id = transforms;
       const int n = length;
       arena->execute([id, n] {
-        tbb::parallel_for(tbb::blocked_range<int>(0, n, kBlock),
+        tbb::parallel_for(tbb::blocked_range<int>(0, n, kTransformBlock),
                           [id](const tbb::blocked_range<int>& r) { detail::writeBackBlock(id, r.begin(), r.end()); });
       });
     } else {
@@ -506,14 +606,63 @@ JobHandle scheduleRanges(int length, int batchCount, bool inOrder, std::function
   s->length = length;
   s->batchCount = batchCount > 0 ? batchCount : 1;
   s->inOrder = inOrder;
-  if (transforms) s->transforms = captureTransforms(*transforms);  // throws when the array is not live
   s->arena = currentArena();
-  if (!single && length <= kInlineLength) s->arena = nullptr;  // runs in complete()
+  if (!single && length <= kInlineLength) s->arena = nullptr;      // runs in complete()
+  if (transforms) s->transforms = capture(*transforms, s->arena);  // throws when the array is not live
   if (s->arena) {
     JobHandle::State* raw = s.get();
     s->arena->execute([raw] { raw->group.run([raw] { raw->run(); }); });
   }
   return JobHandle(std::move(s));
+}
+
+void runTransformBatches(TransformAccessArray& transforms, int batchCount, std::function<void(int, int)> body) {
+  Arena* arena = currentArena();
+  const int n = transforms.length();  // throws when the array is not live
+#if CRANKSET_JOBS_THREADS
+  if (arena && n > kInlineLength && capturableInBlocks(transforms)) {
+    const NativeId id = liveArrayId(transforms);
+    const int batch = batchCount > 0 ? batchCount : 1;
+    const int batches = (n + batch - 1) / batch;
+    // Each batch is captured, run and written back by the thread that takes it, while it is in
+    // that thread's cache. A batch with a child in it waits for its parents' frames, which the
+    // calling thread finds in index order after the first pass (a world matrix may be computed on
+    // reading it); transforms with children or a watcher are written back in index order last.
+    std::vector<uint8_t>& waiting = liveData(id, "TransformAccessArray")->batchWaits;
+    waiting.assign(size_t(batches), 0);
+    std::atomic<bool> anyWaiting{false};
+    auto runBatch = [&body, id, batch, n](int b) {
+      const int begin = b * batch, end = std::min(n, begin + batch);
+      body(begin, end);
+      writeBackCaptured(id, begin, end);
+    };
+    arena->execute([&] {
+      tbb::parallel_for(tbb::blocked_range<int>(0, batches), [&](const tbb::blocked_range<int>& r) {
+        for (int b = r.begin(); b != r.end(); ++b) {
+          if (captureBlock(id, b * batch, std::min(n, (b + 1) * batch))) {
+            waiting[size_t(b)] = 1;
+            anyWaiting.store(true, std::memory_order_relaxed);
+            continue;
+          }
+          runBatch(b);
+        }
+      });
+    });
+    if (anyWaiting.load(std::memory_order_relaxed)) {
+      captureParentFrames(id);
+      arena->execute([&] {
+        tbb::parallel_for(tbb::blocked_range<int>(0, batches), [&](const tbb::blocked_range<int>& r) {
+          for (int b = r.begin(); b != r.end(); ++b)
+            if (waiting[size_t(b)]) runBatch(b);
+        });
+      });
+    }
+    writeBackRest(id);
+    return;
+  }
+#endif
+  (void)arena;
+  scheduleRanges(n, batchCount, false, std::move(body), &transforms).complete();
 }
 
 }  // namespace detail

@@ -7,9 +7,11 @@
 //   after Dispose, disposing twice or indexing out of range throws JobError instead of touching
 //   freed memory. Costs: allocate/dispose take a lock and one allocation; an element access is a
 //   generation check and a bounds check.
-// - TransformAccessArray: the transforms a transform job works on. At schedule time the main
-//   thread copies each transform's local pose into the array (and its parent's world frame, for
-//   transforms that have a parent); workers read and write those copies only; complete() writes
+// - TransformAccessArray: the transforms a transform job works on. At schedule time each
+//   transform's local pose is copied into the array (and its parent's world frame, for
+//   transforms that have a parent), by the workers in blocks while the main thread waits when the
+//   array is large and known to list each transform once; workers read and write those copies
+//   only; complete() writes
 //   the changed values back, as if in index order: transforms without children (that nothing
 //   else mirrors, and that appear once in the array) are written in blocks on the workers, the
 //   rest on the calling thread. So the main thread sees the world as it was before the job
@@ -71,7 +73,11 @@ NativeId nativeAllocate(void* data, std::size_t length, bool owned = true);
 /// Releases the slot and returns its data pointer (nullptr for a view); throws when `id` is not
 /// live.
 void* nativeRelease(NativeId id, const char* what);
-NativeSlot& nativeSlot(uint32_t slot);
+inline constexpr uint32_t kNativeChunkSize = 4096, kNativeMaxChunks = 1024;
+/// The slots in chunks of kNativeChunkSize. A chunk is added under the registry's lock before any
+/// handle to its slots exists and is never freed, so a handle's slot is found without a lock.
+inline NativeSlot* nativeChunks[kNativeMaxChunks] = {};
+inline NativeSlot& nativeSlot(uint32_t slot) { return nativeChunks[slot / kNativeChunkSize][slot % kNativeChunkSize]; }
 [[noreturn]] void throwNotLive(NativeId id, const char* what);
 [[noreturn]] void throwIndex(std::size_t index, std::size_t length, const char* what);
 std::size_t nativeLiveCount();
@@ -291,6 +297,8 @@ inline TransformAccess accessAt(NativeId array, uint32_t index) { return Transfo
 // schedule() job, which always goes to a worker when there are any.
 JobHandle scheduleRanges(int length, int batchCount, bool inOrder, std::function<void(int, int)> body,
                          TransformAccessArray* transforms, bool single = false);
+// runTransforms' body: the transforms' batches captured, run and written back on the workers.
+void runTransformBatches(TransformAccessArray& transforms, int batchCount, std::function<void(int, int)> body);
 
 template <class J>
 concept RunsInOrder = requires {
@@ -318,6 +326,20 @@ JobHandle scheduleParallelFor(const Job& job, int length, int batchCount) {
       nullptr);
 }
 
+/// Schedules job.execute(i) for i in [0, length), each index on its own on the workers however
+/// few there are: for a handful of heavy indices (a navigation tile is milliseconds), which
+/// scheduleParallelFor would run inline.
+template <class Job>
+JobHandle scheduleEachOnWorkers(const Job& job, int length) {
+  return detail::scheduleRanges(
+      length, 1, false,
+      [job](int begin, int end) {
+        Job local = job;
+        for (int i = begin; i < end; ++i) local.execute(i);
+      },
+      nullptr, true);
+}
+
 /// Schedules job.execute(i, access) for every transform of `transforms`. The array must stay
 /// live until the job is completed.
 template <class Job>
@@ -333,6 +355,28 @@ JobHandle scheduleTransforms(const Job& job, TransformAccessArray& transforms, i
         }
       },
       &transforms);
+}
+
+/// Runs job.execute(i, access) for every transform of `transforms` and returns when it is done:
+/// the same changes as scheduleTransforms(job, transforms, batchCount).complete(), made with one
+/// pass over the transforms instead of three when the array is large, lists each transform once
+/// and there are workers (each batch is read, run and written back by one thread). An execution
+/// must touch only the access it is handed. If the job throws, the batches run before the throw
+/// keep their changes.
+template <class Job>
+void runTransforms(const Job& job, TransformAccessArray& transforms, int batchCount = 32) {
+  if constexpr (detail::RunsInOrder<Job>) {
+    scheduleTransforms(job, transforms, batchCount).complete();
+  } else {
+    const detail::NativeId id = detail::liveArrayId(transforms);
+    detail::runTransformBatches(transforms, batchCount, [job, id](int begin, int end) {
+      Job local = job;
+      for (int i = begin; i < end; ++i) {
+        TransformAccess access = detail::accessAt(id, static_cast<uint32_t>(i));
+        local.execute(i, access);
+      }
+    });
+  }
 }
 
 }  // namespace engine

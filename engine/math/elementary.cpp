@@ -1,9 +1,12 @@
 #include "engine/math/elementary.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "engine/math/elementary_coefficients.h"
 
@@ -24,11 +27,33 @@ To bitCast(const From& from) {
   return to;
 }
 
-template <int N>
-double horner(const double (&c)[N], double x) {
-  double r = c[N - 1];
-  for (int i = N - 2; i >= 0; --i) r = r * x + c[i];
-  return r;
+/// c[0] + c[1] x + ... + c[N-1] x^(N-1) by Estrin's scheme: neighbouring terms paired with x,
+/// those pairs paired with x^2, then x^4...: a chain of about log2(N) multiply-adds instead of
+/// Horner's N, with the same order of operations on every platform. Unrolled at compile time,
+/// so every term stays in a register.
+template <size_t N>
+double poly(const std::array<double, N>& c, double x) {
+  if constexpr (N == 1) {
+    return c[0];
+  } else {
+    std::array<double, (N + 1) / 2> pairs;
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      auto pair = [&]<size_t J>(std::integral_constant<size_t, J>) {
+        if constexpr (2 * J + 1 < N)
+          return c[2 * J] + c[2 * J + 1] * x;
+        else
+          return c[2 * J];  // the odd term out goes up a level as it is
+      };
+      ((pairs[I] = pair(std::integral_constant<size_t, I>{})), ...);
+    }
+    (std::make_index_sequence<(N + 1) / 2>{});
+    return poly(pairs, x * x);
+  }
+}
+
+template <size_t N>
+double poly(const double (&c)[N], double x) {
+  return poly(std::to_array(c), x);
 }
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -44,12 +69,12 @@ double roundToInteger(double v) {
 
 double sinKernel(double r) {
   const double z = r * r;
-  return r + r * z * horner(kSin, z);
+  return r + r * z * poly(kSin, z);
 }
 
 double cosKernel(double r) {
   const double z = r * r;
-  return 1.0 - 0.5 * z + z * z * horner(kCos, z);
+  return 1.0 - 0.5 * z + z * z * poly(kCos, z);
 }
 
 /// Reduces a finite a >= 0 to r in about [-pi/4, pi/4] with a = r + q * pi/2; returns q mod 4.
@@ -151,20 +176,20 @@ double atanUnit(double t) {
     t = (kSqrt3 * t - 1.0) / (kSqrt3 + t);
   }
   const double z = t * t;
-  return base + (t + t * z * horner(kAtan, z));
+  return base + (t + t * z * poly(kAtan, z));
 }
 
 /// asin of x in [-1/2, 1/2].
 double asinSmall(double x) {
   const double z = x * x;
-  return x + x * z * horner(kAsin, z);
+  return x + x * z * poly(kAsin, z);
 }
 
 /// asin of x in [1/2, 1] as pi/2 - 2 asin(s), s = sqrt((1 - x) / 2) in [0, 1/2]; returns 2 asin(s).
 double twiceAsinOfHalfComplement(double x) {
   const double z = (1.0 - x) * 0.5;  // exact
   const double s = std::sqrt(z);
-  return 2.0 * (s + s * z * horner(kAsin, z));
+  return 2.0 * (s + s * z * poly(kAsin, z));
 }
 
 // ---- exp2, log2 --------------------------------------------------------------------------
@@ -176,7 +201,7 @@ double exp2Double(double v) {
   const double k = roundToInteger(v);
   const double f = v - k;  // exact, |f| <= 1/2
   const double scale = bitCast<double>(uint64_t(int64_t(k) + 1023) << 52);
-  return (1.0 + f * horner(kExp2, f)) * scale;
+  return (1.0 + f * poly(kExp2, f)) * scale;
 }
 
 /// log2 of a finite double v > 0 (a float's value, so never subnormal in double).
@@ -191,7 +216,7 @@ double log2Double(double v) {
   const double f = m - 1.0;  // exact
   const double s = f / (2.0 + f);
   const double z = s * s;
-  const double logM = 2.0 * s + s * z * horner(kLog, z);
+  const double logM = 2.0 * s + s * z * poly(kLog, z);
   return double(e) + logM * kLog2e;
 }
 

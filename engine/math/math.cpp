@@ -47,8 +47,14 @@ Quat slerp(Quat from, Quat to, float t) {
 }
 
 Quat quatFromEuler(Vec3 degrees) {
-  // Applied z first, then x, then y: q = qy * qx * qz.
-  return angleAxis(degrees.y, vec3::up) * angleAxis(degrees.x, vec3::right) * angleAxis(degrees.z, vec3::forward);
+  // Applied z first, then x, then y: q = qy * qx * qz. The same operations as three angleAxis
+  // calls, less the normalisation of the axes (exact for unit basis vectors); no angle at all,
+  // the commonest case, is the identity those operations give for +0 (every part +0 but w).
+  if (degrees.x == 0 && degrees.y == 0 && degrees.z == 0 && !std::signbit(degrees.x) && !std::signbit(degrees.y) &&
+      !std::signbit(degrees.z))
+    return identityQuat();
+  return angleAxisRadians(degrees.y * kDeg2Rad, vec3::up) * angleAxisRadians(degrees.x * kDeg2Rad, vec3::right) *
+         angleAxisRadians(degrees.z * kDeg2Rad, vec3::forward);
 }
 
 float wrapAngle360(float degrees) {

@@ -1,6 +1,11 @@
 // The two 2D noises of math.h.
 #include <cmath>
 #include <cstdint>
+#include <limits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "engine/math/math.h"
 
@@ -107,10 +112,14 @@ namespace {
 // stays below 580, so tables give the very bits the arithmetic gives.
 struct Tables {
   static constexpr int kIndices = 290, kSums = 580;
-  float permuted[kSums];  // permute(i)
-  struct Gradient {
-    float gx, gy, norm;
-  } gradient[kIndices];  // corner()'s gradient for hash i
+  static constexpr uint16_t kNoHash = 0xffff;  // a hash outside the gradient table
+  float permuted[kSums];                       // permute(i)
+  struct alignas(16) Gradient {
+    float gx, gy, norm, unused;  // one vector load
+  } gradient[kIndices];          // corner()'s gradient for hash i
+  // The corner hash of lattice point (ix, iy), both in [0, 289]: one load for a single point
+  // instead of two dependent permutation lookups.
+  uint16_t hash[kIndices * kIndices];
   Tables() {
     for (int i = 0; i < kSums; ++i) permuted[i] = permute(float(i));
     for (int i = 0; i < kIndices; ++i) {
@@ -118,8 +127,13 @@ struct Tables {
       float gx = 2.0f * (q - floorFast(q)) - 1.0f;
       float gy = std::fabs(gx) - 0.5f;
       gx = gx - floorFast(gx + 0.5f);
-      gradient[i] = {gx, gy, 1.79284291400159f - 0.85373472095314f * (gx * gx + gy * gy)};
+      gradient[i] = {gx, gy, 1.79284291400159f - 0.85373472095314f * (gx * gx + gy * gy), 0};
     }
+    for (int ix = 0; ix < kIndices; ++ix)
+      for (int iy = 0; iy < kIndices; ++iy) {
+        const int h = int(permuted[int(permuted[ix] + float(iy))]);
+        hash[ix * kIndices + iy] = h < kIndices ? uint16_t(h) : kNoHash;
+      }
   }
 };
 const Tables& tables() {
@@ -138,17 +152,18 @@ struct Cell {
 };
 
 NOISE_INLINE float latticeIndex(float x0) { return x0 - 289.0f * floorFast(x0 * (1.0f / 289.0f)); }
+NOISE_INLINE bool inTables(float index) { return (index >= 0) & (index < float(Tables::kIndices)); }
 
-// False when an index falls outside the tables (not seen for any float input; the arithmetic
+// False when an index falls outside the tables (not seen for any finite input; the arithmetic
 // then answers instead).
 NOISE_INLINE bool makeCell(const Tables& t, float x0, const RowY& r, Cell& c) {
   const float ix0 = latticeIndex(x0), ix1 = latticeIndex(x0 + 1.0f);
-  if (!(ix0 >= 0 && ix0 < 290 && ix1 >= 0 && ix1 < 290 && r.iy0 >= 0 && r.iy0 < 290 && r.iy1 >= 0 && r.iy1 < 290))
-    return false;
-  const float px0 = t.permuted[int(ix0)], px1 = t.permuted[int(ix1)];
-  const auto hash = [&t](float v) { return int(t.permuted[int(v)]); };
-  const int h00 = hash(px0 + r.iy0), h10 = hash(px1 + r.iy0), h01 = hash(px0 + r.iy1), h11 = hash(px1 + r.iy1);
-  if (h00 >= 290 || h10 >= 290 || h01 >= 290 || h11 >= 290) return false;
+  if (!(inTables(ix0) & inTables(ix1) & inTables(r.iy0) & inTables(r.iy1))) return false;
+  const uint16_t* column0 = &t.hash[int(ix0) * Tables::kIndices];
+  const uint16_t* column1 = &t.hash[int(ix1) * Tables::kIndices];
+  const int iy0 = int(r.iy0), iy1 = int(r.iy1);
+  const int h00 = column0[iy0], h10 = column1[iy0], h01 = column0[iy1], h11 = column1[iy1];
+  if ((h00 | h10 | h01 | h11) == Tables::kNoHash) return false;
   c = {x0, t.gradient[h00], t.gradient[h10], t.gradient[h01], t.gradient[h11]};
   return true;
 }
@@ -200,6 +215,127 @@ NOISE_INLINE void row(const float* x, float y, float* out, std::size_t n) {
 #if defined(__x86_64__) || defined(__i386__)
 #define CRANKSET_AVX2_CLONE __attribute__((target("avx2")))
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// inCell for eight samples, operation for operation (the row's y products are the same
+// products, taken once), so every lane has the scalar form's bits.
+struct CellAvx2 {
+  __m256 x0, gx00, gx10, gx01, gx11, gyfy00, gyfy10, gyfy01, gyfy11, norm00, norm10, norm01, norm11;
+  CRANKSET_AVX2_CLONE CellAvx2(const Cell& c, const RowY& r)
+      : x0(_mm256_set1_ps(c.x0)),
+        gx00(_mm256_set1_ps(c.g00.gx)),
+        gx10(_mm256_set1_ps(c.g10.gx)),
+        gx01(_mm256_set1_ps(c.g01.gx)),
+        gx11(_mm256_set1_ps(c.g11.gx)),
+        gyfy00(_mm256_set1_ps(c.g00.gy * r.fy0)),
+        gyfy10(_mm256_set1_ps(c.g10.gy * r.fy0)),
+        gyfy01(_mm256_set1_ps(c.g01.gy * r.fy1)),
+        gyfy11(_mm256_set1_ps(c.g11.gy * r.fy1)),
+        norm00(_mm256_set1_ps(c.g00.norm)),
+        norm10(_mm256_set1_ps(c.g10.norm)),
+        norm01(_mm256_set1_ps(c.g01.norm)),
+        norm11(_mm256_set1_ps(c.g11.norm)) {}
+};
+
+CRANKSET_AVX2_CLONE inline __m256 inCellAvx2(const CellAvx2& c, __m256 px, __m256 oneMinusV, __m256 v) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 fx0 = _mm256_sub_ps(px, c.x0);
+  const __m256 fx1 = _mm256_sub_ps(fx0, one);
+  const __m256 n00 = _mm256_mul_ps(c.norm00, _mm256_add_ps(_mm256_mul_ps(c.gx00, fx0), c.gyfy00));
+  const __m256 n10 = _mm256_mul_ps(c.norm10, _mm256_add_ps(_mm256_mul_ps(c.gx10, fx1), c.gyfy10));
+  const __m256 n01 = _mm256_mul_ps(c.norm01, _mm256_add_ps(_mm256_mul_ps(c.gx01, fx0), c.gyfy01));
+  const __m256 n11 = _mm256_mul_ps(c.norm11, _mm256_add_ps(_mm256_mul_ps(c.gx11, fx1), c.gyfy11));
+  // fade(fx0) = (t * t * t) * (t * (t * 6 - 15) + 10)
+  const __m256 t3 = _mm256_mul_ps(_mm256_mul_ps(fx0, fx0), fx0);
+  const __m256 poly =
+      _mm256_add_ps(_mm256_mul_ps(fx0, _mm256_sub_ps(_mm256_mul_ps(fx0, _mm256_set1_ps(6.0f)), _mm256_set1_ps(15.0f))),
+                    _mm256_set1_ps(10.0f));
+  const __m256 u = _mm256_mul_ps(t3, poly);
+  const __m256 oneMinusU = _mm256_sub_ps(one, u);
+  const __m256 m0 = _mm256_add_ps(_mm256_mul_ps(n00, oneMinusU), _mm256_mul_ps(n10, u));
+  const __m256 m1 = _mm256_add_ps(_mm256_mul_ps(n01, oneMinusU), _mm256_mul_ps(n11, u));
+  const __m256 m = _mm256_add_ps(_mm256_mul_ps(m0, oneMinusV), _mm256_mul_ps(m1, v));
+  return _mm256_mul_ps(_mm256_set1_ps(2.3f), m);
+}
+
+// point() with the four corners side by side in one vector, operation for operation per lane.
+CRANKSET_AVX2_CLONE float pointAvx2(const Tables& t, float px, float py) {
+  const __m128 p = _mm_setr_ps(px, py, px, py);
+  const __m128 cell = _mm_floor_ps(p);  // x0, y0, x0, y0
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 corners = _mm_blend_ps(cell, _mm_add_ps(cell, one), 0b1100);  // x0, y0, x0 + 1, y0 + 1
+  const __m128 index = _mm_sub_ps(
+      corners, _mm_mul_ps(_mm_set1_ps(289.0f), _mm_floor_ps(_mm_mul_ps(corners, _mm_set1_ps(1.0f / 289.0f)))));
+  const __m128 inside =
+      _mm_and_ps(_mm_cmpge_ps(index, _mm_setzero_ps()), _mm_cmplt_ps(index, _mm_set1_ps(float(Tables::kIndices))));
+  if (_mm_movemask_ps(inside) != 0xf) return classic(px, rowY(py));
+  alignas(16) int i[4];  // ix0, iy0, ix1, iy1
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_cvttps_epi32(index));
+  const uint16_t* column0 = &t.hash[i[0] * Tables::kIndices];
+  const uint16_t* column1 = &t.hash[i[2] * Tables::kIndices];
+  const int h00 = column0[i[1]], h10 = column1[i[1]], h01 = column0[i[3]], h11 = column1[i[3]];
+  if ((h00 | h10 | h01 | h11) == Tables::kNoHash) return classic(px, rowY(py));
+  __m128 gx = _mm_load_ps(&t.gradient[h00].gx), gy = _mm_load_ps(&t.gradient[h10].gx);
+  __m128 norm = _mm_load_ps(&t.gradient[h01].gx), unused = _mm_load_ps(&t.gradient[h11].gx);
+  _MM_TRANSPOSE4_PS(gx, gy, norm, unused);                      // lanes: corners 00, 10, 01, 11
+  const __m128 f0 = _mm_sub_ps(p, cell);                        // fx0, fy0, fx0, fy0
+  const __m128 f01 = _mm_unpacklo_ps(f0, _mm_sub_ps(f0, one));  // fx0, fx1, fy0, fy1
+  const __m128 fx = _mm_shuffle_ps(f01, f01, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m128 fy = _mm_shuffle_ps(f01, f01, _MM_SHUFFLE(3, 3, 2, 2));
+  const __m128 n = _mm_mul_ps(norm, _mm_add_ps(_mm_mul_ps(gx, fx), _mm_mul_ps(gy, fy)));
+  // fade(fx0) and fade(fy0) in lanes 0 and 1
+  const __m128 t3 = _mm_mul_ps(_mm_mul_ps(f0, f0), f0);
+  const __m128 fade =
+      _mm_mul_ps(t3, _mm_add_ps(_mm_mul_ps(f0, _mm_sub_ps(_mm_mul_ps(f0, _mm_set1_ps(6.0f)), _mm_set1_ps(15.0f))),
+                                _mm_set1_ps(10.0f)));
+  const __m128 u = _mm_shuffle_ps(fade, fade, 0);
+  const __m128 low = _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 0, 2, 0));   // n00, n01
+  const __m128 high = _mm_shuffle_ps(n, n, _MM_SHUFFLE(3, 1, 3, 1));  // n10, n11
+  const __m128 mixed = _mm_add_ps(_mm_mul_ps(low, _mm_sub_ps(one, u)), _mm_mul_ps(high, u));
+  const float v = _mm_cvtss_f32(_mm_shuffle_ps(fade, fade, 1));
+  const float m0 = _mm_cvtss_f32(mixed), m1 = _mm_cvtss_f32(_mm_shuffle_ps(mixed, mixed, 1));
+  return 2.3f * mixf(m0, m1, v);
+}
+
+// Eight samples at a time: a block inside the current cell (all but about one in twelve at the
+// usual scales) is one pass; a block that crosses cells takes one pass per cell it touches,
+// each lane keeping the pass of its own cell.
+CRANKSET_AVX2_CLONE void rowAvx2(const float* x, float y, float* out, std::size_t n) {
+  const Tables& t = tables();
+  const RowY r = rowY(y);
+  const __m256 v = _mm256_set1_ps(r.v), oneMinusV = _mm256_set1_ps(1.0f - r.v);
+  Cell c{};
+  c.x0 = std::numeric_limits<float>::quiet_NaN();  // no cell yet: no lane matches
+  CellAvx2 cv(c, r);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 px = _mm256_loadu_ps(x + i);
+    const __m256 cell = _mm256_floor_ps(px);
+    int done = _mm256_movemask_ps(_mm256_cmp_ps(cell, cv.x0, _CMP_EQ_OQ));
+    if (done == 0xff) {
+      _mm256_storeu_ps(out + i, inCellAvx2(cv, px, oneMinusV, v));
+      continue;
+    }
+    __m256 result = done ? inCellAvx2(cv, px, oneMinusV, v) : _mm256_setzero_ps();
+    alignas(32) float lanes[8];
+    while (done != 0xff) {
+      const int lane = __builtin_ctz(unsigned(~done) & 0xffu);
+      const float x0 = floorFast(x[i + size_t(lane)]);
+      if (!makeCell(t, x0, r, c)) {
+        _mm256_store_ps(lanes, result);
+        lanes[lane] = classic(x[i + size_t(lane)], r);
+        result = _mm256_load_ps(lanes);
+        done |= 1 << lane;
+        continue;
+      }
+      cv = CellAvx2(c, r);
+      const __m256 match = _mm256_cmp_ps(cell, cv.x0, _CMP_EQ_OQ);
+      result = _mm256_blendv_ps(result, inCellAvx2(cv, px, oneMinusV, v), match);
+      done |= _mm256_movemask_ps(match);
+    }
+    _mm256_storeu_ps(out + i, result);
+  }
+  if (i < n) row(x + i, y, out + i, n - i);
+}
 #else
 // Elsewhere (the browser's WebAssembly) the clones are the plain loops and never chosen.
 #define CRANKSET_AVX2_CLONE
@@ -215,9 +351,21 @@ CRANKSET_AVX2_CLONE void classicPointsAvx2(const float* x, const float* y, float
   for (std::size_t i = 0; i < n; ++i) out[i] = point(t, x[i], y[i]);
 }
 float classicPoint(const Tables& t, float x, float y) { return point(t, x, y); }
-CRANKSET_AVX2_CLONE float classicPointAvx2(const Tables& t, float x, float y) { return point(t, x, y); }
+CRANKSET_AVX2_CLONE float classicPointAvx2(const Tables& t, float x, float y) {
+#if defined(__x86_64__) || defined(__i386__)
+  return pointAvx2(t, x, y);
+#else
+  return point(t, x, y);
+#endif
+}
 void classicRow(const float* x, float y, float* out, std::size_t n) { row(x, y, out, n); }
-CRANKSET_AVX2_CLONE void classicRowAvx2(const float* x, float y, float* out, std::size_t n) { row(x, y, out, n); }
+CRANKSET_AVX2_CLONE void classicRowAvx2(const float* x, float y, float* out, std::size_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+  rowAvx2(x, y, out, n);
+#else
+  row(x, y, out, n);
+#endif
+}
 }  // namespace
 
 // Multiplications by reciprocals instead of divisions: the same lattice and gradients as the

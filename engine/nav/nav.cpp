@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "engine/core/core.h"
+#include "engine/jobs/jobs.h"
 
 namespace engine {
 
@@ -82,6 +84,111 @@ const std::string& NavMeshData::error() const { return impl_->error; }
 int NavMeshData::polygonCount() const { return impl_ ? impl_->polygons : 0; }
 const NavBuildSettings& NavMeshData::settings() const { return impl_->settings; }
 
+namespace {
+
+// One tile's bake: Recast from its triangles to polygons with their detail, on any thread
+// (every tile has its own context and scratch; the inputs are shared read-only).
+struct TileBake {
+  const float* verts = nullptr;
+  int nverts = 0;
+  std::span<const NavSolidBox> solids;
+  rcConfig cfg{};  // the tile's grid, border included
+  int tileX = 0, tileY = 0;
+  std::vector<int> triangles;  // three indices each
+  std::vector<unsigned char> areas;
+  // Out: the tile's polygons and their detail (empty when nothing walkable is in it).
+  std::unique_ptr<rcPolyMesh, void (*)(rcPolyMesh*)> pmesh{rcAllocPolyMesh(), rcFreePolyMesh};
+  std::unique_ptr<rcPolyMeshDetail, void (*)(rcPolyMeshDetail*)> dmesh{rcAllocPolyMeshDetail(), rcFreePolyMeshDetail};
+  std::string error;
+
+  void run();
+  bool fail(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+  bool bake();
+};
+
+void TileBake::run() {
+  try {
+    bake();
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+  }
+}
+
+bool TileBake::bake() {
+  rcContext ctx(false);
+  struct Scratch {
+    rcHeightfield* solid = rcAllocHeightfield();
+    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+    rcContourSet* cset = rcAllocContourSet();
+    ~Scratch() {
+      rcFreeHeightField(solid);
+      rcFreeCompactHeightfield(chf);
+      rcFreeContourSet(cset);
+    }
+  } w;
+  if (!pmesh || !dmesh || !w.solid || !w.chf || !w.cset) return fail("out of memory");
+  if (!rcCreateHeightfield(&ctx, *w.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return fail("the heightfield could not be made (area too large?)");
+  const int ntris = static_cast<int>(triangles.size() / 3);
+  if (ntris > 0 &&
+      !rcRasterizeTriangles(&ctx, verts, nverts, triangles.data(), areas.data(), ntris, *w.solid, cfg.walkableClimb))
+    return fail("rasterising failed");
+  // Fill solid boxes column by column, so their insides hold no floor; the top stays walkable
+  // because merging keeps the walkable area of the top span.
+  for (const NavSolidBox& b : solids) {
+    Mat4 inv = glm::inverse(b.localToWorld);
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (int c = 0; c < 8; ++c) {
+      Vec3 corner((c & 1) ? b.halfSize.x : -b.halfSize.x, (c & 2) ? b.halfSize.y : -b.halfSize.y,
+                  (c & 4) ? b.halfSize.z : -b.halfSize.z);
+      Vec3 world = transformPoint(b.localToWorld, corner);
+      lo = glm::min(lo, world);
+      hi = glm::max(hi, world);
+    }
+    // Columns from the box's bounds, clamped to this tile's grid (floor, so a box left of the
+    // tile stays left of it).
+    int x0 = std::max(0, static_cast<int>(std::floor((lo.x - cfg.bmin[0]) / cfg.cs))),
+        x1 = std::min(cfg.width - 1, static_cast<int>(std::floor((hi.x - cfg.bmin[0]) / cfg.cs)));
+    int z0 = std::max(0, static_cast<int>(std::floor((lo.z - cfg.bmin[2]) / cfg.cs))),
+        z1 = std::min(cfg.height - 1, static_cast<int>(std::floor((hi.z - cfg.bmin[2]) / cfg.cs)));
+    int y0 = std::max(0, static_cast<int>(std::floor((lo.y - cfg.bmin[1]) / cfg.ch)));
+    int y1 = std::max(y0 + 1, static_cast<int>(std::floor((hi.y - cfg.bmin[1]) / cfg.ch)) - 1);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        Vec3 centre(cfg.bmin[0] + (x + 0.5f) * cfg.cs, 0.5f * (lo.y + hi.y), cfg.bmin[2] + (z + 0.5f) * cfg.cs);
+        Vec3 local = transformPoint(inv, centre);
+        if (std::abs(local.x) > b.halfSize.x || std::abs(local.z) > b.halfSize.z) continue;
+        rcAddSpan(&ctx, *w.solid, x, z, static_cast<unsigned short>(y0), static_cast<unsigned short>(y1), RC_NULL_AREA,
+                  cfg.walkableClimb);
+      }
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *w.solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *w.solid);
+  if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid, *w.chf))
+    return fail("compacting failed");
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.chf)) return fail("eroding failed");
+  if (!rcBuildDistanceField(&ctx, *w.chf)) return fail("distance field failed");
+  if (!rcBuildRegions(&ctx, *w.chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+    return fail("regions failed");
+  if (!rcBuildContours(&ctx, *w.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.cset))
+    return fail("contours failed");
+  if (!rcBuildPolyMesh(&ctx, *w.cset, cfg.maxVertsPerPoly, *pmesh)) return fail("polygon mesh failed");
+  if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *w.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    return fail("detail mesh failed");
+  for (int i = 0; i < pmesh->npolys; ++i) {
+    // Recast marks walkable polygons with its own area id; ours is 0, selected by mask bit 0.
+    pmesh->areas[i] = static_cast<unsigned char>(kWalkableArea);
+    pmesh->flags[i] = static_cast<unsigned short>(1u << kWalkableArea);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool NavMeshData::build(std::span<const Vec3> vertices, std::span<const int> indices,
                         std::span<const int> triangleAreas, const NavBuildSettings& s,
                         std::span<const NavSolidBox> solids) {
@@ -102,7 +209,7 @@ bool NavMeshData::build(std::span<const Vec3> vertices, std::span<const int> ind
   for (int i : indices)
     if (i < 0 || i >= nverts) return fail("index " + std::to_string(i) + " out of range");
   if (s.cellSize <= 0 || s.cellHeight <= 0 || s.agentHeight <= 0 || s.agentRadius < 0 || s.maxVertsPerPoly < 3 ||
-      s.maxVertsPerPoly > DT_VERTS_PER_POLYGON)
+      s.maxVertsPerPoly > DT_VERTS_PER_POLYGON || s.tileSize < 0)
     return fail("bad build settings");
 
   const float* verts = &vertices[0].x;
@@ -125,109 +232,130 @@ bool NavMeshData::build(std::span<const Vec3> vertices, std::span<const int> ind
   rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
-  struct Scratch {
-    rcHeightfield* solid = rcAllocHeightfield();
-    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-    rcContourSet* cset = rcAllocContourSet();
-    rcPolyMesh* pmesh = rcAllocPolyMesh();
-    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
-    ~Scratch() {
-      rcFreeHeightField(solid);
-      rcFreeCompactHeightfield(chf);
-      rcFreeContourSet(cset);
-      rcFreePolyMesh(pmesh);
-      rcFreePolyMeshDetail(dmesh);
-    }
-  } w;
-  if (!rcCreateHeightfield(&ctx, *w.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-    return fail("the heightfield could not be made (area too large?)");
   // Walkable by slope; geometry of other areas is rasterised as obstacles only.
   std::vector<unsigned char> areas(static_cast<size_t>(ntris), 0);
   rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, indices.data(), ntris, areas.data());
   if (!triangleAreas.empty())
     for (int t = 0; t < ntris; ++t)
       if (triangleAreas[static_cast<size_t>(t)] != kWalkableArea) areas[static_cast<size_t>(t)] = RC_NULL_AREA;
-  if (!rcRasterizeTriangles(&ctx, verts, nverts, indices.data(), areas.data(), ntris, *w.solid, cfg.walkableClimb))
-    return fail("rasterising failed");
-  // Fill solid boxes column by column, so their insides hold no floor; the top stays walkable
-  // because merging keeps the walkable area of the top span.
-  for (const NavSolidBox& b : solids) {
-    Mat4 inv = glm::inverse(b.localToWorld);
-    Vec3 lo(1e30f), hi(-1e30f);
-    for (int c = 0; c < 8; ++c) {
-      Vec3 corner((c & 1) ? b.halfSize.x : -b.halfSize.x, (c & 2) ? b.halfSize.y : -b.halfSize.y,
-                  (c & 4) ? b.halfSize.z : -b.halfSize.z);
-      Vec3 world = transformPoint(b.localToWorld, corner);
-      lo = glm::min(lo, world);
-      hi = glm::max(hi, world);
+
+  // The grid in square tiles of tileSize cells, each baked with a border of cells beyond its
+  // edges (so erosion and regions see the neighbours' geometry); a grid that fits in one tile
+  // is baked whole, without a border.
+  const bool tiled = s.tileSize > 0 && (cfg.width > s.tileSize || cfg.height > s.tileSize);
+  const int tileCells = tiled ? s.tileSize : std::max(cfg.width, cfg.height);
+  const int tilesX = tiled ? (cfg.width + tileCells - 1) / tileCells : 1;
+  const int tilesY = tiled ? (cfg.height + tileCells - 1) / tileCells : 1;
+  const int border = tiled ? cfg.walkableRadius + 3 : 0;
+  const float tileWorld = float(tileCells) * cfg.cs, borderWorld = float(border) * cfg.cs;
+  std::vector<TileBake> tiles(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY));
+  for (int ty = 0; ty < tilesY; ++ty)
+    for (int tx = 0; tx < tilesX; ++tx) {
+      TileBake& t = tiles[static_cast<size_t>(ty * tilesX + tx)];
+      t.verts = verts;
+      t.nverts = nverts;
+      t.solids = solids;
+      t.tileX = tx;
+      t.tileY = ty;
+      t.cfg = cfg;
+      if (tiled) {
+        t.cfg.tileSize = tileCells;
+        t.cfg.borderSize = border;
+        t.cfg.width = t.cfg.height = tileCells + 2 * border;
+        t.cfg.bmin[0] = cfg.bmin[0] + float(tx) * tileWorld - borderWorld;
+        t.cfg.bmin[2] = cfg.bmin[2] + float(ty) * tileWorld - borderWorld;
+        t.cfg.bmax[0] = cfg.bmin[0] + float(tx + 1) * tileWorld + borderWorld;
+        t.cfg.bmax[2] = cfg.bmin[2] + float(ty + 1) * tileWorld + borderWorld;
+      }
     }
-    int x0 = std::max(0, static_cast<int>((lo.x - cfg.bmin[0]) / cfg.cs)),
-        x1 = std::min(cfg.width - 1, static_cast<int>((hi.x - cfg.bmin[0]) / cfg.cs));
-    int z0 = std::max(0, static_cast<int>((lo.z - cfg.bmin[2]) / cfg.cs)),
-        z1 = std::min(cfg.height - 1, static_cast<int>((hi.z - cfg.bmin[2]) / cfg.cs));
-    int y0 = std::max(0, static_cast<int>(std::floor((lo.y - cfg.bmin[1]) / cfg.ch)));
-    int y1 = std::max(y0 + 1, static_cast<int>(std::floor((hi.y - cfg.bmin[1]) / cfg.ch)) - 1);
-    for (int z = z0; z <= z1; ++z)
-      for (int x = x0; x <= x1; ++x) {
-        Vec3 centre(cfg.bmin[0] + (x + 0.5f) * cfg.cs, 0.5f * (lo.y + hi.y), cfg.bmin[2] + (z + 0.5f) * cfg.cs);
-        Vec3 local = transformPoint(inv, centre);
-        if (std::abs(local.x) > b.halfSize.x || std::abs(local.z) > b.halfSize.z) continue;
-        rcAddSpan(&ctx, *w.solid, x, z, static_cast<unsigned short>(y0), static_cast<unsigned short>(y1), RC_NULL_AREA,
-                  cfg.walkableClimb);
+  // Each triangle goes to the tiles its bounds overlap (borders included).
+  for (int tri = 0; tri < ntris; ++tri) {
+    const int* v = &indices[static_cast<size_t>(tri) * 3];
+    float lo[2] = {verts[v[0] * 3], verts[v[0] * 3 + 2]}, hi[2] = {lo[0], lo[1]};
+    for (int k = 1; k < 3; ++k) {
+      lo[0] = std::min(lo[0], verts[v[k] * 3]);
+      hi[0] = std::max(hi[0], verts[v[k] * 3]);
+      lo[1] = std::min(lo[1], verts[v[k] * 3 + 2]);
+      hi[1] = std::max(hi[1], verts[v[k] * 3 + 2]);
+    }
+    auto tileRange = [&](float a, float b, int count, float origin, int& first, int& last) {
+      first = std::clamp(static_cast<int>(std::floor((a - origin - borderWorld) / tileWorld)), 0, count - 1);
+      last = std::clamp(static_cast<int>(std::floor((b - origin + borderWorld) / tileWorld)), 0, count - 1);
+    };
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (tiled) {
+      tileRange(lo[0], hi[0], tilesX, cfg.bmin[0], x0, x1);
+      tileRange(lo[1], hi[1], tilesY, cfg.bmin[2], y0, y1);
+    }
+    for (int ty = y0; ty <= y1; ++ty)
+      for (int tx = x0; tx <= x1; ++tx) {
+        TileBake& t = tiles[static_cast<size_t>(ty * tilesX + tx)];
+        t.triangles.insert(t.triangles.end(), v, v + 3);
+        t.areas.push_back(areas[static_cast<size_t>(tri)]);
       }
   }
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *w.solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *w.solid);
-  if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid, *w.chf))
-    return fail("compacting failed");
-  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.chf)) return fail("eroding failed");
-  if (!rcBuildDistanceField(&ctx, *w.chf)) return fail("distance field failed");
-  if (!rcBuildRegions(&ctx, *w.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("regions failed");
-  if (!rcBuildContours(&ctx, *w.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.cset))
-    return fail("contours failed");
-  if (!rcBuildPolyMesh(&ctx, *w.cset, cfg.maxVertsPerPoly, *w.pmesh)) return fail("polygon mesh failed");
-  if (!rcBuildPolyMeshDetail(&ctx, *w.pmesh, *w.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *w.dmesh))
-    return fail("detail mesh failed");
-  if (w.pmesh->npolys == 0) return fail("nothing walkable");
-  for (int i = 0; i < w.pmesh->npolys; ++i) {
-    // Recast marks walkable polygons with its own area id; ours is 0, selected by mask bit 0.
-    w.pmesh->areas[i] = static_cast<unsigned char>(kWalkableArea);
-    w.pmesh->flags[i] = static_cast<unsigned short>(1u << kWalkableArea);
-  }
 
-  dtNavMeshCreateParams p{};
-  p.verts = w.pmesh->verts;
-  p.vertCount = w.pmesh->nverts;
-  p.polys = w.pmesh->polys;
-  p.polyAreas = w.pmesh->areas;
-  p.polyFlags = w.pmesh->flags;
-  p.polyCount = w.pmesh->npolys;
-  p.nvp = w.pmesh->nvp;
-  p.detailMeshes = w.dmesh->meshes;
-  p.detailVerts = w.dmesh->verts;
-  p.detailVertsCount = w.dmesh->nverts;
-  p.detailTris = w.dmesh->tris;
-  p.detailTriCount = w.dmesh->ntris;
-  p.walkableHeight = s.agentHeight;
-  p.walkableRadius = s.agentRadius;
-  p.walkableClimb = s.agentClimb;
-  rcVcopy(p.bmin, w.pmesh->bmin);
-  rcVcopy(p.bmax, w.pmesh->bmax);
-  p.cs = cfg.cs;
-  p.ch = cfg.ch;
-  p.buildBvTree = true;
-  unsigned char* data = nullptr;
-  int size = 0;
-  if (!dtCreateNavMeshData(&p, &data, &size)) return fail("too many vertices for one tile");
+  // The tiles on the job system, one per worker at a time; which thread bakes a tile does not
+  // change it.
+  struct TileJob {
+    TileBake* tiles;
+    void execute(int i) const { tiles[i].run(); }
+  };
+  scheduleEachOnWorkers(TileJob{tiles.data()}, static_cast<int>(tiles.size())).complete();
+  for (const TileBake& t : tiles)
+    if (!t.error.empty()) return fail(t.error);
+
+  // Detour's tiled mesh: one tile per baked tile, linked to its neighbours across the edges.
+  dtNavMeshParams params{};
+  rcVcopy(params.orig, cfg.bmin);
+  params.tileWidth = tileWorld;
+  params.tileHeight = tileWorld;
+  // Tile and polygon bits share the 22 of a 32-bit reference that the salt leaves.
+  const int tileBits = std::min(static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(tiles.size())))), 14);
+  params.maxTiles = 1 << tileBits;
+  params.maxPolys = 1 << (22 - tileBits);
   m.mesh = dtAllocNavMesh();
-  if (dtStatusFailed(m.mesh->init(data, size, DT_TILE_FREE_DATA))) {
-    dtFree(data);
-    return fail("the navigation mesh could not be made");
+  if (!m.mesh || dtStatusFailed(m.mesh->init(&params))) return fail("the navigation mesh could not be made");
+  for (TileBake& t : tiles) {
+    const rcPolyMesh& pm = *t.pmesh;
+    if (pm.npolys == 0) continue;
+    if (pm.npolys > params.maxPolys) return fail("too many polygons in one tile");
+    const rcPolyMeshDetail& dm = *t.dmesh;
+    dtNavMeshCreateParams p{};
+    p.verts = pm.verts;
+    p.vertCount = pm.nverts;
+    p.polys = pm.polys;
+    p.polyAreas = pm.areas;
+    p.polyFlags = pm.flags;
+    p.polyCount = pm.npolys;
+    p.nvp = pm.nvp;
+    p.detailMeshes = dm.meshes;
+    p.detailVerts = dm.verts;
+    p.detailVertsCount = dm.nverts;
+    p.detailTris = dm.tris;
+    p.detailTriCount = dm.ntris;
+    p.walkableHeight = s.agentHeight;
+    p.walkableRadius = s.agentRadius;
+    p.walkableClimb = s.agentClimb;
+    p.tileX = t.tileX;
+    p.tileY = t.tileY;
+    rcVcopy(p.bmin, pm.bmin);  // the tile without its border
+    rcVcopy(p.bmax, pm.bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&p, &data, &size)) return fail("too many vertices for one tile");
+    if (dtStatusFailed(m.mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(data);
+      return fail("the navigation mesh could not be made");
+    }
+    m.polygons += pm.npolys;
   }
+  if (m.polygons == 0) return fail("nothing walkable");
   m.query = dtAllocNavMeshQuery();
-  if (dtStatusFailed(m.query->init(m.mesh, 4096))) return fail("the query could not be made");
-  m.polygons = w.pmesh->npolys;
+  if (!m.query || dtStatusFailed(m.query->init(m.mesh, 4096))) return fail("the query could not be made");
   return true;
 }
 

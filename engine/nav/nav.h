@@ -10,7 +10,9 @@
 // A scene without a navigation mesh answers every query with its documented empty result
 // (no hit, no path, an empty triangulation, no random point) and agents stay off the mesh.
 // Costs (the bench/toolkit navigation figures on a 100 x 100 m ground with 50 boxes): a bake
-// tens of milliseconds; a nearest-point query about a microsecond; a path a few microseconds.
+// about 42 ms on one thread, its 16 tiles spread over the job system's workers; a
+// nearest-point query under half a microsecond; a path about 5 us (about 3.8 us on a mesh baked
+// in one piece, whose polygons are not cut at tile edges).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -40,6 +42,11 @@ struct NavBuildSettings {
   int maxVertsPerPoly = 6;
   float detailSampleDistance = 6.0f;  // in cells
   float detailSampleMaxError = 1.0f;  // in cell heights
+  /// Side of a bake tile in cells (0: one piece however large). Tiles bake in parallel on the
+  /// job system into Detour's tiled mesh; a surface that fits in one tile is baked whole. The
+  /// same surface either way (nearest points within about a cell), but tile edges cut polygons,
+  /// so a few paths take another side of an obstacle and paths cost about a quarter more.
+  int tileSize = 128;
 };
 
 /// Result of a nearest-point query.

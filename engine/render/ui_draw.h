@@ -34,6 +34,11 @@ struct UiDrawList {
   /// texture and clip match, else starts a new one.
   void addQuad(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs, Color32 color,
                const std::shared_ptr<Texture>& texture, bool alphaOnlyTexture = false, PixelRect clip = {});
+  /// Appends `count` quads of one texture and clip (their triangles, joined to the last command
+  /// like addQuad's) and returns their 4 x count vertices (bl, tl, tr, br each) for the caller
+  /// to fill; valid until the list next grows.
+  UiVertex* appendQuads(size_t count, const std::shared_ptr<Texture>& texture, bool alphaOnlyTexture = false,
+                        PixelRect clip = {});
   void clear();
   bool empty() const { return commands.empty(); }
 };

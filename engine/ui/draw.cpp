@@ -15,7 +15,8 @@ const std::shared_ptr<Texture>& uploadedTexture(AlphaPage& page) {
   if (!page.texture || page.dirty) {
     if (!page.texture || page.texture->width() != page.width || page.texture->height() != page.height)
       page.texture = std::make_shared<Texture>(page.width, page.height);
-    std::vector<Color32> pixels(page.coverage.size());
+    static std::vector<Color32> pixels;  // kept: a page is uploaded again whenever it gains glyphs
+    pixels.resize(page.coverage.size());
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {255, 255, 255, page.coverage[i]};
     page.texture->setPixels32(pixels);
     page.texture->apply();
@@ -68,15 +69,35 @@ class DrawListSink final : public QuadSink {
   explicit DrawListSink(render::UiDrawList& list) : list_(list) {}
   void add(const UiQuad& q) override {
     static const std::shared_ptr<Texture> none;
-    // Runs of quads share a colour (a label's glyphs): convert it once.
-    if (q.color != lastColor_) {
-      lastColor_ = q.color;
-      lastColor32_ = toColor32(q.color);
+    list_.addQuad(q.corners, q.uvs, color32(q.color), q.texture ? *q.texture : none, q.alphaOnly);
+  }
+  // A label's glyphs: runs of one texture appended at once.
+  void addRun(std::span<const UiQuad> quads) override {
+    static const std::shared_ptr<Texture> none;
+    for (size_t begin = 0; begin < quads.size();) {
+      const UiQuad& first = quads[begin];
+      size_t end = begin + 1;
+      while (end < quads.size() && quads[end].texture == first.texture && quads[end].alphaOnly == first.alphaOnly)
+        ++end;
+      render::UiVertex* v = list_.appendQuads(end - begin, first.texture ? *first.texture : none, first.alphaOnly);
+      for (size_t i = begin; i < end; ++i, v += 4) {
+        const UiQuad& q = quads[i];
+        const Color32 c = color32(q.color);
+        for (size_t k = 0; k < 4; ++k) v[k] = {q.corners[k], q.uvs[k], c};
+      }
+      begin = end;
     }
-    list_.addQuad(q.corners, q.uvs, lastColor32_, q.texture ? *q.texture : none, q.alphaOnly);
   }
 
  private:
+  // Runs of quads share a colour (a label's glyphs): convert it once.
+  Color32 color32(const Color& c) {
+    if (c != lastColor_) {
+      lastColor_ = c;
+      lastColor32_ = toColor32(c);
+    }
+    return lastColor32_;
+  }
   render::UiDrawList& list_;
   Color lastColor_{-1, -1, -1, -1};
   Color32 lastColor32_{};

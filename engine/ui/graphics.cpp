@@ -23,16 +23,22 @@ Color Graphic::finalColor(Color base, float alpha) const {
 
 namespace {
 
-void addRect(QuadSink& sink, const LocalToScreen& toScreen, Rect r, Rect uv, Color color,
-             const std::shared_ptr<Texture>* texture) {
-  if (r.width <= 0 || r.height <= 0) return;
-  UiQuad q;
+// The quad of rectangle r on the screen; false (q untouched) when r is empty.
+bool rectQuad(UiQuad& q, const LocalToScreen& toScreen, Rect r, Rect uv, Color color,
+              const std::shared_ptr<Texture>* texture) {
+  if (r.width <= 0 || r.height <= 0) return false;
   q.corners = {toScreen({r.x, r.y}), toScreen({r.x, r.yMax()}), toScreen({r.xMax(), r.yMax()}),
                toScreen({r.xMax(), r.y})};
   q.uvs = {Vec2(uv.x, uv.y), Vec2(uv.x, uv.yMax()), Vec2(uv.xMax(), uv.yMax()), Vec2(uv.xMax(), uv.y)};
   q.color = color;
   q.texture = texture;
-  sink.add(q);
+  return true;
+}
+
+void addRect(QuadSink& sink, const LocalToScreen& toScreen, Rect r, Rect uv, Color color,
+             const std::shared_ptr<Texture>* texture) {
+  UiQuad q;
+  if (rectQuad(q, toScreen, r, uv, color, texture)) sink.add(q);
 }
 
 }  // namespace
@@ -84,10 +90,14 @@ void Image::populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha)
   float ys[4] = {r.y, r.y + m.y, r.yMax() - m.w, r.yMax()};
   float us[4] = {u(s.x), u(s.x + b.x), u(s.xMax() - b.z), u(s.xMax())};
   float vs[4] = {v(s.y), v(s.y + b.y), v(s.yMax() - b.w), v(s.yMax())};
+  UiQuad slices[9];
+  size_t n = 0;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i)
-      addRect(sink, toScreen, {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]},
-              {us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]}, c, &sprite.texture);
+      if (rectQuad(slices[n], toScreen, {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]},
+                   {us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]}, c, &sprite.texture))
+        ++n;
+  sink.addRun({slices, n});
 }
 
 void RawImage::populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha) {

@@ -483,6 +483,10 @@ void Label::populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha)
   if (!(quadsValid_ && key == quadsKey_)) {
     quads_.clear();
     quadPages_.clear();
+    const bool shadow = shadowColor.a > 0, outline = outlineWidth > 0 && outlineColor.a > 0;
+    const size_t copies = 1 + (shadow ? 1 : 0) + (outline ? 8 : 0);
+    quads_.reserve(l.glyphs.size() * copies);  // grown once, not copy by copy
+    quadPages_.reserve(l.glyphs.size() * copies);
     int lastPage = -1;
     const std::shared_ptr<Texture>* pageTexture = nullptr;
     auto emit = [&](Vec2 offset, const Color* solid) {
@@ -508,8 +512,8 @@ void Label::populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha)
         quadPages_.push_back(g.page);
       }
     };
-    if (shadowColor.a > 0) emit(shadowOffset, &shadowColor);
-    if (outlineWidth > 0 && outlineColor.a > 0) {
+    if (shadow) emit(shadowOffset, &shadowColor);
+    if (outline) {
       // Eight offset copies read as a solid outline at the widths UI text uses.
       const float d = outlineWidth, e = outlineWidth * 0.7071f;
       const Vec2 offsets[] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
@@ -531,7 +535,7 @@ void Label::populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha)
       quads_[i].texture = pageTexture;
     }
   }
-  for (const UiQuad& q : quads_) sink.add(q);
+  sink.addRun(quads_);
 }
 
 }  // namespace engine::ui

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -298,6 +299,10 @@ class QuadSink {
  public:
   virtual ~QuadSink() = default;
   virtual void add(const UiQuad& quad) = 0;
+  /// The same as add() for each quad in order; a sink may take the run at once.
+  virtual void addRun(std::span<const UiQuad> quads) {
+    for (const UiQuad& q : quads) add(q);
+  }
 };
 
 /// Maps a point of a rectangle's space to screen pixels (set up by the frame for each graphic).

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <span>
 #include <vector>
 
 #include "examples/harness/harness.h"
@@ -36,7 +37,8 @@ void moveWithJobs(float t) {
   grid.originX = t * 6;
   grid.out = heights;
   scheduleParallelFor(grid, kSide, 4).complete();
-  for (int k = 0; k < kSide * kSide; ++k) positions[k].y = heights[k] * kAmplitude;
+  const std::span<const float> h = heights.span();  // checked once, not per element
+  for (size_t k = 0; k < h.size(); ++k) positions[k].y = h[k] * kAmplitude;
   Pelmar::DoJob::SetPosition(cubes, positions, scales, rotations);
 }
 

@@ -230,6 +230,27 @@ TEST_F(FrameOrder, ComponentsStepInTheirDeclaredOrderWhateverOrderTheyWereAddedI
   }
 }
 
+TEST_F(FrameOrder, ManyComponentsStepInTheirDeclaredOrderAndTiesInTheOrderTheyWereAdded) {
+  // Enough of them to be sorted in merged runs: 70 in four places, added in a scrambled order.
+  Runtime rt;
+  GameObject* o = GameObject::create("Crowd");
+  std::vector<std::string> expected[4];
+  for (int k = 0; k < 70; ++k) {
+    const int place = (k * 7 + k / 5) % 4;
+    const std::string name = "s" + std::to_string(k);
+    if (place == 0) addStepper<Follower>(o, name.c_str());
+    if (place == 1) addStepper<Logic>(o, name.c_str());
+    if (place == 2) addStepper<Reader>(o, name.c_str());
+    if (place == 3) addStepper<Mover>(o, name.c_str());
+    expected[place].push_back(name);
+  }
+  rt.frame(0.02);
+  std::vector<std::string> declared;
+  for (int place : {2, 1, 3, 0}) declared.insert(declared.end(), expected[place].begin(), expected[place].end());
+  EXPECT_EQ(calledIn("update"), declared);
+  EXPECT_EQ(calledIn("start"), declared);
+}
+
 TEST_F(FrameOrder, AComponentThatJoinsLaterTakesItsDeclaredPlaceFromTheNextPass) {
   Runtime rt;
   GameObject* o = GameObject::create("Racer");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <glm/gtc/epsilon.hpp>
@@ -225,6 +226,84 @@ TEST(Jobs, LargeTransformJobsWriteBackAsIfInIndexOrder) {
     // Children follow their parents' writes (scaled by 100 + the parent's index).
     EXPECT_TRUE(near(child->position(), {10, 110, 0}, 1e-3f));
     EXPECT_TRUE(near(late->position(), {20, 240, 0}, 1e-3f));
+    access.dispose();
+  }
+}
+
+TEST(Jobs, LargeTransformArraysCapturedInBlocksKeepParentsAndRepeats) {
+  Workers w(3);
+  Runtime rt;
+  // Children of two parents interleaved with roots: once the array is known to list each
+  // transform once, its capture runs in blocks and the parents' frames are found afterwards.
+  Transform* parents[2] = {GameObject::create("a")->transform(), GameObject::create("b")->transform()};
+  parents[0]->setPosition({10, 0, 0});
+  parents[1]->setEulerAngles({0, 90, 0});
+  parents[1]->setLocalScale(Vec3(2));
+  std::vector<Transform*> ts;
+  for (int i = 0; i < 3000; ++i) {
+    auto* t = GameObject::create("t")->transform();
+    t->setPosition({static_cast<float>(i), 0, 0});
+    if (i % 3) t->setParent(parents[(i / 7) % 2], true);
+    ts.push_back(t);
+  }
+  TransformAccessArray access(ts);
+  for (int round = 1; round <= 3; ++round) {
+    scheduleTransforms(LiftJob{1}, access).complete();
+    for (int i = 0; i < 3000; i += 1 + i % 5)
+      ASSERT_TRUE(near(ts[i]->position(), {static_cast<float>(i), static_cast<float>(round), 0}, 1e-3f))
+          << "round " << round << " index " << i;
+  }
+  // A repeat brought in by setTransforms is written back in index order again.
+  ts[2500] = ts[5];
+  access.setTransforms(ts);
+  scheduleTransforms(MarkJob{100}, access).complete();
+  EXPECT_EQ(ts[5]->localScale(), Vec3(2600));
+  access.dispose();
+}
+
+// A scene of 3,000 listed transforms: roots, children of two parents that are listed too, a
+// watched one and one with a child that is not listed.
+std::vector<Transform*> mixedScene() {
+  Transform* parents[2] = {GameObject::create("a")->transform(), GameObject::create("b")->transform()};
+  parents[0]->setPosition({10, 0, 0});
+  parents[1]->setEulerAngles({0, 90, 0});
+  parents[1]->setLocalScale(Vec3(2));
+  std::vector<Transform*> ts;
+  for (int i = 0; i < 3000; ++i) {
+    auto* t = GameObject::create("t")->transform();
+    t->setPosition({static_cast<float>(i), 0, 0});
+    if (i % 3) t->setParent(parents[(i / 7) % 2], true);
+    ts.push_back(t);
+  }
+  ts[1500] = parents[0];
+  ts[2900] = parents[1];
+  ts[40]->setWatched(true);
+  GameObject::create("unlisted child", ts[99])->transform()->setLocalPosition({0, 1, 0});
+  return ts;
+}
+
+TEST(Jobs, RunTransformsMakesTheChangesOfAScheduledJob) {
+  Workers w(3);
+  std::vector<std::array<float, 10>> want;
+  for (bool run : {false, true}) {
+    Runtime rt;
+    std::vector<Transform*> ts = mixedScene();
+    TransformAccessArray access(ts);
+    for (int round = 0; round < 3; ++round) {
+      if (run)
+        runTransforms(LiftJob{1}, access);
+      else
+        scheduleTransforms(LiftJob{1}, access).complete();
+    }
+    for (size_t i = 0; i < ts.size(); ++i) {
+      const Vec3 p = ts[i]->localPosition(), s = ts[i]->localScale();
+      const Quat q = ts[i]->localRotation();
+      const std::array<float, 10> pose{p.x, p.y, p.z, q.w, q.x, q.y, q.z, s.x, s.y, s.z};
+      if (!run)
+        want.push_back(pose);
+      else
+        ASSERT_EQ(std::memcmp(pose.data(), want[i].data(), sizeof pose), 0) << "index " << i;
+    }
     access.dispose();
   }
 }

@@ -70,17 +70,18 @@ TEST(Noise, RowsAndPointsGiveThePerSampleFormulasValues) {
   struct Case {
     float x0, dx, y;
   };
-  const Case cases[] = {{0, 0.01f, 0.37f},      {-13.5f, 0.0071f, -2.25f}, {1000.25f, 0.9f, 288.5f},
-                        {5, -0.013f, 17.75f},   {-300, 3.7f, -289.0f},     {99990, 0.5f, -54321.5f},
-                        {288.99f, 0.001f, 0.0f}};
+  const Case cases[] = {{0, 0.01f, 0.37f},       {-13.5f, 0.0071f, -2.25f}, {1000.25f, 0.9f, 288.5f},
+                        {5, -0.013f, 17.75f},    {-300, 3.7f, -289.0f},     {99990, 0.5f, -54321.5f},
+                        {288.99f, 0.001f, 0.0f}, {-0.05f, 0.0001f, 1e7f}};
   for (const Case& c : cases) {
     std::vector<float> xs(1000), row(1000);
     for (size_t i = 0; i < xs.size(); ++i) xs[i] = c.x0 + float(i) * c.dx;
     classicNoiseRow(xs.data(), c.y, row.data(), row.size());
     for (size_t i = 0; i < xs.size(); ++i) {
       const float want = reference::classic(xs[i], c.y);
-      ASSERT_NEAR(row[i], want, 1e-6f) << "row at " << xs[i] << ", " << c.y;
-      ASSERT_NEAR(classicNoise(Vec2(xs[i], c.y)), want, 1e-6f) << "point at " << xs[i] << ", " << c.y;
+      const float point = classicNoise(Vec2(xs[i], c.y));
+      ASSERT_NEAR(point, want, 1e-6f) << "point at " << xs[i] << ", " << c.y;
+      ASSERT_EQ(row[i], point) << "a row gives the point's bits at " << xs[i] << ", " << c.y;
     }
   }
 }

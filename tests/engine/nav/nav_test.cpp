@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/core.h"
+#include "engine/jobs/jobs.h"
 
 using namespace engine;
 
@@ -115,6 +116,118 @@ TEST(NavMesh, RandomPointsAreAreaWeightedAndPinnedForASeed) {
   }
   EXPECT_GT(onTop, n * 12 / 1000);
   EXPECT_LT(onTop, n * 40 / 1000);
+}
+
+// A 40 x 40 m ground of 1 m quads with 14 seeded boxes (one of them solid), baked whole and in
+// tiles of 48 cells (9.6 m: 5 x 5 tiles, every box near some tile edge).
+struct Boxes {
+  std::vector<Vec3> vertices;
+  std::vector<int> indices;
+  std::vector<NavSolidBox> solids;
+  std::vector<Vec3> footprints;  // x0, z0, then x1, z1
+  Boxes() {
+    const int n = 40;
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) vertices.push_back({float(i - 20), 0, float(j - 20)});
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+        indices.insert(indices.end(), {a, c, b, b, c, d});
+      }
+    uint32_t seed = 7;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return float(seed >> 8) / 16777216.0f;
+    };
+    for (int k = 0; k < 14; ++k) {
+      const float cx = -17 + 34 * next(), cz = -17 + 34 * next(), w = 1 + 3 * next(), d = 1 + 3 * next();
+      const int base = int(vertices.size());
+      for (float y : {0.0f, 2.0f})
+        vertices.insert(vertices.end(), {{cx - w / 2, y, cz - d / 2},
+                                         {cx + w / 2, y, cz - d / 2},
+                                         {cx + w / 2, y, cz + d / 2},
+                                         {cx - w / 2, y, cz + d / 2}});
+      const int quads[5][4] = {{4, 7, 6, 5}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+      for (const auto& q : quads)
+        indices.insert(indices.end(), {base + q[0], base + q[1], base + q[2], base + q[0], base + q[2], base + q[3]});
+      if (k == 0) solids.push_back({glm::translate(Mat4(1), Vec3(cx, 1, cz)), Vec3(w / 2, 1, d / 2)});
+      footprints.push_back({cx - w / 2, 0, cz - d / 2});
+      footprints.push_back({cx + w / 2, 0, cz + d / 2});
+    }
+  }
+  NavMeshData bake(int tileSize) const {
+    NavBuildSettings s;
+    s.agentRadius = 0.6f;
+    s.tileSize = tileSize;
+    NavMeshData m;
+    EXPECT_TRUE(m.build(vertices, indices, {}, s, solids)) << m.error();
+    return m;
+  }
+  bool clear(float x, float z) const {
+    for (size_t k = 0; k < footprints.size(); k += 2)
+      if (x > footprints[k].x - 1.5f && x < footprints[k + 1].x + 1.5f && z > footprints[k].z - 1.5f &&
+          z < footprints[k + 1].z + 1.5f)
+        return false;
+    return true;
+  }
+};
+
+// Tiles cut polygons at their edges, so the polygons differ; the surface and the ways across it
+// do not: nearest points agree within 0.25 m (about a cell); path lengths agree in sum within
+// 1%, and nine in ten within 3% + 0.3 m each (the search runs over polygon edge midpoints, so
+// where a tile edge moves them a few paths pass a box on its other side).
+TEST(NavMesh, ATiledBakeGivesThePathsAndNearestPointsOfABakeInOnePiece) {
+  const Boxes scene;
+  const NavMeshData whole = scene.bake(0), tiled = scene.bake(48);
+  ASSERT_GT(tiled.polygonCount(), whole.polygonCount()) << "the tiles cut polygons";
+  uint32_t seed = 11;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / 16777216.0f;
+  };
+  int found = 0;
+  float worstPoint = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Vec3 q(-20 + 40 * next(), 0, -20 + 40 * next());
+    Vec3 a, b;
+    const bool inWhole = whole.nearestPoint(q, {2, 1, 2}, a), inTiled = tiled.nearestPoint(q, {2, 1, 2}, b);
+    ASSERT_EQ(inWhole, inTiled) << q.x << ", " << q.z;
+    if (!inWhole) continue;
+    ++found;
+    worstPoint = std::max(worstPoint, glm::distance(a, b));
+  }
+  EXPECT_GT(found, 380);
+  EXPECT_LE(worstPoint, 0.25f);
+  const int paths = 200;
+  int close = 0;
+  double sumWhole = 0, sumTiled = 0;
+  for (int done = 0; done < paths;) {
+    const Vec3 from(-18 + 36 * next(), 0, -18 + 36 * next()), to(-18 + 36 * next(), 0, -18 + 36 * next());
+    if (!scene.clear(from.x, from.z) || !scene.clear(to.x, to.z)) continue;
+    ++done;
+    NavMeshPath a, b;
+    ASSERT_TRUE(whole.calculatePath(from, to, a));
+    ASSERT_TRUE(tiled.calculatePath(from, to, b));
+    ASSERT_EQ(a.status, b.status);
+    sumWhole += a.length();
+    sumTiled += b.length();
+    if (std::abs(a.length() - b.length()) <= 0.03f * a.length() + 0.3f) ++close;
+  }
+  EXPECT_NEAR(sumTiled / sumWhole, 1.0, 0.01);
+  EXPECT_GE(close, paths * 9 / 10);
+}
+
+// Which thread bakes a tile does not change it.
+TEST(NavMesh, TheTilesBakeTheSameOnAnyNumberOfWorkers) {
+  const Boxes scene;
+  const int saved = JobSystem::workerCount();
+  JobSystem::setWorkerCount(0);
+  const NavMeshTriangulation alone = scene.bake(48).triangulation();
+  JobSystem::setWorkerCount(3);
+  const NavMeshTriangulation shared = scene.bake(48).triangulation();
+  JobSystem::setWorkerCount(saved);
+  EXPECT_EQ(alone.vertices, shared.vertices);
+  EXPECT_EQ(alone.indices, shared.indices);
 }
 
 TEST(NavMesh, ASceneWithoutAMeshAnswersEveryQueryEmpty) {

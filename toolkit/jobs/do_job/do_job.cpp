@@ -196,7 +196,7 @@ void DoJob::SetPosition(std::span<Transform* const> trans, std::span<const Vec3>
   SetPositionArrays& a = setPositionArrays();
   a.fit(trans);
   TransformSetMRSJob job{false, viewOf(position), false, viewOf(rotation), viewOf(size)};
-  engine::scheduleTransforms(job, a.list).complete();
+  engine::runTransforms(job, a.list);
   job.to.dispose();
   job.rotation.dispose();
   job.scale.dispose();

@@ -129,7 +129,9 @@ void NoiseGridJob::execute(int row) {
   const float y = (originY + static_cast<float>(row)) * scale;
   for (size_t begin = 0; begin < w; begin += kChunk) {
     size_t n = std::min(kChunk, w - begin);
-    for (size_t k = 0; k < n; ++k) xs[k] = (originX + static_cast<float>(begin + k)) * scale;
+    // int, not size_t: a 32-bit conversion vectorises, a 64-bit unsigned one does not.
+    const int first = static_cast<int>(begin);
+    for (int k = 0; k < static_cast<int>(n); ++k) xs[k] = (originX + static_cast<float>(first + k)) * scale;
     engine::classicNoiseRow(xs, y, dst + begin, n);
   }
 }
