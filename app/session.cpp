@@ -121,9 +121,8 @@ class Session {
       return 2;
     }
     // A link or device in place of the log is refused (never written through); the run goes on.
-    if (!engine::log::openFile((data / "crankset.log").string()))
-      std::fprintf(stderr, "crankset: cannot write the log file %s (not a regular file?); logging to stderr only\n",
-                   (data / "crankset.log").c_str());
+    if (auto logFile = engine::log::openFile((data / "crankset.log").string()); !logFile)
+      std::fprintf(stderr, "crankset: %s; logging to stderr only\n", logFile.error().c_str());
     // A save killed between writing its temporary and renaming it leaves the temporary behind.
     engine::files::removeStaleTemporaries(data, std::chrono::minutes(1));
     engine::Random::setSeed(o_.seed);

@@ -24,7 +24,7 @@ void BM_FrameWriteAndCommit(benchmark::State& state) {
   const fs::path file = freshStore("prefs.sqlite");
   {
     Runtime rt;
-    Prefs::open(file);
+    (void)Prefs::open(file);
     const int keys = int(state.range(0));
     std::vector<std::string> names;
     for (int k = 0; k < keys; ++k) names.push_back("key" + std::to_string(k));
@@ -45,7 +45,7 @@ void BM_FrameWithoutWrites(benchmark::State& state) {
   const fs::path file = freshStore("prefs.sqlite");
   {
     Runtime rt;
-    Prefs::open(file);
+    (void)Prefs::open(file);
     Prefs::setInt("money", 1);
     rt.frame(1.0 / 60);
     for (auto _ : state) {

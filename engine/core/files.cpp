@@ -227,18 +227,18 @@ Result<> writeAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
   return {};
 }
 
-bool RotatingFile::open(const fs::path& path, bool append, uint64_t limit) {
+Result<> RotatingFile::open(const fs::path& path, bool append, uint64_t limit) {
   close();
   path_ = path;
   limit_ = limit;
   // A link or a device in place of the file is refused, never written through.
   auto opened = openForWriting(path, append);
-  if (!opened) return false;
+  if (!opened) return Error{opened.error()};
   file_ = *opened;
   std::error_code ec;
   size_ = append ? fs::file_size(path, ec) : 0;
   if (ec) size_ = 0;
-  return true;
+  return {};
 }
 
 void RotatingFile::close() {

@@ -67,8 +67,9 @@ class RotatingFile {
   RotatingFile() = default;
   RotatingFile(const RotatingFile&) = delete;
   ~RotatingFile() { close(); }
-  /// Opens `path`, appending (append) or starting empty; false when it cannot be opened.
-  bool open(const std::filesystem::path& path, bool append, uint64_t limit = kDefaultLimit);
+  /// Opens `path`, appending (append) or starting empty; the error says why it cannot be opened
+  /// (openForWriting's refusals).
+  Result<> open(const std::filesystem::path& path, bool append, uint64_t limit = kDefaultLimit);
   void close();
   bool isOpen() const { return file_ != nullptr; }
   /// Writes `text` whole; false when the write failed (the file stays open).

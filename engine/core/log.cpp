@@ -63,7 +63,7 @@ void resetCounts() {
   state().counts = {};
 }
 
-bool openFile(const std::string& path, uint64_t maxBytes) {
+Result<> openFile(const std::string& path, uint64_t maxBytes) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   return s.file.open(path, true, maxBytes);

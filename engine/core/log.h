@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine::log {
 
 enum class Level { Info, Warning, Error };
@@ -39,8 +41,9 @@ Counts counts();
 void resetCounts();
 
 /// Opens (appends to) the log file; lines also keep going to stderr unless muted. Past
-/// `maxBytes` the file is renamed to "<path>.1" (one generation kept) and started afresh.
-bool openFile(const std::string& path, uint64_t maxBytes = uint64_t(2) << 20);
+/// `maxBytes` the file is renamed to "<path>.1" (one generation kept) and started afresh. Fails,
+/// saying why, when the file cannot be written (a link, device or FIFO in its place is refused).
+Result<> openFile(const std::string& path, uint64_t maxBytes = uint64_t(2) << 20);
 void closeFile();
 /// Stops copying lines to stderr (tests, benchmarks).
 void setStderrEnabled(bool enabled);

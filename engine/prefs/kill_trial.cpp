@@ -26,7 +26,7 @@ constexpr const char* kTimesSeven = "frame x 7";
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   {
     Runtime rt;
-    Prefs::open(path);
+    (void)Prefs::open(path);
     int64_t n = Prefs::getInt(kFrame);
     while (std::chrono::steady_clock::now() < giveUp) {
       ++n;
@@ -47,7 +47,7 @@ Result<Trial> runTrial(const std::filesystem::path& path, std::chrono::microseco
   Trial r;
   {
     Runtime rt;
-    Prefs::open(path);
+    (void)Prefs::open(path);
     r.startFrame = Prefs::getInt(kFrame);
   }
   r.reportedFrame = r.startFrame;
@@ -82,7 +82,7 @@ Result<Trial> runTrial(const std::filesystem::path& path, std::chrono::microseco
   log::Capture capture;
   {
     Runtime rt;
-    Prefs::open(path);
+    (void)Prefs::open(path);
     r.storedFrame = Prefs::getInt(kFrame);
     const std::string text = Prefs::getString(kText);
     const int timesSeven = Prefs::getInt(kTimesSeven);

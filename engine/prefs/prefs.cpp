@@ -371,22 +371,22 @@ Verdict readStore(const fs::path& path, ValueMap& values, std::string& why, std:
 class PrefsService : public Service {
  public:
   ~PrefsService() override {
-    commit(true);
+    (void)commit(true);  // at shutdown no caller is left to tell; a write failure was logged
     close();
   }
 
   // Last of the frame end: commits what the whole frame saved.
   ServiceOrder order() const override { return {ServicePhase::FrameEnd, 100}; }
-  void onFrameEnd() override { commit(false); }
+  void onFrameEnd() override { (void)commit(false); }  // retried at later frames; write failures are logged
 
   void ensureOpen() {
     if (opened_) return;
-    openAt(files::dataDir() / "prefs.sqlite");
+    (void)openAt(files::dataDir() / "prefs.sqlite");  // logged; the store goes on in memory
   }
 
-  bool openAt(const fs::path& path) {
+  Result<> openAt(const fs::path& path) {
     if (opened_) {
-      commit(true);
+      (void)commit(true);  // logged when it fails
       close();
     }
     opened_ = true;
@@ -410,21 +410,18 @@ class PrefsService : public Service {
     if (verdict == Verdict::Damaged || verdict == Verdict::Newer) {
       values_.clear();
       if (!moveAside(verdict, why)) {
-        log::error("Preferences: cannot use '{}' ({}); values are kept in memory only", path_.string(), why);
         path_.clear();
-        return false;
+        return logged(fmt::format("cannot use '{}' ({}); values are kept in memory only", path.string(), why));
       }
     } else if (verdict == Verdict::Unreadable) {
       // Writing over a file that could not be read might destroy a save: leave it alone.
-      log::error("Preferences: cannot read '{}' ({}); values are kept in memory only", path_.string(), why);
       path_.clear();
-      return false;
+      return logged(fmt::format("cannot read '{}' ({}); values are kept in memory only", path.string(), why));
     }
-    if (connect(why)) return true;
+    if (connect(why)) return {};
     failing_ = true;
-    log::error("Preferences: cannot write '{}' ({}); playing on the values read, writing is tried again later",
-               path_.string(), why);
-    return false;
+    return logged(fmt::format("cannot write '{}' ({}); playing on the values read, writing is tried again later",
+                              path_.string(), why));
   }
 
   const fs::path& path() const { return path_; }
@@ -476,17 +473,17 @@ class PrefsService : public Service {
   // Writes the pending values. `now` retries a store that could not be opened for writing at
   // once; frame ends retry it only every kRetryFrames frames, as opening costs far more than
   // a commit.
-  bool commit(bool now) {
-    if (!dirty()) return true;
-    if (path_.empty()) return false;  // in memory only: nothing to write to
+  Result<> commit(bool now) {
+    if (!dirty()) return {};
+    if (path_.empty()) return Error{"no file to write to: values are kept in memory only"};
     std::string why;
     if (!db_) {
       if (!now && framesToRetry_ > 0) {
         --framesToRetry_;
-        return false;
+        return Error{"writing is tried again later"};
       }
       framesToRetry_ = kRetryFrames;
-      if (!connect(why)) return false;
+      if (!connect(why)) return Error{fmt::format("cannot write '{}' ({})", path_.string(), why)};
     }
     if (writePending(why)) {
       files::noteChange();
@@ -494,18 +491,24 @@ class PrefsService : public Service {
       clearAll_ = false;
       if (failing_) log::info("Preferences: writing to '{}' works again", path_.string());
       failing_ = false;
-      return true;
+      return {};
     }
     db_.exec("ROLLBACK");
+    const std::string text =
+        fmt::format("cannot write '{}' ({}); values are kept in memory and tried again", path_.string(), why);
     // Logged once per run of failures: a full disk would otherwise log every frame.
-    if (!failing_)
-      log::error("Preferences: cannot write '{}' ({}); values are kept in memory and tried again", path_.string(), why);
+    if (!failing_) log::error("Preferences: {}", text);
     failing_ = true;
-    return false;
+    return Error{text};
   }
 
  private:
   static constexpr int kRetryFrames = 60;
+
+  static Error logged(std::string text) {
+    log::error("Preferences: {}", text);
+    return Error{std::move(text)};
+  }
 
   // Whether a write-ahead log beside the file belongs to another store: read without it, the
   // file holds another identity (every commit of ours rewrites the identity row into the log).
@@ -693,7 +696,7 @@ void Prefs::setString(std::string_view key, std::string_view value) { store().se
 void Prefs::deleteKey(std::string_view key) { store().erase(key); }
 void Prefs::deleteAll() { store().eraseAll(); }
 
-bool Prefs::save() {
+Result<> Prefs::save() {
   auto& s = store();
   s.ensureOpen();
   return s.commit(true);
@@ -705,7 +708,7 @@ bool Prefs::writeFailing() {
   return s.failing();
 }
 
-bool Prefs::open(const std::filesystem::path& path) { return store().openAt(path); }
+Result<> Prefs::open(const std::filesystem::path& path) { return store().openAt(path); }
 
 std::filesystem::path Prefs::keptAside() {
   auto& s = store();

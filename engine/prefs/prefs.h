@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 class StateHash;
@@ -57,9 +59,10 @@ class Prefs {
   static void deleteKey(std::string_view key);
   static void deleteAll();
 
-  /// Commits the writes not yet on disk now. Returns false (and logs why) when they could not
-  /// be written; they stay in memory and are tried again at the next commit.
-  static bool save();
+  /// Commits the writes not yet on disk now. Fails, saying why, when they could not be written
+  /// (a failed write is also logged, once per run of failures); they stay in memory and are
+  /// tried again at the next commit.
+  static Result<> save();
 
   /// Whether the last attempt to write failed (the store could not be opened for writing, or a
   /// commit failed); the unsaved values are kept and tried again. The game tells the player.
@@ -67,8 +70,9 @@ class Prefs {
 
   /// Uses the store at `path` from now on (tests, tools): commits and closes the current one,
   /// then reads `path` and opens it for writing, recovering from a damaged file as described
-  /// above. Returns false when it cannot be written now (the values read stay in use).
-  static bool open(const std::filesystem::path& path);
+  /// above. Fails, saying why (also logged), when it cannot be written now (the values read
+  /// stay in use, or the store runs in memory only).
+  static Result<> open(const std::filesystem::path& path);
   /// Where the file found damaged (or newer) at the last open was moved, or empty when none was.
   static std::filesystem::path keptAside();
   /// The file in use (empty while the store runs in memory only).

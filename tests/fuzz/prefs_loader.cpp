@@ -26,14 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
   {
     engine::Runtime rt;
-    engine::Prefs::open(file);
+    (void)engine::Prefs::open(file);
     for (const char* key : {"nowLv", "money", "bikeInfo"}) {
       (void)engine::Prefs::typeOf(key);
       (void)engine::Prefs::getInt(key);
       (void)engine::Prefs::getString(key);
     }
     engine::Prefs::setInt("nowLv", engine::Prefs::getInt("nowLv") / 2 + 1);
-    engine::Prefs::save();
+    (void)engine::Prefs::save();
   }
   fs::remove_all(dir, ec);
   return 0;

@@ -150,7 +150,8 @@ TEST(Files, TheLogFileRotatesPastItsLimitKeepingOneGeneration) {
   const fs::path logFile = dir / "crankset.log";
   std::ofstream(logFile) << "from an earlier run\n";  // appended to, and counted
   log::setStderrEnabled(false);
-  ASSERT_TRUE(log::openFile(logFile.string(), 1000));
+  auto opened = log::openFile(logFile.string(), 1000);
+  ASSERT_TRUE(opened) << opened.error();
   for (int i = 0; i < 200; ++i) log::info("line {:03}", i);
   log::closeFile();
   log::setStderrEnabled(true);

@@ -68,7 +68,7 @@ TEST_F(PrefsTest, ValuesKeepTheirTypeAndMissingOrMismatchedKeysReadAsDefaults) {
     Prefs::setString("bikeInfo", "1000000");
     Prefs::setString("empty", "");
     Prefs::setFloat("nan", std::nanf(""));
-    Prefs::save();
+    (void)Prefs::save();
   });
   inRun([](Runtime&) {
     struct Case {
@@ -102,7 +102,7 @@ TEST_F(PrefsTest, SettingAnotherTypeReplacesTheValue) {
     Prefs::setString("lv", "ten");
     Prefs::setInt("lv", 10);
     EXPECT_EQ(Prefs::getString("lv", "none"), "none");
-    Prefs::save();
+    (void)Prefs::save();
   });
   inRun([](Runtime&) {
     EXPECT_EQ(Prefs::typeOf("lv"), Prefs::Type::Int);
@@ -183,7 +183,7 @@ TEST_F(PrefsTest, KeysAreDataNeverStatements) {
     int n = 0;
     for (const auto& k : keys) Prefs::setInt(k, ++n);
     Prefs::setString("value'); DELETE FROM prefs; --", "'); DELETE FROM prefs; --");
-    Prefs::save();
+    (void)Prefs::save();
   });
   inRun([&](Runtime&) {
     int n = 0;
@@ -250,7 +250,7 @@ TEST_F(PrefsTest, TheWritesOfOneFrameCommitTogetherAtItsEnd) {
 TEST_F(PrefsTest, WritesOutsideAFrameAreDurableAtSaveOrShutdown) {
   {
     Runtime rt;
-    Prefs::open(file);
+    (void)Prefs::open(file);
     Prefs::setInt("tool", 1);
     EXPECT_TRUE(Prefs::hasUnsavedChanges());
     EXPECT_FALSE(readOnDisk(file, "tool"));
@@ -347,7 +347,7 @@ TEST_F(PrefsTest, AFullDiskLogsOnceKeepsValuesAndRecovers) {
   log::Capture capture;
   {
     Runtime rt;
-    Prefs::open(file);
+    (void)Prefs::open(file);
     rlimit tight = old;
     tight.rlim_cur = fs::file_size(file) + 8192;
     setrlimit(RLIMIT_FSIZE, &tight);
@@ -683,7 +683,7 @@ TEST_F(PrefsTest, AFullTmpfsKeepsTheSaveAndWritesOnceThereIsRoom) {
   log::Capture capture;
   {
     Runtime rt;
-    Prefs::open(store);
+    (void)Prefs::open(store);
     EXPECT_EQ(Prefs::getInt("lv"), 7);
     Prefs::setString("big", std::string(64 * 1024, 'b'));
     for (int i = 0; i < 5; ++i) rt.frame(1.0 / 60);
@@ -714,7 +714,7 @@ TEST_F(PrefsTest, TwoProcessesStartingOnOneFreshFolderBothSave) {
       bool ok;
       {
         Runtime rt;
-        ok = Prefs::open(file);
+        ok = Prefs::open(file).ok();
         Prefs::setInt("child" + std::to_string(i), 1);
         ok = Prefs::save() && ok;
       }

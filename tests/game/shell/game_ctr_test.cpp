@@ -255,9 +255,9 @@ namespace {
 // A save that cannot be read is moved aside by the store; the player is told once, naming the
 // file kept, and the next launch (on the new save) says nothing.
 TEST_F(GameCtrSave, AnUnreadableSaveIsToldOnceNamingTheFileKept) {
-  engine::Prefs::save();
+  (void)engine::Prefs::save();
   std::ofstream(dir_ / "prefs.sqlite", std::ios::binary | std::ios::trunc) << "not a save at all";
-  engine::Prefs::open(dir_ / "prefs.sqlite");
+  (void)engine::Prefs::open(dir_ / "prefs.sqlite");
   const std::filesystem::path kept = Prefs::keptAside();
   ASSERT_FALSE(kept.empty());
   std::vector<std::string> shown;
@@ -304,7 +304,7 @@ TEST_F(GameCtrSave, AKeyMissingFromASaveIsAWarning) {
 
 TEST_F(GameCtrSave, AStoreThatCannotBeWrittenIsShownOnScreenOnce) {
   std::ofstream(dir_ / "a file") << "x";
-  Prefs::open(dir_ / "a file" / "prefs.sqlite");  // its folder cannot be made
+  (void)Prefs::open(dir_ / "a file" / "prefs.sqlite");  // its folder cannot be made
   engine::GameObject* notice = engine::GameObject::create("notice");
   notice->setActive(false);
   notice->markSurvivesLoads();  // it lives under the controller in the game

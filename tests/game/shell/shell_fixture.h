@@ -22,7 +22,7 @@ class ShellTest : public ::testing::Test {
     engine::files::setDataDir(dir_);
     engine::log::setStderrEnabled(false);
     rt_ = std::make_unique<engine::Runtime>();
-    engine::Prefs::open(dir_ / "prefs.sqlite");
+    (void)engine::Prefs::open(dir_ / "prefs.sqlite");
     for (int i = 1; i <= 3; ++i) rt_->registerScene(i, {"scene" + std::to_string(i), [] {}});
   }
   void TearDown() override {
@@ -46,10 +46,10 @@ class ShellTest : public ::testing::Test {
   }
   /// Drops every object and the runtime, as a new launch would.
   void relaunch() {
-    engine::Prefs::save();
+    (void)engine::Prefs::save();
     rt_.reset();
     rt_ = std::make_unique<engine::Runtime>();
-    engine::Prefs::open(dir_ / "prefs.sqlite");
+    (void)engine::Prefs::open(dir_ / "prefs.sqlite");
     for (int i = 1; i <= 3; ++i) rt_->registerScene(i, {"scene" + std::to_string(i), [] {}});
   }
   void frame(double dt = 1.0 / 60) { rt_->frame(dt); }

@@ -38,7 +38,7 @@ TEST(DamagedSaveDialog, NamesTheKeptFileAndClosesOnOk) {
   engine::log::setStderrEnabled(false);
   {
     engine::Runtime rt;
-    engine::Prefs::open(dir / "prefs.sqlite");
+    (void)engine::Prefs::open(dir / "prefs.sqlite");
     rt.registerScene(GameCtr::roomScene, {"room", [] {}});
     buildBootScene();
     rt.frame(1.0 / 60);
