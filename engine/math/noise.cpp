@@ -152,7 +152,9 @@ struct Cell {
 };
 
 NOISE_INLINE float latticeIndex(float x0) { return x0 - 289.0f * floorFast(x0 * (1.0f / 289.0f)); }
-NOISE_INLINE bool inTables(float index) { return (index >= 0) & (index < float(Tables::kIndices)); }
+// An int, not a bool, so the four checks below combine without branches (and without clang's
+// warning about '&' on booleans).
+NOISE_INLINE int inTables(float index) { return int(index >= 0) & int(index < float(Tables::kIndices)); }
 
 // False when an index falls outside the tables (not seen for any finite input; the arithmetic
 // then answers instead).
@@ -257,31 +259,50 @@ CRANKSET_AVX2_CLONE inline __m256 inCellAvx2(const CellAvx2& c, __m256 px, __m25
   return _mm256_mul_ps(_mm256_set1_ps(2.3f), m);
 }
 
+// The last cell a thread's single points fell in, with its corners' gradients side by side
+// (lanes: corners 00, 10, 01, 11): callers mostly sample nearby points one after another, about
+// a hundred to a cell at the usual scales.
+// Constant-initialised, so a thread's first use needs no guard.
+struct PointCell {
+  static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+  alignas(16) float cell[4] = {kNone, kNone, kNone, kNone};  // x0, y0, x0, y0: none yet
+  __m128 gx{}, gy{}, norm{};
+};
+constinit thread_local PointCell lastCell;
+
 // point() with the four corners side by side in one vector, operation for operation per lane.
-CRANKSET_AVX2_CLONE float pointAvx2(const Tables& t, float px, float py) {
+CRANKSET_AVX2_CLONE float pointAvx2(float px, float py) {
   const __m128 p = _mm_setr_ps(px, py, px, py);
   const __m128 cell = _mm_floor_ps(p);  // x0, y0, x0, y0
   const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 corners = _mm_blend_ps(cell, _mm_add_ps(cell, one), 0b1100);  // x0, y0, x0 + 1, y0 + 1
-  const __m128 index = _mm_sub_ps(
-      corners, _mm_mul_ps(_mm_set1_ps(289.0f), _mm_floor_ps(_mm_mul_ps(corners, _mm_set1_ps(1.0f / 289.0f)))));
-  const __m128 inside =
-      _mm_and_ps(_mm_cmpge_ps(index, _mm_setzero_ps()), _mm_cmplt_ps(index, _mm_set1_ps(float(Tables::kIndices))));
-  if (_mm_movemask_ps(inside) != 0xf) return classic(px, rowY(py));
-  alignas(16) int i[4];  // ix0, iy0, ix1, iy1
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_cvttps_epi32(index));
-  const uint16_t* column0 = &t.hash[i[0] * Tables::kIndices];
-  const uint16_t* column1 = &t.hash[i[2] * Tables::kIndices];
-  const int h00 = column0[i[1]], h10 = column1[i[1]], h01 = column0[i[3]], h11 = column1[i[3]];
-  if ((h00 | h10 | h01 | h11) == Tables::kNoHash) return classic(px, rowY(py));
-  __m128 gx = _mm_load_ps(&t.gradient[h00].gx), gy = _mm_load_ps(&t.gradient[h10].gx);
-  __m128 norm = _mm_load_ps(&t.gradient[h01].gx), unused = _mm_load_ps(&t.gradient[h11].gx);
-  _MM_TRANSPOSE4_PS(gx, gy, norm, unused);                      // lanes: corners 00, 10, 01, 11
+  PointCell& c = lastCell;
+  if (_mm_movemask_ps(_mm_cmpeq_ps(cell, _mm_load_ps(c.cell))) != 0xf) {
+    const Tables& t = tables();
+    const __m128 corners = _mm_blend_ps(cell, _mm_add_ps(cell, one), 0b1100);  // x0, y0, x0 + 1, y0 + 1
+    const __m128 index = _mm_sub_ps(
+        corners, _mm_mul_ps(_mm_set1_ps(289.0f), _mm_floor_ps(_mm_mul_ps(corners, _mm_set1_ps(1.0f / 289.0f)))));
+    const __m128 inside =
+        _mm_and_ps(_mm_cmpge_ps(index, _mm_setzero_ps()), _mm_cmplt_ps(index, _mm_set1_ps(float(Tables::kIndices))));
+    if (_mm_movemask_ps(inside) != 0xf) return classic(px, rowY(py));
+    alignas(16) int i[4];  // ix0, iy0, ix1, iy1
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_cvttps_epi32(index));
+    const uint16_t* column0 = &t.hash[i[0] * Tables::kIndices];
+    const uint16_t* column1 = &t.hash[i[2] * Tables::kIndices];
+    const int h00 = column0[i[1]], h10 = column1[i[1]], h01 = column0[i[3]], h11 = column1[i[3]];
+    if ((h00 | h10 | h01 | h11) == Tables::kNoHash) return classic(px, rowY(py));
+    __m128 gx = _mm_load_ps(&t.gradient[h00].gx), gy = _mm_load_ps(&t.gradient[h10].gx);
+    __m128 norm = _mm_load_ps(&t.gradient[h01].gx), unused = _mm_load_ps(&t.gradient[h11].gx);
+    _MM_TRANSPOSE4_PS(gx, gy, norm, unused);
+    _mm_store_ps(c.cell, cell);
+    c.gx = gx;
+    c.gy = gy;
+    c.norm = norm;
+  }
   const __m128 f0 = _mm_sub_ps(p, cell);                        // fx0, fy0, fx0, fy0
   const __m128 f01 = _mm_unpacklo_ps(f0, _mm_sub_ps(f0, one));  // fx0, fx1, fy0, fy1
   const __m128 fx = _mm_shuffle_ps(f01, f01, _MM_SHUFFLE(1, 0, 1, 0));
   const __m128 fy = _mm_shuffle_ps(f01, f01, _MM_SHUFFLE(3, 3, 2, 2));
-  const __m128 n = _mm_mul_ps(norm, _mm_add_ps(_mm_mul_ps(gx, fx), _mm_mul_ps(gy, fy)));
+  const __m128 n = _mm_mul_ps(c.norm, _mm_add_ps(_mm_mul_ps(c.gx, fx), _mm_mul_ps(c.gy, fy)));
   // fade(fx0) and fade(fy0) in lanes 0 and 1
   const __m128 t3 = _mm_mul_ps(_mm_mul_ps(f0, f0), f0);
   const __m128 fade =
@@ -350,12 +371,12 @@ CRANKSET_AVX2_CLONE void classicPointsAvx2(const float* x, const float* y, float
   const Tables& t = tables();
   for (std::size_t i = 0; i < n; ++i) out[i] = point(t, x[i], y[i]);
 }
-float classicPoint(const Tables& t, float x, float y) { return point(t, x, y); }
-CRANKSET_AVX2_CLONE float classicPointAvx2(const Tables& t, float x, float y) {
+float classicPoint(float x, float y) { return point(tables(), x, y); }
+CRANKSET_AVX2_CLONE float classicPointAvx2(float x, float y) {
 #if defined(__x86_64__) || defined(__i386__)
-  return pointAvx2(t, x, y);
+  return pointAvx2(x, y);
 #else
-  return point(t, x, y);
+  return point(tables(), x, y);
 #endif
 }
 void classicRow(const float* x, float y, float* out, std::size_t n) { row(x, y, out, n); }
@@ -386,10 +407,7 @@ void classicNoiseRow(const float* x, float y, float* out, std::size_t n) {
 }
 
 // One sample through the tables, the same bits as in a row.
-float classicNoise(Vec2 p) {
-  static const Tables& t = tables();
-  return kHasAvx2 ? classicPointAvx2(t, p.x, p.y) : classicPoint(t, p.x, p.y);
-}
+float classicNoise(Vec2 p) { return kHasAvx2 ? classicPointAvx2(p.x, p.y) : classicPoint(p.x, p.y); }
 
 float perlinNoise(float x, float y) {
   float fx = std::floor(x), fy = std::floor(y);

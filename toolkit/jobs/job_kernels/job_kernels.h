@@ -5,7 +5,7 @@
 // transform access it is handed. DoJob (do_job.h) fills, schedules and completes them.
 //
 // Costs: every execution is a handful of float operations (TRS matrices about 20 ns, the noise
-// about 9 ns scalar); NoiseGridJob computes whole rows and vectorises (about 0.7 ns a sample).
+// about 5-9 ns scalar); NoiseGridJob computes whole rows and vectorises (about 0.7 ns a sample).
 #include <cstdint>
 #include <span>
 #include <utility>
