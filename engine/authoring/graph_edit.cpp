@@ -44,6 +44,8 @@ Json* unitJson(Json& doc, std::string_view id) {
   return nullptr;
 }
 
+Error noUnit(std::string_view id) { return Error{fmt::format("no unit \"{}\"", id)}; }
+
 }  // namespace
 
 Result<std::shared_ptr<GraphDocument>> GraphDocument::open(const std::string& path) {
@@ -67,14 +69,10 @@ std::shared_ptr<GraphDocument> GraphDocument::empty(const std::string& path) {
   return fromText(fmt::format("{{\"version\": {}, \"units\": []}}", vscript::Graph::kVersion), path).value();
 }
 
-Result<> GraphDocument::edit(std::string label, const std::function<void(Json&)>& change) {
+Result<> GraphDocument::edit(std::string label, const std::function<Result<>(Json&)>& change) {
   Json doc = Json::parse(text());
   if (!doc.contains("units")) doc["units"] = Json::array();
-  try {
-    change(doc);
-  } catch (const std::exception& e) {  // the change found nothing to change
-    return Error{e.what()};
-  }
+  if (Result<> changed = change(doc); !changed) return changed;
   vscript::Graph::LoadResult r = vscript::Graph::parse(doc.dump(2), nameOf(path_));
   if (!r) return Error{r.error()};
   history().push(std::make_unique<GraphEdit>(weak_from_this(), graph_, std::move(*r), std::move(label)));
@@ -100,6 +98,7 @@ Result<std::string> GraphDocument::addUnit(std::string_view type, Vec2 position,
       if (s.is_object() && !s.empty()) u["settings"] = s;
       u["position"] = Json::array({position.x, position.y});
       doc["units"].push_back(std::move(u));
+      return Result<>{};
     });
   };
   Result<> placed = place(settings);
@@ -117,7 +116,7 @@ Result<std::string> GraphDocument::addUnit(std::string_view type, Vec2 position,
 }
 
 Result<> GraphDocument::removeUnit(std::string_view unit) {
-  if (graph_->unitIndex(unit) < 0) return Error{fmt::format("no unit \"{}\"", unit)};
+  if (graph_->unitIndex(unit) < 0) return noUnit(unit);
   return edit(fmt::format("remove {}", unit), [&](Json& doc) {
     Json& units = doc["units"];
     for (size_t i = 0; i < units.size(); ++i)
@@ -131,14 +130,16 @@ Result<> GraphDocument::removeUnit(std::string_view unit) {
         if (a.starts_with(prefix) || b.starts_with(prefix)) conns.erase(i--);
       }
     }
+    return Result<>{};
   });
 }
 
 Result<> GraphDocument::moveUnit(std::string_view unit, Vec2 position) {
-  return edit(fmt::format("move {}", unit), [&](Json& doc) {
+  return edit(fmt::format("move {}", unit), [&](Json& doc) -> Result<> {
     Json* u = unitJson(doc, unit);
-    if (!u) throw std::runtime_error(fmt::format("no unit \"{}\"", unit));
+    if (!u) return noUnit(unit);
     (*u)["position"] = Json::array({position.x, position.y});
+    return {};
   });
 }
 
@@ -153,25 +154,27 @@ Result<> GraphDocument::connect(std::string_view fromUnit, std::string_view outp
     for (size_t i = 0; i < conns.size(); ++i)
       if ((control && conns[i][0] == from) || (!control && conns[i][1] == to)) conns.erase(i--);
     conns.push_back(Json::array({from, to}));
+    return Result<>{};
   });
 }
 
 Result<> GraphDocument::disconnect(std::string_view unit, std::string_view port, bool control) {
   const std::string end = endpoint(unit, port);
-  return edit(fmt::format("disconnect {}", end), [&](Json& doc) {
+  return edit(fmt::format("disconnect {}", end), [&](Json& doc) -> Result<> {
     const char* list = control ? "controls" : "values";
-    if (!doc.contains(list)) return;
+    if (!doc.contains(list)) return {};
     Json& conns = doc[list];
     for (size_t i = 0; i < conns.size(); ++i)
       if (conns[i][control ? 0 : 1] == end) conns.erase(i--);
     if (conns.empty()) doc.erase(list);
+    return {};
   });
 }
 
 Result<> GraphDocument::setLiteral(std::string_view unit, std::string_view input, const Json& value) {
-  return edit(fmt::format("{}.{} = {}", unit, input, value.dump()), [&](Json& doc) {
+  return edit(fmt::format("{}.{} = {}", unit, input, value.dump()), [&](Json& doc) -> Result<> {
     Json* u = unitJson(doc, unit);
-    if (!u) throw std::runtime_error(fmt::format("no unit \"{}\"", unit));
+    if (!u) return noUnit(unit);
     if (value.is_null()) {
       if (u->contains("inputs")) {
         (*u)["inputs"].erase(std::string(input));
@@ -180,38 +183,42 @@ Result<> GraphDocument::setLiteral(std::string_view unit, std::string_view input
     } else {
       (*u)["inputs"][std::string(input)] = value;
     }
+    return {};
   });
 }
 
 Result<> GraphDocument::setSetting(std::string_view unit, std::string_view setting, const Json& value) {
-  return edit(fmt::format("{} {} = {}", unit, setting, value.dump()), [&](Json& doc) {
+  return edit(fmt::format("{} {} = {}", unit, setting, value.dump()), [&](Json& doc) -> Result<> {
     Json* u = unitJson(doc, unit);
-    if (!u) throw std::runtime_error(fmt::format("no unit \"{}\"", unit));
+    if (!u) return noUnit(unit);
     (*u)["settings"][std::string(setting)] = value;
+    return {};
   });
 }
 
 Result<> GraphDocument::setVariable(std::string_view name, vscript::Type type, const Json& value) {
-  return edit(fmt::format("variable {} = {}", name, value.dump()), [&](Json& doc) {
+  return edit(fmt::format("variable {} = {}", name, value.dump()), [&](Json& doc) -> Result<> {
     if (!doc.contains("variables")) doc["variables"] = Json::array();
     Json v{{"name", std::string(name)}, {"type", vscript::typeName(type)}};
     if (!value.is_null()) v["value"] = value;
     for (Json& old : doc["variables"])
       if (old["name"] == name) {
         old = std::move(v);
-        return;
+        return {};
       }
     doc["variables"].push_back(std::move(v));
+    return {};
   });
 }
 
 Result<> GraphDocument::removeVariable(std::string_view name) {
-  return edit(fmt::format("remove variable {}", name), [&](Json& doc) {
-    if (!doc.contains("variables")) return;
+  return edit(fmt::format("remove variable {}", name), [&](Json& doc) -> Result<> {
+    if (!doc.contains("variables")) return {};
     Json& vars = doc["variables"];
     for (size_t i = 0; i < vars.size(); ++i)
       if (vars[i]["name"] == name) vars.erase(i--);
     if (vars.empty()) doc.erase("variables");
+    return {};
   });
 }
 

@@ -75,7 +75,8 @@ class GraphDocument : public std::enable_shared_from_this<GraphDocument> {
  private:
   GraphDocument() = default;
   // Applies `change` to the document's JSON, checks the result with the loader and records it.
-  Result<> edit(std::string label, const std::function<void(Json&)>& change);
+  // A change that finds nothing to change fails with its own message.
+  Result<> edit(std::string label, const std::function<Result<>(Json&)>& change);
   std::string uniqueId(std::string_view type) const;
   std::shared_ptr<const vscript::Graph> graph_;
   std::string path_;

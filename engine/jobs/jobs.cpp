@@ -125,7 +125,6 @@ struct TransformAccessArray::Data {
 
 namespace {
 constexpr uint8_t kPosition = 1, kRotation = 2, kScale = 4;
-constexpr int32_t kFrameLater = -2;  // a parentFrame to fill in: the transform has a parent
 
 TransformAccessArray::Data* liveData(detail::NativeId id, const char* what) {
   detail::NativeSlot& s = detail::nativeSlot(id.slot);
@@ -263,7 +262,10 @@ NativeId captureTransforms(TransformAccessArray& transforms) {
   return transforms.id_;
 }
 
+#if CRANKSET_JOBS_THREADS
 namespace {
+constexpr int32_t kFrameLater = -2;  // a parentFrame to fill in: the transform has a parent
+
 // The capture spread over the workers, for arrays that list each transform once: the poses in
 // blocks on any thread (the main thread waits, so the scene holds still), then the parents'
 // frames in index order on the calling thread (reading a world matrix may update its cache).
@@ -323,6 +325,7 @@ void captureParentFrames(NativeId id) {
   }
 }
 }  // namespace
+#endif
 
 void writeBackBlock(NativeId id, int begin, int end) {
   TransformAccessArray::Data* d = dataIfLive(id);
@@ -435,8 +438,10 @@ struct TaskGroup {
 };
 #endif
 
+#if CRANKSET_JOBS_THREADS
 // Transforms captured and written back per block when a transform job is spread over the workers.
 constexpr int kTransformBlock = 1024;
+#endif
 
 struct Pool {
   int workers = -1;  // -1: not set yet, use the default

@@ -147,6 +147,7 @@ TEST(GraphEditing, BuildThreeUnitsSaveReloadAndRun) {
   EXPECT_FALSE(doc->connect("go", "result", add, "nothing", false));
   EXPECT_FALSE(doc->setLiteral(times, "a", "three"));
   EXPECT_FALSE(doc->setSetting(add, "name", "missing"));  // no such variable
+  EXPECT_EQ(doc->moveUnit("nobody", {0, 0}).error(), "no unit \"nobody\"");
   EXPECT_EQ(doc->text(), before);
 
   ASSERT_EQ(doc->save().error(), "");
