@@ -24,11 +24,12 @@
 //
 // Costs: a raise with no listeners is one compare; each listener is one call, inlined where
 // listeners of one kind (the same lambda, the same class of method) were added one after
-// another, an indirect call otherwise. Add
-// and remove allocate nothing once the list has grown to its size, unless a callable is larger
-// than kInlineBytes or not trivially copyable (that one is kept on the heap). Removal outside
-// a raise is linear in the listener count (it keeps the order). Main thread only: nothing here
-// is synchronised.
+// another (such a run is one loop over its slots, which knows its length and checks only for a
+// removal during the raise), an indirect call otherwise. Add and remove allocate nothing once the list has
+// grown to its size, unless a callable is larger than kInlineBytes or not trivially copyable
+// (that one is kept on the heap). Adding, and removing the newest, take constant time; other
+// removals outside a raise are linear in the listener count (they keep the order). Main thread
+// only: nothing here is synchronised.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -101,8 +102,7 @@ class Event {
     if (!handle) return false;
     // The newest registration is the usual one to go (a listener that came and goes).
     if (raising_ == 0 && !slots_.empty() && slots_.back().id == handle.id) {
-      release(slots_.back());
-      slots_.pop_back();
+      popBack();
       return true;
     }
     return removeWhere([&](const Slot& s) { return s.id == handle.id; });
@@ -132,6 +132,7 @@ class Event {
     if (raising_ == 0) {
       for (Slot& s : slots_) release(s);
       slots_.clear();
+      lastRun_ = kUnknown;
     } else {
       for (Slot& s : slots_) kill(s);
     }
@@ -144,10 +145,11 @@ class Event {
     if (slots_.empty()) return;
     Scope scope(*this);
     // Adds during the raise go to pending_ and removals only mark their slot, so slots_ keeps
-    // its storage until the outermost raise ends.
+    // its storage until the outermost raise ends. A run goes as one call while no slot is dead;
+    // after a removal each slot goes through its own (perhaps dead) call, one at a time.
     const Slot* p = slots_.data();
     const Slot* const end = p + slots_.size();
-    while (p != end) p = p->call(p, end, args...);
+    while (p != end) p = p->call(p, anyDead_ ? p + 1 : p + p->run, &anyDead_, args...);
   }
   void operator()(Args... args) { raise(static_cast<Args>(args)...); }
 
@@ -163,14 +165,17 @@ class Event {
  private:
   enum class Kind : uint8_t { Callable, Function, Method, Dead };
   struct Slot;
-  // Calls the listener at `p` and those right after it that take the same call (listeners of
-  // one kind, added together, cost one indirect call between them); returns the next slot.
-  using Call = const Slot* (*)(const Slot* p, const Slot* end, Args... args);
+  // Calls the listener at `p` and those after it up to `end`, which all take this same call
+  // (listeners of one kind, added together, cost one indirect call between them), and stops
+  // early once `*anyDead` is set (a listener removed one); returns the next slot to call.
+  using Call = const Slot* (*)(const Slot* p, const Slot* end, const bool* anyDead, Args... args);
   struct Slot {
     Call call = nullptr;
     void (*destroy)(Slot&) = nullptr;  // set for a callable kept on the heap
     uint64_t id = 0;
     Kind kind = Kind::Callable;
+    // The first slot of a run of slots that take the same call: the run's length; 0 elsewhere.
+    uint32_t run = 0;
     alignas(void*) unsigned char storage[kInlineBytes] = {};
   };
   struct Scope {
@@ -187,11 +192,34 @@ class Event {
            std::is_trivially_destructible_v<Fn>;
   }
   template <class Invoke>
-  static const Slot* run(const Slot* p, const Slot* end, Args... args) {
-    do {
-      Invoke::call(*p, args...);
-      ++p;
-    } while (p != end && p->call == &run<Invoke>);
+  static const Slot* run(const Slot* p, const Slot* end, const bool* anyDead, Args... args) {
+    // Four at a time while the run is long enough: fewer loop steps per listener.
+    for (size_t n = size_t(end - p); n >= 4; n -= 4) {
+      Invoke::call(p[0], args...);
+      if (*anyDead) return p + 1;
+      Invoke::call(p[1], args...);
+      if (*anyDead) return p + 2;
+      Invoke::call(p[2], args...);
+      if (*anyDead) return p + 3;
+      Invoke::call(p[3], args...);
+      p += 4;
+      if (*anyDead) return p;
+    }
+    switch (end - p) {  // the last one to three
+      case 3:
+        Invoke::call(*p++, args...);
+        if (*anyDead) return p;
+        [[fallthrough]];
+      case 2:
+        Invoke::call(*p++, args...);
+        if (*anyDead) return p;
+        [[fallthrough]];
+      case 1:
+        Invoke::call(*p++, args...);
+        break;
+      default:
+        break;
+    }
     return p;
   }
   template <class Fn>
@@ -227,7 +255,7 @@ class Event {
       (o->*m)(static_cast<Args>(args)...);
     }
   };
-  static const Slot* dead(const Slot* p, const Slot*, Args...) { return p + 1; }
+  static const Slot* dead(const Slot* p, const Slot*, const bool*, Args...) { return p + 1; }
   static void release(Slot& s) {
     if (s.destroy) s.destroy(s);
     s.destroy = nullptr;
@@ -236,18 +264,61 @@ class Event {
     s.kind = Kind::Dead;
     s.call = &Event::dead;
     dirty_ = true;
+    anyDead_ = true;
   }
 
   // A new registration at the end of the list a raise may not touch; filled in place (a slot
   // built elsewhere and copied in costs more than the rest of an add).
   Slot& place(Kind kind, Call call) {
-    std::vector<Slot>& list = raising_ == 0 ? slots_ : pending_;
-    Slot& s = list.emplace_back();
-    s.call = call;
-    s.kind = kind;
-    s.id = ++nextId_;
-    if (raising_ != 0) dirty_ = true;
-    return s;
+    Slot* s;
+    if (raising_ == 0) {
+      const bool joinsRun = !slots_.empty() && slots_.back().call == call;
+      if (joinsRun) ++slots_[lastRun()].run;
+      s = &slots_.emplace_back();
+      if (!joinsRun) {
+        lastRun_ = slots_.size() - 1;
+        s->run = 1;
+      }
+    } else {
+      s = &pending_.emplace_back();
+      dirty_ = true;
+    }
+    s->call = call;
+    s->kind = kind;
+    s->id = ++nextId_;
+    return *s;
+  }
+
+  // The first slot of the last run of slots_ (not empty, no dead slot), found again by a
+  // walk back when a removal of the newest lost it.
+  size_t lastRun() {
+    if (lastRun_ == kUnknown) {
+      lastRun_ = slots_.size() - 1;
+      while (slots_[lastRun_].run == 0) --lastRun_;
+    }
+    return lastRun_;
+  }
+  // Takes the newest registration away (outside a raise).
+  void popBack() {
+    release(slots_.back());
+    if (slots_.back().run == 1)  // a run of its own: the run before it is the last now
+      lastRun_ = kUnknown;
+    else
+      --slots_[lastRun()].run;
+    slots_.pop_back();
+  }
+  // Sets the runs of slots_ afresh (no slot is dead).
+  void findRuns() {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (i > 0 && slots_[i].call == slots_[i - 1].call) {
+        slots_[i].run = 0;
+        ++slots_[lastRun_].run;
+      } else {
+        slots_[i].run = 1;
+        lastRun_ = i;
+      }
+    }
+    if (slots_.empty()) lastRun_ = kUnknown;
   }
 
   template <class Pred>
@@ -262,9 +333,12 @@ class Event {
     for (size_t i = slots_.size(); i-- > 0;) {
       Slot& s = slots_[i];
       if (s.kind == Kind::Dead || !match(s)) continue;
-      if (raising_ == 0) {
+      if (raising_ == 0 && i + 1 == slots_.size()) {
+        popBack();
+      } else if (raising_ == 0) {
         release(s);
         slots_.erase(slots_.begin() + ptrdiff_t(i));
+        findRuns();
       } else {
         kill(s);  // released when the raise ends: it may be the listener running now
       }
@@ -291,13 +365,18 @@ class Event {
     slots_.resize(kept);
     slots_.insert(slots_.end(), pending_.begin(), pending_.end());
     pending_.clear();
+    anyDead_ = false;
+    findRuns();
   }
 
   std::vector<Slot> slots_;
   std::vector<Slot> pending_;  // added during a raise
+  static constexpr size_t kUnknown = ~size_t(0);
+  size_t lastRun_ = kUnknown;  // the first slot of the last run of slots_, or kUnknown
   uint64_t nextId_ = 0;
   uint32_t raising_ = 0;  // nesting depth of raise()
   bool dirty_ = false;    // something was added or removed during a raise
+  bool anyDead_ = false;  // a slot of slots_ was removed during a raise (until it is settled)
 };
 
 }  // namespace engine

@@ -152,7 +152,9 @@ struct Cell {
 };
 
 NOISE_INLINE float latticeIndex(float x0) { return x0 - 289.0f * floorFast(x0 * (1.0f / 289.0f)); }
-NOISE_INLINE bool inTables(float index) { return (index >= 0) & (index < float(Tables::kIndices)); }
+// An int, not a bool, so the four checks below combine without branches (and without clang's
+// warning about '&' on booleans).
+NOISE_INLINE int inTables(float index) { return int(index >= 0) & int(index < float(Tables::kIndices)); }
 
 // False when an index falls outside the tables (not seen for any finite input; the arithmetic
 // then answers instead).

@@ -1,7 +1,9 @@
 #include "engine/tween/tween.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -165,10 +167,12 @@ float* fieldOf(const Step& s) {
 }
 
 void writeFloat(Step& s, float v) {
-  if (s.kind == Kind::FloatField)
+  if (s.kind == Kind::FloatField) {
     *fieldOf(s) = v;
-  else
-    reinterpret_cast<detail::WriteFloatBeside>(s.write)(&s.dest, v);
+  } else {
+    const uint32_t unchanged = 0;
+    reinterpret_cast<detail::WriteFloatBeside>(s.write)(&s.dest, 0, &v, 1, &unchanged);
+  }
 }
 
 // Setters kept in Extra: the Step's bytes hold a pointer to the Writer.
@@ -177,10 +181,17 @@ detail::Writer& boxedWriter(detail::Capture* c) {
   std::memcpy(&w, c->bytes, sizeof w);
   return *w;
 }
-void writeFloatBoxed(detail::Capture* c, float v) {
-  Value out;
-  out.f[0] = v;
-  boxedWriter(c)(out);
+size_t writeFloatsBoxed(detail::Capture* first, size_t strideBytes, const float* values, size_t count,
+                        const uint32_t* changes) {
+  const uint32_t before = *changes;
+  auto* bytes = reinterpret_cast<unsigned char*>(first);
+  size_t i = 0;
+  do {
+    Value out;
+    out.f[0] = values[i];
+    boxedWriter(reinterpret_cast<detail::Capture*>(bytes + i * strideBytes))(out);
+  } while (++i < count && *changes == before);
+  return i;
 }
 void writeValueBoxed(detail::Capture* c, const Value& v) { boxedWriter(c)(v); }
 
@@ -261,6 +272,7 @@ class TweenSystem final : public Service {
   // The Step of a live tween, or null. Steps move down the list in the pass, so the pointer
   // is good only until the next pass.
   Step* find(const Tween& t) {
+    ++changes_;  // the caller may change the tween: a run of the pass re-reads what follows
     uint32_t slot = Access::index(t);
     if (Access::generation(t) == 0 || slot >= slotCount_) return nullptr;
     return infoOf(slot).generation == Access::generation(t) ? stepOf(slot) : nullptr;
@@ -302,6 +314,15 @@ class TweenSystem final : public Service {
         // Most tweens in most frames are running, unbound, callback-free floats away from
         // their end: those take this short path.
         if (__builtin_expect((s.flags & kSlowPathFlags) == kShortPath, 1)) {
+          // Where nothing has to move down, the tweens from here on that share this one's
+          // setter go as one run.
+          if (dropped + kept == first + j) {
+            if (const size_t done = writeRun(steps + j, n - j, clocks)) {
+              kept += done;
+              j += done - 1;
+              continue;
+            }
+          }
           if (j + 2 * kPrefetchAhead < n) {
             __builtin_prefetch(&steps[j + 2 * kPrefetchAhead]);
             __builtin_prefetch(fieldOf(steps[j + kPrefetchAhead]));
@@ -360,6 +381,7 @@ class TweenSystem final : public Service {
     return true;
   }
   void end(Step& s) {
+    ++changes_;
     s.flags &= uint16_t(~kAlive);
     SlotInfo& info = infoOf(s.slot);
     if (++info.generation == 0) info.generation = 1;
@@ -475,6 +497,56 @@ class TweenSystem final : public Service {
         return ease(s.ease, p, e ? e->shape : std::numeric_limits<float>::quiet_NaN());
       }
     }
+  }
+
+  // A run: the Steps from `steps` on (at most `avail`, all in one block) that take the short
+  // path, keep running this pass and share the setter (or are all float fields), the clock and
+  // the ease. Their values are worked out first, then one call writes them, the setter inlined
+  // into its loop, instead of one indirect call per tween. The call stops early when a setter
+  // changes the pool (changes_), and the pass goes on from the first tween not written. Returns
+  // how many Steps it wrote: 0 when the first one does not qualify.
+  // No prefetch here: a run reads its Steps in order, which the hardware's own prefetch follows,
+  // and the explicit one cost more than it saved (about 10 % at 1,000 to 100,000 tweens).
+  size_t writeRun(Step* steps, size_t avail, const double clocks[2]) {
+    constexpr size_t kRunMax = 128;
+    float values[kRunMax];
+    const Step& head = steps[0];
+    const uint32_t key = runKey(head);
+    const detail::AnyFn write = head.write;
+    const double clock = clocks[(head.flags & kRealTime) ? 1 : 0];
+    const size_t limit = std::min(avail, kRunMax);
+    size_t m = 0;
+    auto scan = [&](auto curve) {
+#pragma GCC unroll 4
+      for (; m < limit; ++m) {
+        const Step& s = steps[m];
+        if (runKey(s) != key || s.write != write) break;
+        const double played = clock - s.base;
+        if (played >= s.duration - kTimeEpsilon) break;  // its last step: the pass ends it
+        const float p = float(std::max(played, 0.0)) * s.inverseDuration;
+        const float e = curve(s, p);
+        values[m] = s.from * (1 - e) + s.to * e;
+      }
+    };
+    if (head.ease == Ease::OutQuad)
+      scan([](const Step&, float p) { return p * (2 - p); });  // as easeAt
+    else
+      scan([this](const Step& s, float p) { return easeAt(s, p); });
+    if (m == 0) return 0;
+    if (head.kind == Kind::FloatField) {
+      for (size_t i = 0; i < m; ++i) *fieldOf(steps[i]) = values[i];
+      return m;
+    }
+    return reinterpret_cast<detail::WriteFloatBeside>(write)(&steps[0].dest, sizeof(Step), values, m, &changes_);
+  }
+  // What a run shares: the short-path flags with the clock, the kind and the ease, read as one
+  // word (flags, kind and ease sit side by side) so that one compare checks them all.
+  static uint32_t runKey(const Step& s) {
+    static_assert(std::endian::native == std::endian::little && offsetof(Step, kind) == offsetof(Step, flags) + 2 &&
+                  offsetof(Step, ease) == offsetof(Step, flags) + 3);
+    uint32_t word;
+    std::memcpy(&word, &s.flags, sizeof word);
+    return word & (kSlowPathFlags | kRealTime | 0xffff0000u);
   }
 
   static int32_t playsOf(uint16_t flags, const Extra* e) { return (flags & kRepeats) ? e->plays : 1; }
@@ -885,6 +957,7 @@ class TweenSystem final : public Service {
   size_t pending_ = 0;                   // Steps in those runs
   int live_ = 0;
   bool updating_ = false;
+  uint32_t changes_ = 0;    // moves on every handle call and every end (see writeRun)
   double scaledClock_ = 0;  // seconds of each kind of time the pool has advanced
   double realClock_ = 0;
   double joinClocks_[2] = {0, 0};  // the clocks before this pass advanced them
@@ -944,7 +1017,7 @@ Tween makeValue(Kind kind, ValueAccess&& access, const Value& end, float seconds
     Writer* w = &e.writer;
     std::memcpy(step.dest.bytes, &w, sizeof w);
     step.write =
-        kind == Kind::Float ? reinterpret_cast<AnyFn>(&writeFloatBoxed) : reinterpret_cast<AnyFn>(&writeValueBoxed);
+        kind == Kind::Float ? reinterpret_cast<AnyFn>(&writeFloatsBoxed) : reinterpret_cast<AnyFn>(&writeValueBoxed);
   }
   return t;
 }

@@ -35,6 +35,7 @@
 //   most 24 bytes (a lambda capturing `this` and two more pointers or values): larger
 //   captures, std::function objects among them, are moved to the heap once, when stored.
 // - Threads: main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -263,7 +264,13 @@ inline constexpr bool kFitsBeside =
     alignof(F) <= alignof(Capture) && std::is_trivially_copyable_v<F>&& std::is_trivially_destructible_v<F>;
 using AnyFn = void (*)();
 using ReadBeside = void (*)(Capture*, Value&);
-using WriteFloatBeside = void (*)(Capture*, float);         // float tweens
+// Float tweens: writes values[i] through the setter whose captures sit at
+// first + i * strideBytes, for i < count, in order, stopping early when a setter changes the
+// pool (`*changes` moves: it may have ended or altered a tween whose value is already worked
+// out). Returns how many it wrote (at least one). One call writes a whole run of tweens that
+// share a setter type, with the setter inlined into the loop.
+using WriteFloatBeside = size_t (*)(Capture* first, size_t strideBytes, const float* values, size_t count,
+                                    const uint32_t* changes);
 using WriteValueBeside = void (*)(Capture*, const Value&);  // the other value types
 
 enum class Kind : uint8_t {
@@ -336,8 +343,15 @@ void readBeside(Capture* c, Value& out) {
   ValueTraits<T>::store(out, T(besideAs<G>(c)()));
 }
 template <class S>
-void writeFloatBeside(Capture* c, float v) {
-  besideAs<S>(c)(v);
+size_t writeFloatBeside(Capture* first, size_t strideBytes, const float* values, size_t count,
+                        const uint32_t* changes) {
+  const uint32_t before = *changes;
+  auto* bytes = reinterpret_cast<unsigned char*>(first);
+  size_t i = 0;
+  do {
+    besideAs<S>(reinterpret_cast<Capture*>(bytes + i * strideBytes))(values[i]);
+  } while (++i < count && *changes == before);
+  return i;
 }
 template <class S, class T>
 void writeValueBeside(Capture* c, const Value& v) {

@@ -128,6 +128,49 @@ TEST_F(EventTest, ChangesDuringARaiseFollowOneRule) {
   }
 }
 
+// Listeners of one kind added together are called as one run (four at a time, then the rest);
+// a removal from inside a run takes effect at once, also for a nested raise, and the runs
+// follow removals and adds.
+TEST_F(EventTest, ARunOfListenersOfOneKindFollowsChanges) {
+  const struct {
+    int listeners;
+    bool nested;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {4, false, {"0:1", "2:1", "3:1"}},
+      {3, false, {"0:1", "2:1"}},
+      {5, true, {"0:1", "0:9", "2:9", "3:9", "4:9", "2:1", "3:1", "4:1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listeners);
+    trace.clear();
+    engine::Event<int> e;
+    std::vector<engine::EventHandle> h;
+    for (int i = 0; i < c.listeners; ++i)
+      h.push_back(e.add([&e, &h, i, nested = c.nested](int v) {
+        trace.push_back(std::to_string(i) + ":" + std::to_string(v));
+        if (i > 0 || v != 1) return;
+        e.remove(h[1]);
+        if (nested) e.raise(9);
+      }));
+    e.raise(1);
+    EXPECT_EQ(trace, c.heard);
+  }
+  engine::Event<int> e;
+  std::vector<engine::EventHandle> h;
+  for (int i = 0; i < 3; ++i)
+    h.push_back(e.add([i](int v) { trace.push_back(std::to_string(i) + ":" + std::to_string(v)); }));
+  e.remove(h[2]);  // the newest
+  e.add(&logA);
+  e.add(&logA);
+  e.remove(h[1]);  // from the middle
+  e.remove(&logA);
+  e.add([](int v) { trace.push_back("l" + std::to_string(v)); });
+  trace.clear();
+  e.raise(2);
+  EXPECT_EQ(trace, (std::vector<std::string>{"0:2", "fa2", "l2"}));
+}
+
 TEST_F(EventTest, AListenersExceptionReachesTheRaiserAndKeepsTheEventConsistent) {
   engine::Event<int> e;
   engine::EventHandle first = e.add([](int) { trace.push_back("a"); });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -491,6 +492,43 @@ TEST(Tween, CallbacksMayMakeAndKillTweens) {
   });
   frames(rt, 2);
   EXPECT_EQ(sum, 36);
+}
+
+// Tweens that share a setter are written as one run; a setter that ends, pauses or reshapes a
+// tween further along that run still takes effect before that tween is written.
+TEST(Tween, ASetterMayChangeTheTweensAfterItInTheSamePass) {
+  struct Probe {
+    float x = 0;
+    int writes = 0;
+    std::function<void()> onWrite;
+    tw::Tween to(float end, float seconds) {
+      return tw::value([this] { return x; },
+                       [this](float v) {
+                         x = v, ++writes;
+                         if (onWrite) onWrite();
+                       },
+                       end, seconds);
+    }
+  };
+  Runtime rt;
+  std::vector<Probe> probes(5);
+  std::vector<tw::Tween> tweens;
+  for (Probe& p : probes) tweens.push_back(p.to(10, 1));
+  frames(rt, 2);  // 0.2 s: each probe written twice, the second time in one run
+  probes[0].onWrite = [&] {
+    probes[0].onWrite = nullptr;
+    tweens[1].kill();
+    tweens[2].pause();
+    tweens[3].withEase(tw::Ease::Linear);
+  };
+  frames(rt, 1);
+  EXPECT_EQ(probes[0].writes, 3);
+  EXPECT_EQ(probes[1].writes, 2);
+  EXPECT_EQ(probes[2].writes, 2);
+  EXPECT_NEAR(probes[3].x, 3, 1e-5f);                       // 0.3 s of 1 s, linear now
+  EXPECT_NEAR(probes[4].x, 10 * (1 - 0.7f * 0.7f), 1e-5f);  // out-quad, as before
+  EXPECT_FALSE(tweens[1].isActive());
+  EXPECT_FALSE(tweens[2].isPlaying());
 }
 
 TEST(Tween, ChurnReusesThePool) {
