@@ -28,7 +28,7 @@ float classicNoiseNewCell(float x, float y);
 inline float classicNoiseInCell(const PointCell& c, float fx, float fy) {
   const Float4 f = {fx, fx, fy, fy};
   const Float4 x = __builtin_shufflevector(f, f, 0, 1, 0, 1) - Float4{0, 0, 1, 1};  // fx0, fx0, fx1, fx1
-  const Float4 y = Float4{fy, fy, fy, fy} - Float4{0, 1, 0, 1};                       // fy0, fy1, fy0, fy1
+  const Float4 y = Float4{fy, fy, fy, fy} - Float4{0, 1, 0, 1};                     // fy0, fy1, fy0, fy1
   const Float4 n = c.norm * (c.gx * x + c.gy * y);
   // Whole-vector constants: the compiler reads them from memory instead of broadcasting each.
   constexpr Float4 k1 = {1, 1, 1, 1}, k6 = {6, 6, 6, 6}, k10 = {10, 10, 10, 10}, k15 = {15, 15, 15, 15};
@@ -45,7 +45,8 @@ inline float classicNoise(float x, float y) {
   // cell: the subtraction cannot round a point of the next cell below 1 or one of the previous
   // cell up to 0. A point in the cell whose offset rounds up to 1 just takes the library path.
   const uint32_t one = 0x3f800000u;
-  if ((std::bit_cast<uint32_t>(fx) < one) & (std::bit_cast<uint32_t>(fy) < one)) return classicNoiseInCell(c, fx, fy);
+  if (int(std::bit_cast<uint32_t>(fx) < one) & int(std::bit_cast<uint32_t>(fy) < one))
+    return classicNoiseInCell(c, fx, fy);
   return classicNoiseNewCell(x, y);
 }
 
