@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "engine/jobs/jobs.h"
@@ -49,6 +50,9 @@ inline Vec3 direction(Vec3 v) {
 }
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+// Vertices per job of WarpHexMesh.
+constexpr size_t kWarpBlock = 512;
 
 // A coordinate in double precision rounded to five decimals, halves to even: the sort key under
 // which coordinates that differ only further down count as equal. Kept as the whole number of
@@ -98,6 +102,57 @@ struct Extremes {
   }
 };
 
+// Four vertices at a time: each lane of a Lanes value is one vertex's float, and every operation
+// below is, lane by lane, the very IEEE operation the one-vertex code performs in the same order
+// (glm's cross, dot as (x + y) + z, length as the square root of that), so each lane's result is
+// that code's result bit for bit. Branches become selects: both sides are worked out and each
+// lane keeps its own.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneMask __attribute__((vector_size(16)));  // all ones where true
+
+struct Vec3x4 {
+  Lanes x, y, z;
+};
+
+inline Lanes splat(float v) { return Lanes{v, v, v, v}; }
+inline Vec3x4 splat(Vec3 v) { return {splat(v.x), splat(v.y), splat(v.z)}; }
+inline Vec3x4 operator+(const Vec3x4& a, const Vec3x4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3x4 operator-(const Vec3x4& a, const Vec3x4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3x4 operator*(const Vec3x4& a, Lanes t) { return {a.x * t, a.y * t, a.z * t}; }
+inline Vec3x4 cross(const Vec3x4& a, const Vec3x4& b) {
+  return {a.y * b.z - b.y * a.z, a.z * b.x - b.z * a.x, a.x * b.y - b.x * a.y};
+}
+inline Lanes dot(const Vec3x4& a, const Vec3x4& b) {
+  const Lanes x = a.x * b.x, y = a.y * b.y, z = a.z * b.z;
+  return x + y + z;
+}
+inline Lanes sqrtLanes(Lanes v) {
+  for (int i = 0; i < 4; ++i) v[i] = std::sqrt(v[i]);
+  return v;
+}
+inline Lanes absLanes(Lanes v) { return Lanes(LaneMask(v) & LaneMask{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}); }
+inline Lanes select(LaneMask m, Lanes yes, Lanes no) { return Lanes((LaneMask(yes) & m) | (LaneMask(no) & ~m)); }
+
+inline Vec3x4 gather(const Vec3* points, const uint32_t index[4]) {
+  const Vec3 a = points[index[0]], b = points[index[1]], c = points[index[2]], d = points[index[3]];
+  return {Lanes{a.x, b.x, c.x, d.x}, Lanes{a.y, b.y, c.y, d.y}, Lanes{a.z, b.z, c.z, d.z}};
+}
+
+// intersectInline, four at a time.
+inline Vec3x4 intersect4(const Vec3x4& a, const Vec3x4& b, const Vec3x4& c, const Vec3x4& d) {
+  const Vec3x4 ab = b - a, ca = a - c, cd = d - c;
+  const Vec3x4 s = cross(ca, cd);
+  const LaneMask skew = absLanes(dot(s, ab)) > splat(1e-6f);
+  const Vec3x4 abXcd = cross(ab, cd);
+  const LaneMask parallel = dot(abXcd, abXcd) <= splat(1e-6f);
+  const Vec3x4 u = cross(cd, ab);
+  const Lanes t = dot(s, u) / dot(u, u);
+  const Vec3x4 r = a + ab * t;
+  const LaneMask none = skew | parallel;
+  const Lanes zero = splat(0.0f);
+  return {select(none, zero, r.x), select(none, zero, r.y), select(none, zero, r.z)};
+}
+
 // QuadMove for one pair of quads, with everything that does not depend on the moved point worked
 // out once. The per-point steps are the very operations QuadMove performs, so the results match
 // it bit for bit.
@@ -131,6 +186,18 @@ class QuadMap {
     return {r.x, v.y, r.z};
   }
 
+  // move() of four points.
+  Vec3x4 move(const Vec3x4& v) const {
+    const Vec3x4 v0{v.x, splat(0.0f), v.z};
+    const Vec3x4 o0 = splat(o_[0]), o1 = splat(o_[1]), o2 = splat(o_[2]);
+    const Vec3x4 p2 = intersect4(v0, splat(p1_), o2, o1);
+    const Lanes t2 = sqrtLanes(dot(p2 - o1, p2 - o1)) / splat(len21_);
+    const Vec3x4 p4 = hasP3_ ? intersect4(v0, splat(p3_), o0, o1) : intersect4(v0 + splat(e_), v0, o0, o1);
+    const Lanes t1 = sqrtLanes(dot(p4 - o1, p4 - o1)) / splat(len01_);
+    const Vec3x4 r = intersect4(edges_[0].at(t1), edges_[2].at(t1), edges_[1].at(t2), edges_[3].at(t2));
+    return {r.x, v.y, r.z};
+  }
+
  private:
   // PelmarExtensions::GetBetweenPoint(start, end, t) with its length and direction kept.
   struct Edge {
@@ -138,6 +205,9 @@ class QuadMap {
     Edge(Vec3 start, Vec3 end)
         : start(start), dir(engine::normalized(end - start)), distance(glm::length(end - start)) {}
     Vec3 at(float t) const { return distance <= engine::kNormalizeEpsilon ? start : start + dir * (distance * t); }
+    Vec3x4 at(Lanes t) const {
+      return distance <= engine::kNormalizeEpsilon ? splat(start) : splat(start) + splat(dir) * (splat(distance) * t);
+    }
     Vec3 start{0}, dir{0};
     float distance = 0;
   };
@@ -246,7 +316,9 @@ void HexHelper::WarpHexMesh(engine::Mesh& mesh, std::span<const Vec3> newHexSort
         fmt::format("WarpHexMesh: the mesh has {} normals for {} vertices", normals.size(), vertices.size()));
   const QuadMap first(oA, nA), second(oB, nB);
   std::vector<Vec3> movedVertices(vertices.size()), movedNormals(vertices.size());
-  // Every vertex on its own, so blocks of them run on the job system while the caller waits.
+  // Blocks of vertices run on the job system while the caller waits. In a block, the vertices of
+  // each half of the hexagon go through that half's map four at a time (the last group filled up
+  // with copies of its last vertex, written twice with the same value).
   struct WarpJob {
     const QuadMap *first, *second;
     const Vec3 *vertices, *normals;
@@ -254,23 +326,35 @@ void HexHelper::WarpHexMesh(engine::Mesh& mesh, std::span<const Vec3> newHexSort
     Vec3 bottom, g;
     size_t count, block;
     void execute(int b) const {
-      const size_t end = std::min(count, (size_t(b) + 1) * block);
-      for (size_t i = size_t(b) * block; i < end; ++i) {
-        const Vec3 v = vertices[i];
-        const Vec3 d = direction(v - bottom);
+      const size_t begin = size_t(b) * block, end = std::min(count, begin + block);
+      uint32_t halves[2][kWarpBlock];
+      size_t sizes[2] = {0, 0};
+      for (size_t i = begin; i < end; ++i) {
+        const Vec3 d = direction(vertices[i] - bottom);
         // Which side of the long diagonal: the cross product's y; on the diagonal itself, the first half.
-        const QuadMap& map = d.x * g.z - d.z * g.x > 0 ? *second : *first;
-        const Vec3 p = map.move(v);
-        movedVertices[i] = p;
-        movedNormals[i] = p - map.move(v - normals[i]);
+        const int half = d.x * g.z - d.z * g.x > 0 ? 1 : 0;
+        halves[half][sizes[half]++] = uint32_t(i);
+      }
+      for (int half = 0; half < 2; ++half) {
+        const QuadMap& map = half ? *second : *first;
+        const uint32_t* at = halves[half];
+        for (size_t k = 0; k < sizes[half]; k += 4) {
+          uint32_t index[4];
+          for (size_t j = 0; j < 4; ++j) index[j] = at[std::min(k + j, sizes[half] - 1)];
+          const Vec3x4 v = gather(vertices, index), n = gather(normals, index);
+          const Vec3x4 p = map.move(v), q = p - map.move(v - n);
+          for (int j = 0; j < 4; ++j) {
+            movedVertices[index[j]] = Vec3(p.x[j], p.y[j], p.z[j]);
+            movedNormals[index[j]] = Vec3(q.x[j], q.y[j], q.z[j]);
+          }
+        }
       }
     }
   };
-  const size_t block = 512;
   engine::scheduleParallelFor(
       WarpJob{&first, &second, vertices.data(), normals.data(), movedVertices.data(), movedNormals.data(), old[3],
-              engine::normalized(diagonal), vertices.size(), block},
-      int((vertices.size() + block - 1) / block), 1)
+              engine::normalized(diagonal), vertices.size(), kWarpBlock},
+      int((vertices.size() + kWarpBlock - 1) / kWarpBlock), 1)
       .complete();
   mesh.setVertices(std::move(movedVertices));
   mesh.setNormals(std::move(movedNormals));

@@ -17,8 +17,8 @@
 //
 // Costs: GetHexFromMesh and GetCubeFromMesh read the vertices once (linear, no sort); QuadMove is a
 // few dozen float operations; WarpHexMesh reads the vertex and normal arrays once and writes each
-// once, about 150 ns of work a vertex, spread over the engine's job system in blocks of 512
-// vertices while the caller waits (the same result with any worker count).
+// once, four vertices at a time (each exactly as QuadMove moves it), spread over the engine's job
+// system in blocks of 512 vertices while the caller waits (the same result with any worker count).
 #include <span>
 #include <tuple>
 #include <vector>

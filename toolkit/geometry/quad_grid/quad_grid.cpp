@@ -61,6 +61,28 @@ class PositionWriter {
   Mat4 inverse_{1};
 };
 
+// Reads world positions as Transform::position() works them out (the parent's world matrix times
+// the local position, with the operations of glm's matrix product in its order, so the same
+// values), without the point's own matrix: a point moved since it was last read would otherwise
+// rebuild that matrix (its rotation and scale, which the position does not depend on) first.
+class PositionReader {
+ public:
+  Vec3 get(const Transform* t) {
+    const Vec3 local = t->localPosition();
+    const Transform* parent = t->parent();
+    if (!parent) return local;
+    if (parent != parent_) {
+      parent_ = parent;
+      world_ = parent->localToWorldMatrix();
+    }
+    return Vec3(world_[0] * local.x + world_[1] * local.y + world_[2] * local.z + world_[3] * 1.0f);
+  }
+
+ private:
+  const Transform* parent_ = nullptr;
+  Mat4 world_{1};
+};
+
 // The distinct points of a face in first-appearance order, into a reused buffer.
 void pointsOf(const Face& cube, std::vector<GridPoint>& out) {
   out.clear();
@@ -627,9 +649,10 @@ void WaveFunctionCollapse::RelaxFace(const std::vector<std::vector<Face>>& cubes
     }
   }
   for (Slot& s : slots) s.transform = live(*s.point);
+  PositionReader reader;
   for (size_t i = 0; i < slots.size(); ++i) {
     if (i + 8 < slots.size()) __builtin_prefetch(slots[i + 8].transform);
-    slots[i].position = slots[i].transform->position();
+    slots[i].position = reader.get(slots[i].transform);
   }
   size_t face = 0, pull = 0;
   for (size_t b = 0; b < cubes.size(); ++b)

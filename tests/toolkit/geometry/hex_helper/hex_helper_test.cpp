@@ -171,6 +171,33 @@ TEST(HexHelper, WarpFollowsTheNewHexagon) {
   EXPECT_EQ(noNormals.vertices(), before) << "nothing changed";
 }
 
+// Each vertex comes out exactly as QuadMove moves it on its half of the hexagon (the warp works
+// four vertices at a time, the last group of a block filled up), its normal exactly as the move
+// of the point one normal below it.
+TEST(HexHelper, WarpMovesEveryVertexAsQuadMoveDoes) {
+  engine::Mesh mesh = hexMesh(7);  // 169 vertices: both halves, the diagonal, a partial group
+  std::vector<Vec3> normals = mesh.normals();
+  for (size_t i = 0; i < normals.size(); ++i) normals[i] = {0.1f * float(i % 3), 1, -0.05f * float(i % 5)};
+  mesh.setNormals(normals);
+  const std::vector<Vec3> before = mesh.vertices();
+  const std::vector<Vec3> old = HexHelper::GetHexFromMesh(mesh);
+  const std::vector<Vec3> target = {{0.2f, 0, 1.4f},   {-kS, 0, 0.5f},   {-kS, 0, -0.5f},
+                                    {-0.1f, 0, -1.2f}, {1.1f, 0, -0.7f}, {1.1f, 0, 0.4f}};
+  HexHelper::WarpHexMesh(mesh, target);
+  const auto [oA, oB, diagonal] = HexHelper::SplitHexToCube(old);
+  const auto [nA, nB, unused] = HexHelper::SplitHexToCube(target);
+  (void)unused;
+  const Vec3 g = engine::normalized(diagonal);
+  for (size_t i = 0; i < before.size(); ++i) {
+    const Vec3 d = engine::normalized(before[i] - old[3]);
+    const bool second = d.x * g.z - d.z * g.x > 0;
+    const Vec3 p = HexHelper::QuadMove(before[i], second ? oB : oA, second ? nB : nA);
+    const Vec3 q = HexHelper::QuadMove(before[i] - normals[i], second ? oB : oA, second ? nB : nA);
+    EXPECT_TRUE(sameBits(mesh.vertices()[i], p)) << i;
+    EXPECT_TRUE(sameBits(mesh.normals()[i], p - q)) << i;
+  }
+}
+
 TEST(HexHelper, ClosePointAndOrdering) {
   struct Case {
     Vec3 vertex;
