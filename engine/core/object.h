@@ -70,29 +70,40 @@ class Object {
 };
 
 /// A checked reference: empty when null or when the object it referred to is destroyed.
-/// T must derive from Object. Copying a Ref inside an instantiate remaps it to the copy.
+/// T must derive from Object. A Ref never turns into a raw pointer by itself: `get()` gives the
+/// object for the moment (keep the Ref, not the pointer, across frames).
+///
+/// Inside an instantiate every copy of a Ref, made by constructor or by assignment, from a Ref
+/// of the same or of a derived type, is remapped from a template object to its copy; a Ref made
+/// from a raw pointer holds exactly that object.
 template <class T>
 class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(T* object) : handle_(object ? static_cast<const Object*>(object)->handle() : detail::Handle{}) {}
-  Ref(const Ref& other)
-      : handle_(detail::t_remap ? detail::remapHandle(*detail::t_remap, other.handle_) : other.handle_) {}
+  Ref(T* object) : handle_(handleOf(object)) {}
+  Ref(const Ref& other) : handle_(copied(other.handle_)) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& other) : Ref(other.get()) {}
+  Ref(const Ref<U>& other) : handle_(copied(other.handle())) {}
   Ref& operator=(const Ref& other) {
-    handle_ = other.handle_;
+    handle_ = copied(other.handle_);
     return *this;
   }
-  Ref& operator=(T* object) { return *this = Ref(object); }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref& operator=(const Ref<U>& other) {
+    handle_ = copied(other.handle());
+    return *this;
+  }
+  Ref& operator=(T* object) {
+    handle_ = handleOf(object);
+    return *this;
+  }
 
-  /// The object, or nullptr when empty.
+  /// The object, or nullptr when empty. Not owned; valid until the object is destroyed.
   T* get() const { return static_cast<T*>(detail::resolve(handle_)); }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
-  operator T*() const { return get(); }
   bool empty() const { return get() == nullptr; }
   void reset() { handle_ = {}; }
   /// The handle held: the object's identity without a lookup (handles are never reused).
@@ -103,6 +114,13 @@ class Ref {
   friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
 
  private:
+  static detail::Handle handleOf(T* object) {
+    return object ? static_cast<const Object*>(object)->handle() : detail::Handle{};
+  }
+  static detail::Handle copied(detail::Handle h) {
+    return detail::t_remap ? detail::remapHandle(*detail::t_remap, h) : h;
+  }
+
   detail::Handle handle_;
 };
 

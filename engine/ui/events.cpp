@@ -197,19 +197,19 @@ void EventSystem::moved(Pointer& p, Vec2 delta) {
   PointerEvent e{p.id, p.position, p.pressPosition, delta, p.pressHit.get()};
   if (!p.dragging && glm::length(p.position - p.pressPosition) >= dragThreshold) {
     p.dragging = true;
-    if (auto* h = handlerOn<DragHandler>(p.dragTarget)) h->onBeginDrag(e);
+    if (auto* h = handlerOn<DragHandler>(p.dragTarget.get())) h->onBeginDrag(e);
   }
   if (p.dragging)
-    if (auto* h = handlerOn<DragHandler>(p.dragTarget)) h->onDrag(e);
+    if (auto* h = handlerOn<DragHandler>(p.dragTarget.get())) h->onDrag(e);
 }
 
 void EventSystem::released(Pointer& p) {
   PointerEvent e{p.id, p.position, p.pressPosition, Vec2(0), p.pressHit.get()};
   p.down = false;
-  if (auto* h = handlerOn<PointerUpHandler>(p.downTarget)) h->onPointerUp(e);
+  if (auto* h = handlerOn<PointerUpHandler>(p.downTarget.get())) h->onPointerUp(e);
   bool wasDragging = p.dragging;
   if (wasDragging)
-    if (auto* h = handlerOn<DragHandler>(p.dragTarget)) h->onEndDrag(e);
+    if (auto* h = handlerOn<DragHandler>(p.dragTarget.get())) h->onEndDrag(e);
   p.dragging = false;
   // A click needs the release over the handler that took the press; a drag handled by that same
   // object (a slider) is not also a click.

@@ -21,11 +21,11 @@ void CharacterCtr::SetToBike(BikeCtr* _bike) {
     if (p.x != 0 && p.y != 0 && p.z != 0) transform()->setLocalScale(_bike->transform()->lossyScale() / p);
   }
   riding_ = captureRig(_bike);
-  Bind(glue_[0], lhandPos, _bike->lhandPos);
-  Bind(glue_[1], rhandPos, _bike->rhandPos);
-  Bind(glue_[2], lfootPos, _bike->lfootPos);
-  Bind(glue_[3], rfootPos, _bike->rfootPos);
-  Bind(glue_[4], assPos, _bike->assPosInner);
+  Bind(glue_[0], lhandPos.get(), _bike->lhandPos.get());
+  Bind(glue_[1], rhandPos.get(), _bike->rhandPos.get());
+  Bind(glue_[2], lfootPos.get(), _bike->lfootPos.get());
+  Bind(glue_[3], rfootPos.get(), _bike->rfootPos.get());
+  Bind(glue_[4], assPos.get(), _bike->assPosInner.get());
   glueTime_ = 0;
 }
 

@@ -85,7 +85,7 @@ void limit(HingeJoint* joint, float min, float max) {
 
 void CharacterEditorBind::BindLH() {
   int n = 0;
-  HingeJoint* joint = rebind(LhandBone, LhandPos, {0, 0.1f, 0}, n);
+  HingeJoint* joint = rebind(LhandBone.get(), LhandPos.get(), {0, 0.1f, 0}, n);
   if (!joint) return;
   engine::log::info("删除了" + std::to_string(n) + "个关节，记得手动对圆心");
   limit(joint, -45, 45);
@@ -93,7 +93,7 @@ void CharacterEditorBind::BindLH() {
 
 void CharacterEditorBind::BindRH() {
   int n = 0;
-  HingeJoint* joint = rebind(RhandBone, RhandPos, {0, 0.1f, 0}, n);
+  HingeJoint* joint = rebind(RhandBone.get(), RhandPos.get(), {0, 0.1f, 0}, n);
   if (!joint) return;
   engine::log::info("删除了" + std::to_string(n) + "个关节");
   limit(joint, -45, 45);
@@ -101,21 +101,21 @@ void CharacterEditorBind::BindRH() {
 
 void CharacterEditorBind::BindLF() {
   int n = 0;
-  if (!rebind(LFootBone, LFootPos, {0, 0.5f, 0}, n)) return;
+  if (!rebind(LFootBone.get(), LFootPos.get(), {0, 0.5f, 0}, n)) return;
   engine::log::info("删除了" + std::to_string(n) + "个关节");
-  cleanFoot(LtoDelfoot);
+  cleanFoot(LtoDelfoot.get());
 }
 
 void CharacterEditorBind::BindRF() {
   int n = 0;
-  if (!rebind(RFootBone, RFootPos, {0, 0.5f, 0}, n)) return;
+  if (!rebind(RFootBone.get(), RFootPos.get(), {0, 0.5f, 0}, n)) return;
   engine::log::info("删除了" + std::to_string(n) + "个关节");
-  cleanFoot(RtoDelfoot);
+  cleanFoot(RtoDelfoot.get());
 }
 
 void CharacterEditorBind::BindAss() {
   int n = 0;
-  HingeJoint* joint = rebind(AssBone, AssPos, {0, -0.13f, -0.06f}, n);
+  HingeJoint* joint = rebind(AssBone.get(), AssPos.get(), {0, -0.13f, -0.06f}, n);
   if (!joint) return;
   engine::log::info("删除了" + std::to_string(n) + "个关节");
   engine::physics::JointSpring spring = joint->spring();

@@ -23,7 +23,7 @@ void Racer::InitRacer() {
   _stamina = 6;
   _maxStamina = 6;
   _staminaRecovery = 1.6f;
-  if (_characterCtr && _bikeCtr) _characterCtr->SetToBike(_bikeCtr);
+  if (_characterCtr && _bikeCtr) _characterCtr->SetToBike(_bikeCtr.get());
   if (_characterCtr) _characterCtr->ridden = true;
   if (_bikeCtr) _bikeCtr->ifInited = true;
   DriveModels();

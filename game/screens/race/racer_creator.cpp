@@ -142,7 +142,7 @@ Racer* RacerCreator::CreateRacer(int _charID, int _bikeID, int aiDifficult) {
   object->transform()->setLocalPosition(GetTrackPos(_trackID));
   racers.push_back(racer);
 
-  engine::GameObject* rider = copyTemplate(charList.at(size_t(_charID)), object->transform());
+  engine::GameObject* rider = copyTemplate(charList.at(size_t(_charID)).get(), object->transform());
   racer->_characterCtr = rider->component<CharacterCtr>();
   racer->_CharacterColorCtr = rider->componentInChildren<CharacterColorCtr>();
   racer->speedMultiplier = SpeedMultiplierFor(aiDifficult);
@@ -155,7 +155,7 @@ Racer* RacerCreator::CreateRacer(int _charID, int _bikeID, int aiDifficult) {
     }
   }
 
-  engine::GameObject* bike = copyTemplate(bikeList.at(size_t(_bikeID)), object->transform());
+  engine::GameObject* bike = copyTemplate(bikeList.at(size_t(_bikeID)).get(), object->transform());
   bike->transform()->setLocalScale(engine::Vec3(engine::Random::range(0.7f, 0.9f)));
   disablePaintSurfaces(bike);
   racer->_bikeCtr = bike->component<BikeCtr>();
@@ -179,14 +179,14 @@ void RacerCreator::CreatePlayerRacer(int _charID, int _bikeID) {
   list.insert(list.begin() + std::clamp<ptrdiff_t>(playerTrackID, 0, ptrdiff_t(list.size())), player);
 
   engine::GameObject* rider =
-      copyTemplate(charList.at(size_t(std::clamp(_charID, 0, int(charList.size()) - 1))), player->transform());
+      copyTemplate(charList.at(size_t(std::clamp(_charID, 0, int(charList.size()) - 1))).get(), player->transform());
   player->_characterCtr = rider->component<CharacterCtr>();
   player->_CharacterColorCtr = rider->componentInChildren<CharacterColorCtr>();
   if (CharacterColorCtr* colors = player->_CharacterColorCtr.get()) colors->Init();
 
   // A stored id outside the catalogue (negative too) races bike 0; the stored value stays.
   if (_bikeID < 0 || _bikeID >= int(bikeList.size())) _bikeID = 0;
-  engine::GameObject* bike = copyTemplate(bikeList[size_t(_bikeID)], player->transform());
+  engine::GameObject* bike = copyTemplate(bikeList[size_t(_bikeID)].get(), player->transform());
   bike->transform()->setLocalScale(engine::Vec3(0.8f));
   disablePaintSurfaces(bike);
   player->_bikeCtr = bike->component<BikeCtr>();

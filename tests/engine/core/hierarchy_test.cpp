@@ -170,6 +170,52 @@ TEST(Instantiate, CopiesTheHierarchyAndRemapsInsideReferences) {
   EXPECT_EQ(linker->childRef.get(), wheel);
 }
 
+// A component whose own copy constructor copies its references by assignment and through
+// base-class references: the copy must see them remapped exactly as the member-wise copy does.
+class HandCopied : public Component {
+ public:
+  HandCopied() = default;
+  HandCopied(const HandCopied& other) : Component(other), byConstructor(other.byConstructor) {
+    byAssignment = other.byAssignment;
+    asBaseByConstructor = Ref<Component>(other.derived);
+    asBaseByAssignment = other.derived;
+    outside = other.outside;
+  }
+  Ref<GameObject> byConstructor, byAssignment, outside;
+  Ref<Linker> derived;
+  Ref<Component> asBaseByConstructor, asBaseByAssignment;
+};
+
+TEST(Instantiate, RemapsReferencesCopiedByConstructorAndByAssignmentAlike) {
+  Runtime rt;
+  auto* outside = GameObject::create("outside");
+  auto* tmpl = GameObject::create("t");
+  auto* child = GameObject::create("child", tmpl->transform());
+  auto* childLinker = child->add<Linker>();
+  auto* hand = tmpl->add<HandCopied>();
+  hand->byConstructor = child;
+  hand->byAssignment = child;
+  hand->derived = childLinker;
+  hand->outside = outside;
+
+  GameObject* copy = instantiate(tmpl);
+  auto* copied = copy->component<HandCopied>();
+  ASSERT_NE(copied, nullptr);
+  GameObject* copiedChild = copy->transform()->find("child")->gameObject();
+  ASSERT_NE(copiedChild, child);
+  EXPECT_EQ(copied->byConstructor.get(), copiedChild);
+  EXPECT_EQ(copied->byAssignment.get(), copiedChild);
+  EXPECT_EQ(copied->asBaseByConstructor.get(), copiedChild->component<Linker>());
+  EXPECT_EQ(copied->asBaseByAssignment.get(), copiedChild->component<Linker>());
+  EXPECT_EQ(copied->outside.get(), outside);
+
+  // Outside an instantiate a copy keeps its object, however it is made.
+  Ref<GameObject> assigned;
+  assigned = hand->byAssignment;
+  EXPECT_EQ(assigned.get(), child);
+  EXPECT_EQ(Ref<GameObject>(hand->byConstructor).get(), child);
+}
+
 TEST(Instantiate, InactiveTemplateGivesAnInactiveCopyThatWakesOnActivation) {
   Journal j;
   Runtime rt;
