@@ -137,6 +137,9 @@ void BM_NavBake(benchmark::State& state) {
 }
 BENCHMARK(BM_NavBake)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// found_fraction: the sources with a polygon's bounds in the box; the tiled mesh's misses are
+// sources on a box top more than 2 m across from the ground's edge (the one-piece mesh's longer
+// polygons reach into those boxes, and it answers with a point outside the box).
 void BM_NavNearestPoint(benchmark::State& state) {
   Scene& s = scene();
   size_t i = 0, found = 0, calls = 0;

@@ -11,6 +11,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/math/noise_detail.h"
+
 namespace engine {
 
 using Vec2 = glm::vec2;
@@ -170,9 +172,9 @@ float perlinNoise(float x, float y);
 /// Classic Perlin noise, about -1 .. 1 (0 at integer points), as the shader-style formula with a
 /// permutation polynomial computes it; the results are the formula's bits, read from tables of
 /// the formula's own hashes and gradients. Each thread keeps the gradients of the last cell it
-/// sampled, so points near each other cost about 5.4 ns a call with AVX2 (about 9 ns in a new
-/// cell).
-float classicNoise(Vec2 p);
+/// sampled, and a point in that cell is computed inline (about 3.1 ns a call over a grid, about a
+/// hundred points to a cell); a point in another cell calls into the library (about 9 ns).
+inline float classicNoise(Vec2 p) { return noise_detail::classicNoise(p.x, p.y); }
 /// classicNoise at (x[i], y[i]) for i < n into out[i]; the same values as the scalar form,
 /// several at a time (a few ns a sample on one core with AVX2).
 void classicNoise(const float* x, const float* y, float* out, std::size_t n);

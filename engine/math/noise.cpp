@@ -259,64 +259,6 @@ CRANKSET_AVX2_CLONE inline __m256 inCellAvx2(const CellAvx2& c, __m256 px, __m25
   return _mm256_mul_ps(_mm256_set1_ps(2.3f), m);
 }
 
-// The last cell a thread's single points fell in, with its corners' gradients side by side
-// (lanes: corners 00, 10, 01, 11): callers mostly sample nearby points one after another, about
-// a hundred to a cell at the usual scales.
-// Constant-initialised, so a thread's first use needs no guard.
-struct PointCell {
-  static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-  alignas(16) float cell[4] = {kNone, kNone, kNone, kNone};  // x0, y0, x0, y0: none yet
-  __m128 gx{}, gy{}, norm{};
-};
-constinit thread_local PointCell lastCell;
-
-// point() with the four corners side by side in one vector, operation for operation per lane.
-CRANKSET_AVX2_CLONE float pointAvx2(float px, float py) {
-  const __m128 p = _mm_setr_ps(px, py, px, py);
-  const __m128 cell = _mm_floor_ps(p);  // x0, y0, x0, y0
-  const __m128 one = _mm_set1_ps(1.0f);
-  PointCell& c = lastCell;
-  if (_mm_movemask_ps(_mm_cmpeq_ps(cell, _mm_load_ps(c.cell))) != 0xf) {
-    const Tables& t = tables();
-    const __m128 corners = _mm_blend_ps(cell, _mm_add_ps(cell, one), 0b1100);  // x0, y0, x0 + 1, y0 + 1
-    const __m128 index = _mm_sub_ps(
-        corners, _mm_mul_ps(_mm_set1_ps(289.0f), _mm_floor_ps(_mm_mul_ps(corners, _mm_set1_ps(1.0f / 289.0f)))));
-    const __m128 inside =
-        _mm_and_ps(_mm_cmpge_ps(index, _mm_setzero_ps()), _mm_cmplt_ps(index, _mm_set1_ps(float(Tables::kIndices))));
-    if (_mm_movemask_ps(inside) != 0xf) return classic(px, rowY(py));
-    alignas(16) int i[4];  // ix0, iy0, ix1, iy1
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_cvttps_epi32(index));
-    const uint16_t* column0 = &t.hash[i[0] * Tables::kIndices];
-    const uint16_t* column1 = &t.hash[i[2] * Tables::kIndices];
-    const int h00 = column0[i[1]], h10 = column1[i[1]], h01 = column0[i[3]], h11 = column1[i[3]];
-    if ((h00 | h10 | h01 | h11) == Tables::kNoHash) return classic(px, rowY(py));
-    __m128 gx = _mm_load_ps(&t.gradient[h00].gx), gy = _mm_load_ps(&t.gradient[h10].gx);
-    __m128 norm = _mm_load_ps(&t.gradient[h01].gx), unused = _mm_load_ps(&t.gradient[h11].gx);
-    _MM_TRANSPOSE4_PS(gx, gy, norm, unused);
-    _mm_store_ps(c.cell, cell);
-    c.gx = gx;
-    c.gy = gy;
-    c.norm = norm;
-  }
-  const __m128 f0 = _mm_sub_ps(p, cell);                        // fx0, fy0, fx0, fy0
-  const __m128 f01 = _mm_unpacklo_ps(f0, _mm_sub_ps(f0, one));  // fx0, fx1, fy0, fy1
-  const __m128 fx = _mm_shuffle_ps(f01, f01, _MM_SHUFFLE(1, 0, 1, 0));
-  const __m128 fy = _mm_shuffle_ps(f01, f01, _MM_SHUFFLE(3, 3, 2, 2));
-  const __m128 n = _mm_mul_ps(c.norm, _mm_add_ps(_mm_mul_ps(c.gx, fx), _mm_mul_ps(c.gy, fy)));
-  // fade(fx0) and fade(fy0) in lanes 0 and 1
-  const __m128 t3 = _mm_mul_ps(_mm_mul_ps(f0, f0), f0);
-  const __m128 fade =
-      _mm_mul_ps(t3, _mm_add_ps(_mm_mul_ps(f0, _mm_sub_ps(_mm_mul_ps(f0, _mm_set1_ps(6.0f)), _mm_set1_ps(15.0f))),
-                                _mm_set1_ps(10.0f)));
-  const __m128 u = _mm_shuffle_ps(fade, fade, 0);
-  const __m128 low = _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 0, 2, 0));   // n00, n01
-  const __m128 high = _mm_shuffle_ps(n, n, _MM_SHUFFLE(3, 1, 3, 1));  // n10, n11
-  const __m128 mixed = _mm_add_ps(_mm_mul_ps(low, _mm_sub_ps(one, u)), _mm_mul_ps(high, u));
-  const float v = _mm_cvtss_f32(_mm_shuffle_ps(fade, fade, 1));
-  const float m0 = _mm_cvtss_f32(mixed), m1 = _mm_cvtss_f32(_mm_shuffle_ps(mixed, mixed, 1));
-  return 2.3f * mixf(m0, m1, v);
-}
-
 // Eight samples at a time: a block inside the current cell (all but about one in twelve at the
 // usual scales) is one pass; a block that crosses cells takes one pass per cell it touches,
 // each lane keeping the pass of its own cell.
@@ -371,14 +313,24 @@ CRANKSET_AVX2_CLONE void classicPointsAvx2(const float* x, const float* y, float
   const Tables& t = tables();
   for (std::size_t i = 0; i < n; ++i) out[i] = point(t, x[i], y[i]);
 }
-float classicPoint(float x, float y) { return point(tables(), x, y); }
-CRANKSET_AVX2_CLONE float classicPointAvx2(float x, float y) {
-#if defined(__x86_64__) || defined(__i386__)
-  return pointAvx2(x, y);
-#else
-  return point(tables(), x, y);
-#endif
+// A point outside the thread's cached cell: that cell's corner gradients from the tables into
+// the cache, then the same formula as the inline path.
+NOISE_INLINE float newCell(float px, float py) {
+  const Tables& t = tables();
+  const RowY r = rowY(py);
+  const float x0 = floorFast(px), y0 = floorFast(py);
+  Cell c;
+  if (!makeCell(t, x0, r, c)) return classic(px, r);
+  noise_detail::PointCell& p = noise_detail::lastPointCell;
+  p.x0 = x0;
+  p.y0 = y0;
+  p.gx = noise_detail::Float4{c.g00.gx, c.g01.gx, c.g10.gx, c.g11.gx};
+  p.gy = noise_detail::Float4{c.g00.gy, c.g01.gy, c.g10.gy, c.g11.gy};
+  p.norm = noise_detail::Float4{c.g00.norm, c.g01.norm, c.g10.norm, c.g11.norm};
+  return noise_detail::classicNoiseInCell(p, px - x0, py - y0);
 }
+float newCellPlain(float x, float y) { return newCell(x, y); }
+CRANKSET_AVX2_CLONE float newCellAvx2(float x, float y) { return newCell(x, y); }
 void classicRow(const float* x, float y, float* out, std::size_t n) { row(x, y, out, n); }
 CRANKSET_AVX2_CLONE void classicRowAvx2(const float* x, float y, float* out, std::size_t n) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -406,8 +358,11 @@ void classicNoiseRow(const float* x, float y, float* out, std::size_t n) {
     classicRow(x, y, out, n);
 }
 
-// One sample through the tables, the same bits as in a row.
-float classicNoise(Vec2 p) { return kHasAvx2 ? classicPointAvx2(p.x, p.y) : classicPoint(p.x, p.y); }
+namespace noise_detail {
+constinit thread_local PointCell lastPointCell;
+
+float classicNoiseNewCell(float x, float y) { return kHasAvx2 ? newCellAvx2(x, y) : newCellPlain(x, y); }
+}  // namespace noise_detail
 
 float perlinNoise(float x, float y) {
   float fx = std::floor(x), fy = std::floor(y);

@@ -99,7 +99,10 @@ class NavMeshData {
 
   /// Nearest point on the surface within `maxDistance` of `source` on areas in `areaMask`.
   bool samplePosition(Vec3 source, NavMeshHit& hit, float maxDistance, int areaMask = kAllAreas) const;
-  /// Nearest point within a box of half size `halfExtents` (the raw Detour query).
+  /// Nearest point on the polygons whose bounds overlap the box of half size `halfExtents` around
+  /// `source` (the raw Detour query); false when no polygon's bounds do. The point can lie outside
+  /// the box, so a mesh in one piece, whose polygons are longer, answers some sources a tiled mesh
+  /// (polygons cut at tile edges) has nothing for.
   bool nearestPoint(Vec3 source, Vec3 halfExtents, Vec3& out, int areaMask = kAllAreas) const;
   NavMeshTriangulation triangulation() const;
   /// A random point on the surface, polygons weighted by area, from this mesh's own generator.

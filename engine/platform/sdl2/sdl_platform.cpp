@@ -1,9 +1,17 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/clipboard.h"
 #include "engine/core/files.h"
@@ -85,6 +93,27 @@ void setPaused(bool paused) {
   if (Runtime::exists()) Runtime::current().setApplicationPaused(paused);
 }
 
+// Mesa's GL drivers (loaded by the GL library when a context is made) keep process-wide caches
+// they never free, and go when the last context does: the next context loads them and sets up
+// their shader compiler again, and LeakSanitizer reports their caches as leaks that no
+// suppression can name (the code that made them is gone). Each driver loaded is kept until the
+// process ends instead.
+void keepGlDriversLoaded() {
+#if defined(__linux__)
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.ends_with("_dri.so") || name.find("/libgallium") != std::string_view::npos)
+          static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+        return 0;
+      },
+      &drivers);
+  // Outside the walk, which holds the loader's lock: an already loaded object becomes undeletable.
+  for (const std::string& d : drivers) dlopen(d.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
+
 bool makeContext(bool es, std::string* why) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
@@ -128,6 +157,7 @@ Result<> open(const WindowOptions& o, bool offscreen) {
   if (!makeContext(false, &whyCore) && !makeContext(true, &whyEs))
     return fail(fmt::format("no GL 3.3 core ({}) nor GL ES 3.0 ({}) context", whyCore, whyEs));
   SDL_GL_MakeCurrent(g.window, g.context);
+  keepGlDriversLoaded();
   g.vsync = o.vsync && !offscreen && SDL_GL_SetSwapInterval(1) == 0;
   if (!g.vsync) SDL_GL_SetSwapInterval(0);
   updateSizes();

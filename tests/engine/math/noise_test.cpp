@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <glm/gtc/noise.hpp>
 #include <vector>
 
@@ -83,6 +85,29 @@ TEST(Noise, RowsAndPointsGiveThePerSampleFormulasValues) {
       ASSERT_NEAR(point, want, 1e-6f) << "point at " << xs[i] << ", " << c.y;
       ASSERT_EQ(row[i], point) << "a row gives the point's bits at " << xs[i] << ", " << c.y;
     }
+  }
+}
+
+// A point is computed inline when it lies in the thread's last cell: points on and just inside
+// cell borders, signed zeros and cells visited again after another must still give the bits of
+// the batch form (which keeps no cell).
+TEST(Noise, PointsAcrossCellBordersGiveTheBatchBits) {
+  const float below1 = std::nextafter(1.0f, 0.0f), aboveMinus1 = std::nextafter(-1.0f, 0.0f);
+  const float xs[] = {0.5f,  1.0f,  below1,      0.0f,        -0.0f, aboveMinus1, -1.0f,
+                      -0.0f, 0.25f, 16777216.0f, 16777218.0f, 0.75f, -1e-30f,     0.5f};
+  const float ys[] = {0.5f, below1, -0.0f, 1.0f, aboveMinus1, 0.0f, 2.5f};
+  std::vector<float> px, py;
+  for (float y : ys)
+    for (float x : xs) {
+      px.push_back(x);
+      py.push_back(y);
+    }
+  std::vector<float> batch(px.size());
+  classicNoise(px.data(), py.data(), batch.data(), px.size());
+  for (size_t k = 0; k < px.size(); ++k) {
+    const float v = classicNoise(Vec2(px[k], py[k]));
+    EXPECT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(batch[k])) << "at " << px[k] << ", " << py[k];
+    EXPECT_NEAR(v, reference::classic(px[k], py[k]), 1e-6f) << "at " << px[k] << ", " << py[k];
   }
 }
 

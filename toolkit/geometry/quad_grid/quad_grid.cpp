@@ -593,7 +593,7 @@ void WaveFunctionCollapse::RelaxFace(const std::vector<std::vector<Face>>& cubes
                                      const std::vector<std::vector<GridPoint>>& splitPoints, float speed) {
   // Each distinct point gets a slot: its object, its running world position, whether it is fixed.
   struct Slot {
-    const GridPoint* point;
+    GridPoint point;
     Transform* transform = nullptr;
     Vec3 position{0};
     bool fixed = false;
@@ -603,52 +603,90 @@ void WaveFunctionCollapse::RelaxFace(const std::vector<std::vector<Face>>& cubes
     uint32_t slot;
     Vec2 force;
   };
-  // Scratch kept from call to call (cleared here), so a pass allocates nothing once warm.
+  // Scratch kept from call to call, so a pass allocates nothing once warm. The slots of the last
+  // call stay for the next one when it is given the same faces: the same points edge by edge
+  // (handles are never reused, so the same handles are the same objects).
   struct Scratch {
     std::vector<Slot> slots;
-    PointTable<uint32_t> slotOf;   // slot + 1; 0 = none yet
-    std::vector<Pull> pulls;       // per face, per point, in order
-    std::vector<uint8_t> perFace;  // how many points each face has
+    PointTable<uint32_t> slotOf;                // slot + 1; 0 = none yet
+    std::vector<Pull> pulls;                    // per face, per point, in order
+    std::vector<uint8_t> perFace;               // how many points each face has
+    std::vector<engine::detail::Handle> faces;  // every face's edge ends in order, for the check
+    std::vector<uint32_t> edges;                // how many edges each face has
+    bool kept = false;                          // the above describe the last call's faces
   };
   static thread_local Scratch scratch;
   std::vector<Slot>& slots = scratch.slots;
   PointTable<uint32_t>& slotOf = scratch.slotOf;
   std::vector<Pull>& pulls = scratch.pulls;
   std::vector<uint8_t>& perFace = scratch.perFace;
-  slots.clear();
-  slotOf.clear();
-  pulls.clear();
-  perFace.clear();
+
+  for (size_t b = 0; b < cubes.size(); ++b) {
+    const std::vector<Vec3>& centres = faceCentroid.at(b);
+    if (centres.size() < cubes[b].size()) (void)centres.at(cubes[b].size() - 1);  // the index error, up front
+  }
+  // The faces of the last call again? One streaming read of their edges instead of a table
+  // lookup for every point of every face.
+  bool again = scratch.kept;
+  if (again) {
+    size_t at = 0, face = 0;
+    for (size_t b = 0; b < cubes.size() && again; ++b)
+      for (const Face& f : cubes[b]) {
+        if (face >= scratch.edges.size() || scratch.edges[face++] != f.size() ||
+            at + 2 * f.size() > scratch.faces.size()) {
+          again = false;
+          break;
+        }
+        for (const Edge& e : f) {
+          again &= scratch.faces[at] == e.first.handle() && scratch.faces[at + 1] == e.second.handle();
+          at += 2;
+        }
+        if (!again) break;
+      }
+    again = again && face == scratch.edges.size() && at == scratch.faces.size();
+  }
 
   // 1. Forces, all from the positions before anything moves. First the faces' distinct points
   // by identity alone, then every point's position in one sweep (independent reads the memory
   // system can overlap), then the forces from those positions.
-  for (size_t b = 0; b < cubes.size(); ++b) {
-    const std::vector<Vec3>& centres = faceCentroid.at(b);
-    if (centres.size() < cubes[b].size()) (void)centres.at(cubes[b].size() - 1);  // the index error, up front
-    for (const Face& face : cubes[b]) {
-      std::array<const GridPoint*, 4> distinct;
-      size_t n = 0;
-      for (const Edge& e : face)
-        for (const GridPoint* p : {&e.first, &e.second}) {
-          bool seen = false;
-          for (size_t i = 0; i < n && !seen; ++i) seen = same(*distinct[i], *p);
-          if (seen) continue;
-          if (n == 4) throw std::out_of_range("RelaxFace: a face has more than 4 points (Index was out of range.)");
-          distinct[n++] = p;
+  if (again) {
+    for (Slot& s : slots) s.fixed = s.moved = false;
+  } else {
+    scratch.kept = false;
+    slots.clear();
+    slotOf.clear();
+    pulls.clear();
+    perFace.clear();
+    scratch.faces.clear();
+    scratch.edges.clear();
+    for (size_t b = 0; b < cubes.size(); ++b)
+      for (const Face& face : cubes[b]) {
+        std::array<const GridPoint*, 4> distinct;
+        size_t n = 0;
+        for (const Edge& e : face)
+          for (const GridPoint* p : {&e.first, &e.second}) {
+            scratch.faces.push_back(p->handle());
+            bool seen = false;
+            for (size_t i = 0; i < n && !seen; ++i) seen = same(*distinct[i], *p);
+            if (seen) continue;
+            if (n == 4) throw std::out_of_range("RelaxFace: a face has more than 4 points (Index was out of range.)");
+            distinct[n++] = p;
+          }
+        scratch.edges.push_back(uint32_t(face.size()));
+        for (size_t i = 0; i < n; ++i) {
+          uint32_t& s = slotOf.at(*distinct[i], 0);
+          if (s == 0) {
+            Slot& slot = slots.emplace_back();
+            slot.point = *distinct[i];
+            s = uint32_t(slots.size());
+          }
+          pulls.push_back(Pull{s - 1, Vec2(0)});
         }
-      for (size_t i = 0; i < n; ++i) {
-        uint32_t& s = slotOf.at(*distinct[i], 0);
-        if (s == 0) {
-          slots.push_back(Slot{distinct[i]});
-          s = uint32_t(slots.size());
-        }
-        pulls.push_back(Pull{s - 1, Vec2(0)});
+        perFace.push_back(uint8_t(n));
       }
-      perFace.push_back(uint8_t(n));
-    }
+    scratch.kept = true;
   }
-  for (Slot& s : slots) s.transform = live(*s.point);
+  for (Slot& s : slots) s.transform = live(s.point);
   PositionReader reader;
   for (size_t i = 0; i < slots.size(); ++i) {
     if (i + 8 < slots.size()) __builtin_prefetch(slots[i + 8].transform);

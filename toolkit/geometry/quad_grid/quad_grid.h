@@ -22,7 +22,9 @@
 // Costs (bench/toolkit/geometry): every stage is linear in its output. The merging keeps its
 // free triangles in an order-statistics tree, the split finds shared edge midpoints through a
 // spatial hash that returns the same first match, in list order, as a scan of every point made
-// so far, and the relaxation reads and writes each point once per pass. Creating the scene
+// so far, and the relaxation reads and writes each point once per pass (a pass given the same
+// faces as the one before, point for point, keeps that pass's list of distinct points instead of
+// finding them again). Creating the scene
 // objects (one allocation each) is the main cost of CreatePoints and SplitCubeAndTriangles.
 #include <vector>
 

@@ -171,9 +171,10 @@ void DoJob::DoPosition(Transform* trans, Vec3 f, Vec3 t, float s, float time, bo
 namespace {
 // SetPosition's transform list, kept from call to call (main thread only): a frame that places
 // as many cubes again reuses its memory instead of allocating and first-touching fresh pages.
-// Never freed (the registry of native arrays may be gone by the time statics are destroyed).
-struct SetPositionArrays {
+// It names the runtime's transforms, so it goes with the runtime (a service, destroyed with it).
+struct SetPositionArrays final : engine::Service {
   TransformAccessArray list;
+  engine::ServiceOrder order() const override { return {engine::ServicePhase::Update, 1000}; }  // no hooks
   void fit(std::span<Transform* const> trans) {
     if (list.isCreated() && size_t(list.length()) == trans.size()) {
       list.setTransforms(trans);
@@ -183,10 +184,7 @@ struct SetPositionArrays {
     list = TransformAccessArray(trans);
   }
 };
-SetPositionArrays& setPositionArrays() {
-  static auto* arrays = new SetPositionArrays;
-  return *arrays;
-}
+SetPositionArrays& setPositionArrays() { return engine::Runtime::current().service<SetPositionArrays>(); }
 }  // namespace
 
 void DoJob::SetPosition(std::span<Transform* const> trans, std::span<const Vec3> position, std::span<const Vec3> size,

@@ -343,8 +343,8 @@ TEST_F(QuadGrid, FastStagesGiveTheDirectReadingsResults) {
       ASSERT_EQ(shapeOf(fastMerged), shapeOf(slowMerged)) << rings << " rings, seed " << seed;
 
       PointLists fastOver, slowOver;
-      const auto fastQuads = W::SplitCubeAndTriangles(fastMerged, fastPoints, fastParent, fastOver);
-      const auto slowQuads = naive::split(slowMerged, slowPoints, slowParent, slowOver);
+      auto fastQuads = W::SplitCubeAndTriangles(fastMerged, fastPoints, fastParent, fastOver);
+      auto slowQuads = naive::split(slowMerged, slowPoints, slowParent, slowOver);
       ASSERT_EQ(shapeOf(fastQuads), shapeOf(slowQuads)) << rings;
       ASSERT_EQ(pointPositions(fastOver), pointPositions(slowOver)) << rings;
 
@@ -353,6 +353,12 @@ TEST_F(QuadGrid, FastStagesGiveTheDirectReadingsResults) {
         naive::relax(slowQuads, centroids(slowQuads), slowPoints, slowOver, 0.3f);
       }
       ASSERT_EQ(shapeOf(fastQuads), shapeOf(slowQuads)) << rings << " rings after relaxing";
+      // The same lists with two faces changed round: the relaxation reads them afresh.
+      std::swap(fastQuads[0][0], fastQuads[0][1]);
+      std::swap(slowQuads[0][0], slowQuads[0][1]);
+      W::RelaxFace(fastQuads, centroids(fastQuads), fastPoints, fastOver, 0.3f);
+      naive::relax(slowQuads, centroids(slowQuads), slowPoints, slowOver, 0.3f);
+      ASSERT_EQ(shapeOf(fastQuads), shapeOf(slowQuads)) << rings << " rings, faces changed";
       destroyImmediate(fastParent->gameObject());
       destroyImmediate(slowParent->gameObject());
     }
