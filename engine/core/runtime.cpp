@@ -228,6 +228,8 @@ void stableSort(std::vector<T>& v, Less less) {
     }
   if (n <= kRun) return;
   static thread_local std::vector<T> buffer;
+  // Grown with the sorted vector's own room, so a sort allocates only when that vector did.
+  if (buffer.capacity() < v.capacity()) buffer.reserve(v.capacity());
   buffer.resize(n);
   for (size_t width = kRun; width < n; width *= 2) {
     for (size_t lo = 0; lo < n; lo += 2 * width) {

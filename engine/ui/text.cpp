@@ -457,6 +457,23 @@ const TextLayout& Label::layout() const {
   return layout_;
 }
 
+void Label::prepare(std::initializer_list<std::string_view> texts) {
+  const TextSettings s = settings();
+  RectTransform* rt = gameObject()->component<RectTransform>();
+  const Rect box = rt ? rt->rect() : Rect{};
+  size_t glyphs = 0, chars = text_.size();
+  for (std::string_view t : texts) {
+    layoutTextInto(t, s, box, layout_);
+    glyphs = std::max(glyphs, layout_.glyphs.size());
+    chars = std::max(chars, t.size());
+  }
+  layoutValid_ = false;  // layout_ holds the last prepared text, not the label's
+  layoutText_.reserve(chars);
+  // Room for the most quads populate makes: a shadow and eight outline copies per glyph.
+  quads_.reserve(glyphs * 10);
+  quadPages_.reserve(glyphs * 10);
+}
+
 float Label::preferredWidth() const {
   TextSettings s = settings();
   s.wrap = false;

@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -465,6 +466,10 @@ class Label final : public Graphic {
   float preferredHeight() const;
   /// The current layout (made again when text, settings, rectangle or scale changed).
   const TextLayout& layout() const;
+  /// Lays out each of `texts` once with the current settings and scale, so that showing any of
+  /// them later finds its glyphs in the atlas and the label's buffers grown: a label that first
+  /// shows mid-game then allocates nothing. The label's own text is laid out again when drawn.
+  void prepare(std::initializer_list<std::string_view> texts);
 
   void populate(QuadSink& sink, const LocalToScreen& toScreen, float alpha) override;
 

@@ -43,6 +43,17 @@ std::string RaceWatch::GapText(float gap) {
 }
 
 void RaceWatch::onLateUpdate() {
+  if (!captionPrepared_) {
+    // Every glyph the caption and the skip button can show, laid out while hidden (the canvas
+    // has its scale by the first late update): their first showing mid-race then allocates
+    // nothing. The
+    // digits go in groups as long as real gaps, as a longer line would shrink to other sizes.
+    if (engine::ui::Label* label = caption.get())
+      label->prepare({kFinishedText, "LEADER +9 m", "LEADER +10 m", "LEADER +234 m", "LEADER +567 m", "LEADER +890 m"});
+    if (skipButton)
+      if (auto* label = skipButton->componentInChildren<engine::ui::Label>(true)) label->prepare({label->text()});
+    captionPrepared_ = true;
+  }
   if (skipButton) skipButton->setActive(!skipped_ && canSkip());
   const Racer* player =
       playerLane_ >= 0 && size_t(playerLane_) < racers_.size() ? racers_[size_t(playerLane_)].get() : nullptr;

@@ -60,4 +60,5 @@ class RaceWatch : public engine::Component {
   double cutUntil_ = -1;
   bool showing_ = false;
   bool skipped_ = false;
+  bool captionPrepared_ = false;
 };

@@ -102,6 +102,19 @@ TEST_F(LabelTest, AnyBytesLayOutWithoutFailing) {
   }
 }
 
+TEST_F(LabelTest, PrepareLeavesTheLabelsOwnTextDrawn) {
+  label->setText("Go");
+  const std::vector<PlacedGlyph> before = label->layout().glyphs;
+  // Laying out longer texts ahead (into the label's own buffers) must not leave one of them drawn.
+  label->prepare({"RIVAL FINISHED", "LEADER +42 m"});
+  const TextLayout& after = label->layout();
+  ASSERT_EQ(after.glyphs.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after.glyphs[i].quad.x, before[i].quad.x);
+    EXPECT_EQ(after.glyphs[i].quad.width, before[i].quad.width);
+  }
+}
+
 TEST_F(LabelTest, SizesLinesAndAlignment) {
   if (!fontsAvailable()) GTEST_SKIP() << "DejaVu fonts are not installed";
   label->setText("Go");
