@@ -154,7 +154,9 @@ void BM_NavNearestPoint(benchmark::State& state) {
 BENCHMARK(BM_NavNearestPoint);
 
 // On the tiled mesh (range 0) and on the mesh baked in one piece (range 1), whose longer
-// polygons make shorter corridors.
+// polygons make shorter corridors. polys: the mesh's polygon count (the search cost is not in
+// the count alone: tiles of 256 cells make 318 polygons against 300 in one piece, yet their
+// paths cost about what 128 cells' 358 cost).
 void BM_NavPath(benchmark::State& state) {
   Scene& s = scene();
   const NavMeshData& mesh = state.range(0) ? s.whole : s.mesh;
@@ -170,6 +172,7 @@ void BM_NavPath(benchmark::State& state) {
   }
   state.counters["success_fraction"] = double(ok) / double(calls);
   state.counters["mean_points"] = double(points) / double(ok ? ok : 1);
+  state.counters["polys"] = mesh.polygonCount();
 }
 BENCHMARK(BM_NavPath)->ArgName("one_piece")->Arg(0)->Arg(1);
 

@@ -487,7 +487,9 @@ bool NavMeshData::randomPoint(Vec3& out, int areaMask) const {
 }
 
 bool NavMeshData::calculatePath(Vec3 start, Vec3 end, NavMeshPath& path, int areaMask) const {
-  path = NavMeshPath{};
+  // Cleared in place, so a caller that reuses its path keeps the corners' storage.
+  path.status = NavMeshPathStatus::Invalid;
+  path.corners.clear();
   if (empty()) return false;
   dtNavMeshQuery& q = *impl_->query;
   dtQueryFilter f = filterFor(areaMask);
@@ -508,8 +510,9 @@ bool NavMeshData::calculatePath(Vec3 start, Vec3 end, NavMeshPath& path, int are
   if (dtStatusFailed(
           q.findStraightPath(s, target, polys, npolys, straight, nullptr, nullptr, &ncorners, kMaxPathPolys)))
     return false;
+  path.corners.resize(static_cast<size_t>(ncorners));
   for (int i = 0; i < ncorners; ++i)
-    path.corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
+    path.corners[static_cast<size_t>(i)] = {straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]};
   path.status =
       partial || dtStatusDetail(st, DT_PARTIAL_RESULT) ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
   return true;
