@@ -230,22 +230,32 @@ TEST(Jobs, LargeTransformJobsWriteBackAsIfInIndexOrder) {
   }
 }
 
-TEST(Jobs, LargeTransformArraysCapturedInBlocksKeepParentsAndRepeats) {
-  Workers w(3);
-  Runtime rt;
-  // Children of two parents interleaved with roots: once the array is known to list each
-  // transform once, its capture runs in blocks and the parents' frames are found afterwards.
-  Transform* parents[2] = {GameObject::create("a")->transform(), GameObject::create("b")->transform()};
-  parents[0]->setPosition({10, 0, 0});
-  parents[1]->setEulerAngles({0, 90, 0});
-  parents[1]->setLocalScale(Vec3(2));
+// 3,000 transforms: roots interleaved with children of two unlisted parents, one moved and one
+// turned and scaled.
+struct InterleavedChildren {
+  Transform* parents[2];
   std::vector<Transform*> ts;
+};
+InterleavedChildren interleavedChildren() {
+  InterleavedChildren scene{{GameObject::create("a")->transform(), GameObject::create("b")->transform()}, {}};
+  scene.parents[0]->setPosition({10, 0, 0});
+  scene.parents[1]->setEulerAngles({0, 90, 0});
+  scene.parents[1]->setLocalScale(Vec3(2));
   for (int i = 0; i < 3000; ++i) {
     auto* t = GameObject::create("t")->transform();
     t->setPosition({static_cast<float>(i), 0, 0});
-    if (i % 3) t->setParent(parents[(i / 7) % 2], true);
-    ts.push_back(t);
+    if (i % 3) t->setParent(scene.parents[(i / 7) % 2], true);
+    scene.ts.push_back(t);
   }
+  return scene;
+}
+
+TEST(Jobs, LargeTransformArraysCapturedInBlocksKeepParentsAndRepeats) {
+  Workers w(3);
+  Runtime rt;
+  // Once the array is known to list each transform once, its capture runs in blocks and the
+  // parents' frames are found afterwards.
+  std::vector<Transform*> ts = interleavedChildren().ts;
   TransformAccessArray access(ts);
   for (int round = 1; round <= 3; ++round) {
     scheduleTransforms(LiftJob{1}, access).complete();
@@ -264,17 +274,7 @@ TEST(Jobs, LargeTransformArraysCapturedInBlocksKeepParentsAndRepeats) {
 // A scene of 3,000 listed transforms: roots, children of two parents that are listed too, a
 // watched one and one with a child that is not listed.
 std::vector<Transform*> mixedScene() {
-  Transform* parents[2] = {GameObject::create("a")->transform(), GameObject::create("b")->transform()};
-  parents[0]->setPosition({10, 0, 0});
-  parents[1]->setEulerAngles({0, 90, 0});
-  parents[1]->setLocalScale(Vec3(2));
-  std::vector<Transform*> ts;
-  for (int i = 0; i < 3000; ++i) {
-    auto* t = GameObject::create("t")->transform();
-    t->setPosition({static_cast<float>(i), 0, 0});
-    if (i % 3) t->setParent(parents[(i / 7) % 2], true);
-    ts.push_back(t);
-  }
+  auto [parents, ts] = interleavedChildren();
   ts[1500] = parents[0];
   ts[2900] = parents[1];
   ts[40]->setWatched(true);
