@@ -58,22 +58,35 @@ TEST(DelayedCalls, SlowMotionSlowsThem) {
   EXPECT_EQ(c->calls, 1);
 }
 
-// A call runs in the first frame whose scaled time reaches it, also when the float delay and
-// the sum of frame times round the other way; a call scheduled from a call counts on from there.
+// Scaled delays and the 1/60 s frames each takes, among them ones where the float delay and the
+// sum of frame times round the other way.
+struct DueCase {
+  float delay, scale;
+  int frames;
+};
+constexpr DueCase kDueCases[] = {{0.5f, 1, 30}, {2, 1, 120}, {0.6f, 0.2f, 180}, {0.1f, 1, 6}, {0.25f, 1, 15}};
+
+// Runs `start(counter, frames, ran)` on a clock that is not a round number at `scale`, then frames
+// until the started work sets `ran`; gives `ran` (-1 if nothing ran within 1,000 frames).
+template <class Start>
+int frameThatRan(float scale, Start start) {
+  Runtime rt;
+  auto* c = GameObject::create("a")->add<Counter>();
+  for (int i = 0; i < 7; ++i) rt.frame(kFrame);
+  Time::setTimeScale(scale);
+  int ran = -1, frames = 0;
+  start(c, frames, ran);
+  while (ran < 0 && frames < 1000) rt.frame(kFrame), ++frames;
+  return ran;
+}
+
+// A call runs in the first frame whose scaled time reaches it; a call scheduled from a call
+// counts on from there.
 TEST(DelayedCalls, RunInTheFirstFrameThatReachesThem) {
-  struct Case {
-    float delay, scale;
-    int frames;
-  };
-  for (const Case& k :
-       {Case{0.5f, 1, 30}, Case{2, 1, 120}, Case{0.6f, 0.2f, 180}, Case{0.1f, 1, 6}, Case{0.25f, 1, 15}}) {
-    Runtime rt;
-    auto* c = GameObject::create("a")->add<Counter>();
-    for (int i = 0; i < 7; ++i) rt.frame(kFrame);  // a clock that is not a round number
-    Time::setTimeScale(k.scale);
-    int ran = -1, frames = 0;
-    c->invoke("First", k.delay, [&] { c->invoke("Second", k.delay, [&] { ran = frames + 1; }); });
-    while (ran < 0 && frames < 1000) rt.frame(kFrame), ++frames;
+  for (const DueCase& k : kDueCases) {
+    const int ran = frameThatRan(k.scale, [&](Counter* c, const int& frames, int& ranIn) {
+      c->invoke("First", k.delay, [&, c] { c->invoke("Second", k.delay, [&] { ranIn = frames + 1; }); });
+    });
     EXPECT_EQ(ran, 2 * k.frames) << "delay " << k.delay << " at scale " << k.scale;
   }
 }
@@ -106,20 +119,11 @@ Routine twoWaits(float seconds, const int* frames, int* ran) {
 // As delayed calls: a wait due at the end of a frame (six 1/60 s frames make 0.1 s only up to
 // rounding) is over in that frame, not the next.
 TEST(Routines, AWaitIsOverInTheFirstFrameThatReachesIt) {
-  struct Case {
-    float seconds, scale;
-    int frames;
-  };
-  for (const Case& k :
-       {Case{0.5f, 1, 30}, Case{2, 1, 120}, Case{0.6f, 0.2f, 180}, Case{0.1f, 1, 6}, Case{0.25f, 1, 15}}) {
-    Runtime rt;
-    auto* c = GameObject::create("a")->add<Counter>();
-    for (int i = 0; i < 7; ++i) rt.frame(kFrame);  // a clock that is not a round number
-    Time::setTimeScale(k.scale);
-    int ran = -1, frames = 0;
-    c->startRoutine(twoWaits(k.seconds, &frames, &ran));
-    while (ran < 0 && frames < 1000) rt.frame(kFrame), ++frames;
-    EXPECT_EQ(ran, 2 * k.frames) << "wait " << k.seconds << " at scale " << k.scale;
+  for (const DueCase& k : kDueCases) {
+    const int ran = frameThatRan(k.scale, [&](Counter* c, const int& frames, int& ranIn) {
+      c->startRoutine(twoWaits(k.delay, &frames, &ranIn));
+    });
+    EXPECT_EQ(ran, 2 * k.frames) << "wait " << k.delay << " at scale " << k.scale;
   }
 }
 
